@@ -1,0 +1,265 @@
+#include "cardreader/TPcsc_main.h"
+
+namespace zentavo {
+
+namespace {
+constexpr DWORD kScopeSystem = SCARD_SCOPE_SYSTEM;  // 2
+constexpr DWORD kScopeUser = SCARD_SCOPE_USER;      // 0
+constexpr int kReaderMenuGroup = 101;
+}  // namespace
+
+TPcsc::TPcsc(int scopeSelector, std::string libraryPath)
+{
+    auto raw = std::make_unique<TPCSCRaw>(std::move(libraryPath));
+    if (raw->LoadLibraries() != 0) {
+        ReportError("TPcsc.Create", 3, nullptr);  // 3 whether the library or an entry point is missing
+        return;
+    }
+    if (scopeSelector != 0 && scopeSelector != 1) {
+        ReportError("TPcsc.Create", 5, nullptr);
+        return;
+    }
+    const DWORD scope = scopeSelector == 0 ? kScopeSystem : kScopeUser;
+    if (raw->SCardEstablishContext(scope, nullptr, nullptr, &context_) != 0) {
+        context_ = 0;
+        ReportError("TPcsc.Create", 6, nullptr);  // the platform's own code is not reported
+        return;
+    }
+    raw_ = std::move(raw);
+
+    bool threadOk = false;
+    auto thread = std::make_unique<TPcscStatusThread>(*this, threadOk, true);
+    if (!threadOk) {
+        thread.reset();
+        raw_->SCardReleaseContext(context_);
+        context_ = 0;
+        raw_.reset();
+        ReportError("TPcsc.Create", 7, nullptr);
+        return;
+    }
+    thread_ = std::move(thread);
+
+    devices_ = std::make_unique<TPcscDeviceList>(*this);
+    devices_->Refresh();
+
+    TrackOwnConnections = true;
+    MonitorEnabled = true;
+    AutoCardInfo = true;
+    MultiSelect = true;
+    ReportMute = false;
+
+    thread_->Resume();  // the suspension it was created with
+    active_ = true;
+}
+
+TPcsc::~TPcsc()
+{
+    if (!active_)
+        return;
+    if (thread_) {
+        thread_->RequestTerminate();
+        thread_->CancelWait();
+        thread_.reset();
+    }
+    devices_.reset();  // devices release their connections and contexts
+    raw_->SCardReleaseContext(context_);
+    raw_.reset();
+}
+
+void TPcsc::ReportError(const std::string& context, PcscResult code, TPcscDevice* sender)
+{
+    lastError_ = code;
+    if (!OnError)
+        return;
+    try {
+        OnError(sender, context, code);
+    } catch (...) {
+        // A faulty handler must not disturb the operation that reported the error.
+    }
+}
+
+void TPcsc::SCardErrorToStr(PcscResult code, std::string& text) const
+{
+    if (raw_) {
+        raw_->ErrorToText(code, text);
+        return;
+    }
+    TPCSCRaw unloaded;
+    unloaded.ErrorToText(code, text);
+}
+
+PcscResult TPcsc::ListReaders(std::vector<std::string>& names)
+{
+    if (!raw_) {
+        names.clear();
+        return kScardFInternalError;
+    }
+    DWORD length = 0;
+    PcscResult rc = raw_->SCardListReaders(context_, nullptr, nullptr, &length);
+    if (rc == 0) {
+        std::vector<char> buffer(length);
+        rc = raw_->SCardListReaders(context_, nullptr, buffer.data(), &length);
+        if (rc == 0)
+            SplitMultiString(buffer.data(), std::min<size_t>(length, buffer.size()), &names);
+    }
+    if (rc != 0) {
+        names.clear();
+        ReportError("TPcsc.ListReaders", rc, nullptr);
+    }
+    return rc;
+}
+
+void TPcsc::RefreshDevices()
+{
+    if (!devices_)
+        return;
+    devices_->Refresh();
+    BuildReaderMenu();
+}
+
+TPcscDevice* TPcsc::GetDevice(const std::string& name) const
+{
+    return devices_ ? devices_->FindDevice(name) : nullptr;
+}
+
+void TPcsc::SuspendThread()
+{
+    if (thread_)
+        thread_->Suspend();
+}
+
+void TPcsc::ResumeThread()
+{
+    if (thread_)
+        thread_->Resume();
+}
+
+void TPcsc::pauseThreadForArrayChange()
+{
+    thread_->Suspend();
+    thread_->CancelWait();
+}
+
+void TPcsc::setEntryWatch(int index, bool watched)
+{
+    auto& states = thread_->States();
+    if (index >= 0 && size_t(index) < states.size())
+        states[size_t(index)].dwCurrentState = watched ? SCARD_STATE_UNAWARE : SCARD_STATE_IGNORE;
+}
+
+void TPcsc::rebuildStatusArray()
+{
+    pauseThreadForArrayChange();
+    auto& states = thread_->States();
+    states.clear();
+    for (int i = 0; i < DeviceCount(); ++i) {
+        SCARD_READERSTATE s{};
+        s.szReader = Devices(i)->name_.c_str();
+        s.pvUserData = nullptr;
+        s.dwCurrentState = Devices(i)->selected_ ? SCARD_STATE_UNAWARE : SCARD_STATE_IGNORE;
+        states.push_back(s);
+    }
+    thread_->Resume();
+}
+
+void TPcsc::SelectDevice(TPcscDevice& device, bool selected)
+{
+    if (!thread_)
+        return;
+    pauseThreadForArrayChange();
+    if (selected && !MultiSelect) {
+        for (int i = 0; i < DeviceCount(); ++i) {
+            TPcscDevice* other = Devices(i);
+            if (other == &device)
+                continue;
+            other->selected_ = false;
+            setEntryWatch(i, false);
+        }
+    }
+    device.selected_ = selected;
+    setEntryWatch(device.index_, selected);
+    thread_->Resume();
+    UpdateMenuChecks();
+}
+
+void TPcsc::BuildReaderMenu()
+{
+    if (!readerMenu_)
+        return;
+    readerMenu_->Clear();
+    for (int i = 0; i < DeviceCount(); ++i) {
+        TPcscDevice* d = Devices(i);
+        readerMenu_->AddEntry(d->Name(), !MultiSelect, kReaderMenuGroup);
+        if (d->Selected())
+            ReaderMenuClick(readerMenu_->EntryCount() - 1);  // applies the selection again
+    }
+}
+
+void TPcsc::UpdateMenuChecks()
+{
+    if (!readerMenu_)
+        return;
+    for (int e = 0; e < readerMenu_->EntryCount(); ++e) {
+        TPcscDevice* d = GetDevice(readerMenu_->Caption(e));
+        readerMenu_->SetChecked(e, d && d->Selected());  // an entry naming no device stays unchecked
+    }
+}
+
+void TPcsc::ReaderMenuClick(int entry)
+{
+    if (!readerMenu_ || entry < 0 || entry >= readerMenu_->EntryCount())
+        return;
+    readerMenu_->SetChecked(entry, MultiSelect ? !readerMenu_->Checked(entry) : true);
+    TPcscDevice* d = GetDevice(readerMenu_->Caption(entry));
+    if (!d)
+        return;
+    SelectDevice(*d, readerMenu_->Checked(entry));
+    if (OnReaderClick)
+        OnReaderClick(*this);
+}
+
+// ---- TPcscDeviceList ----
+
+int TPcscDeviceList::AddDevice(const std::string& name)
+{
+    for (const auto& d : devices_)
+        if (d->name_ == name)
+            return -1;
+    auto device = std::make_unique<TPcscDevice>(owner_, name);
+    device->index_ = int(devices_.size());
+    devices_.push_back(std::move(device));
+    return devices_.back()->index_;
+}
+
+TPcscDevice* TPcscDeviceList::FindDevice(const std::string& name) const
+{
+    for (const auto& d : devices_)
+        if (SameReaderName(d->name_, name))
+            return d.get();
+    return nullptr;
+}
+
+TPcscDevice* TPcscDeviceList::At(int index) const
+{
+    if (index < 0 || size_t(index) >= devices_.size())
+        return nullptr;
+    return devices_[size_t(index)].get();
+}
+
+void TPcscDeviceList::Refresh()
+{
+    std::vector<std::string> names;
+    owner_.ListReaders(names);
+    for (auto& d : devices_) {
+        d->present_ = false;
+        for (const auto& n : names)
+            if (SameReaderName(d->name_, n))
+                d->present_ = true;
+    }
+    for (const auto& n : names)
+        AddDevice(n);
+    if (owner_.thread_)
+        owner_.rebuildStatusArray();
+}
+
+}  // namespace zentavo

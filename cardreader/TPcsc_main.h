@@ -1,0 +1,233 @@
+#pragma once
+// The reader manager, its reader devices and its status thread.
+//
+// Nothing here throws: failures are result codes, and every one of them is
+// also handed to the manager's ReportError with a context text.
+
+#include "cardreader/ReaderRules.h"
+#include "cardreader/TPCSC_MCardRaw.h"
+#include "cardreader/TPCSC_PCSCRaw.h"
+#include "cardreader/TPcscCardInfo.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zentavo {
+
+class TPcsc;
+class TPcscDevice;
+
+// The menu that lists the readers, as the reader manager sees it. The Qt layer
+// implements it; a click on entry i must call TPcsc::ReaderMenuClick(i).
+class IReaderMenu {
+public:
+    virtual ~IReaderMenu() = default;
+    virtual void Clear() = 0;
+    virtual void AddEntry(const std::string& caption, bool radioItem, int groupIndex) = 0;
+    virtual int EntryCount() const = 0;
+    virtual std::string Caption(int entry) const = 0;
+    virtual bool Checked(int entry) const = 0;
+    virtual void SetChecked(int entry, bool checked) = 0;
+};
+
+// Markers that our own connect and disconnect leave in a status entry, so the
+// status thread keeps quiet about changes this program caused itself.
+enum OwnConnectionMarker : uintptr_t {
+    markerNone = 0,
+    markerOwnDisconnect = 1,
+    markerOwnShared = 2,
+    markerOwnExclusive = 3,
+};
+
+// The worker that waits for reader changes on a context of its own.
+//
+// Placeholder: it holds its context, its reader-state array and its nested
+// suspensions, and can be cancelled; the waiting loop and its notifications
+// come with the status-thread work. Until then it never calls PC/SC on its own.
+class TPcscStatusThread {
+public:
+    // ok is false when the thread's own context could not be established.
+    TPcscStatusThread(TPcsc& owner, bool& ok, bool createSuspended);
+    ~TPcscStatusThread();
+    TPcscStatusThread(const TPcscStatusThread&) = delete;
+    TPcscStatusThread& operator=(const TPcscStatusThread&) = delete;
+
+    void Suspend();
+    void Resume();
+    bool Suspended() const { return suspensions_ > 0; }
+    void CancelWait();  // ends a pending status wait at once
+    void RequestTerminate() { terminated_ = true; }
+
+    // The reader-state array; the manager changes it only while the thread is
+    // suspended and its wait cancelled. Names point into the devices.
+    std::vector<SCARD_READERSTATE>& States() { return states_; }
+    size_t EntryCount() const { return states_.size(); }
+    void SetMarker(size_t index, uintptr_t marker);
+    uintptr_t Marker(size_t index) const;
+
+    static constexpr DWORD kPauseMs = 10;
+    static constexpr DWORD kWaitTimeout = INFINITE;
+
+private:
+    TPcsc& owner_;
+    SCARDCONTEXT context_ = 0;
+    bool hasContext_ = false;
+    int suspensions_ = 0;
+    std::atomic<bool> terminated_{false};
+    std::vector<SCARD_READERSTATE> states_;
+};
+
+class TPcscDevice {
+public:
+    TPcscDevice(TPcsc& owner, const std::string& name);
+    ~TPcscDevice();
+    TPcscDevice(const TPcscDevice&) = delete;
+    TPcscDevice& operator=(const TPcscDevice&) = delete;
+
+    // 1..6, see CardStateCode. Never blocks, never touches CardState.
+    CardStateCode GetCardState();
+    // 0, the platform's or library's code, or 0x80100004 for a bad selector
+    // or an empty protocol set.
+    PcscResult Connect(ProtocolSet protocols, int shareMode);
+    // 0, 1 when not connected, 0x80100004 for a bad disposition, or the platform's code.
+    PcscResult Disconnect(int disposition);
+    // The card's response with SW1 SW2 at its end. 1 when not connected as a
+    // processor card (nothing is sent); otherwise the platform's code.
+    PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
+                           uint32_t& receiveLength);
+
+    // Card information. Seam: the reader and card attributes are read by the
+    // card-information work; for now only the record is cleared.
+    void ClearCardInfo();
+    PcscResult FillCardInfo();
+
+    const std::string& Name() const { return name_; }
+    bool Selected() const { return selected_; }
+    bool Present() const { return present_; }
+    bool MCardAvailable() const { return mcardAvailable_; }
+    int Index() const { return index_; }
+    uint8_t Protocol() const { return protocol_; }
+    SCARDHANDLE Handle() const { return handle_; }
+    uint8_t CardState() const { return cardState_; }
+    const TPcscCardInfo& CardInfo() const { return cardInfo_; }
+
+private:
+    friend class TPcsc;
+    friend class TPcscDeviceList;
+    friend class TPcscStatusThread;
+
+    void report(const char* context, PcscResult code, bool withSender);
+    void leaveMarker(uintptr_t marker);
+
+    TPcsc& owner_;
+    TPCSCMCardRaw mcard_;
+    bool selected_ = false;
+    std::atomic<uint8_t> cardState_{0};
+    std::string name_;
+    std::string mcardLibraryName_;
+    SCARDHANDLE handle_ = 0;
+    TPcscCardInfo cardInfo_;
+    bool present_ = true;
+    bool mcardAvailable_ = false;
+    int index_ = -1;
+    uint8_t protocol_ = protoNone;
+    SCARDCONTEXT statusContext_ = 0;
+    bool hasStatusContext_ = false;
+    SCARD_READERSTATE statusRecord_{};
+};
+
+class TPcscDeviceList {
+public:
+    explicit TPcscDeviceList(TPcsc& owner) : owner_(owner) {}
+
+    // The new device's index, or -1 if a device of exactly this name (case
+    // counts) is already listed.
+    int AddDevice(const std::string& name);
+    // First device whose name matches without regard to ASCII letter case.
+    TPcscDevice* FindDevice(const std::string& name) const;
+    void Refresh();
+    void FreeDevices() { devices_.clear(); }
+
+    int Count() const { return int(devices_.size()); }
+    TPcscDevice* At(int index) const;
+
+private:
+    TPcsc& owner_;
+    std::vector<std::unique_ptr<TPcscDevice>> devices_;  // only ever appended
+};
+
+class TPcsc {
+public:
+    using ErrorHandler = std::function<void(TPcscDevice* sender, const std::string& context, PcscResult code)>;
+    using DeviceHandler = std::function<void(TPcscDevice& device)>;
+    using PresentHandler = std::function<void(TPcscDevice& device, int cardState)>;
+
+    // scopeSelector: 0 system scope, 1 user scope (what the program uses).
+    // Never throws; check Active() and LastError() afterwards.
+    explicit TPcsc(int scopeSelector, std::string libraryPath = kPcscLiteLibrary);
+    ~TPcsc();
+    TPcsc(const TPcsc&) = delete;
+    TPcsc& operator=(const TPcsc&) = delete;
+
+    bool Active() const { return active_; }
+    PcscResult LastError() const { return lastError_; }
+
+    PcscResult ListReaders(std::vector<std::string>& names);
+    void RefreshDevices();
+    TPcscDevice* GetDevice(const std::string& name) const;
+    int DeviceCount() const { return devices_ ? devices_->Count() : 0; }
+    // nullptr for an index outside 0 .. DeviceCount() - 1.
+    TPcscDevice* Devices(int index) const { return devices_ ? devices_->At(index) : nullptr; }
+
+    void SuspendThread();
+    void ResumeThread();
+    TPcscStatusThread* StatusThread() const { return thread_.get(); }
+
+    void SCardErrorToStr(PcscResult code, std::string& text) const;
+    // Records the code and calls OnError; an exception from the handler is swallowed.
+    void ReportError(const std::string& context, PcscResult code, TPcscDevice* sender);
+    void SelectDevice(TPcscDevice& device, bool selected);
+
+    void SetReaderMenu(IReaderMenu* menu) { readerMenu_ = menu; }
+    void BuildReaderMenu();
+    void UpdateMenuChecks();
+    void ReaderMenuClick(int entry);
+
+    const TPCSCRaw& Raw() const { return *raw_; }
+    SCARDCONTEXT Context() const { return context_; }
+
+    // Options
+    bool MonitorEnabled = true;
+    bool TrackOwnConnections = true;
+    bool AutoCardInfo = true;
+    bool MultiSelect = true;
+    bool ReportMute = false;
+
+    // Events
+    PresentHandler OnCardPresent;
+    DeviceHandler OnCardRemoved;
+    DeviceHandler OnCardMute;
+    ErrorHandler OnError;
+    std::function<void(TPcsc& sender)> OnReaderClick;
+
+private:
+    friend class TPcscDeviceList;
+
+    // Stops a pending status wait and holds the thread while its array changes.
+    void pauseThreadForArrayChange();
+    void rebuildStatusArray();
+    void setEntryWatch(int index, bool watched);
+
+    std::unique_ptr<TPcscDeviceList> devices_;
+    std::unique_ptr<TPcscStatusThread> thread_;
+    SCARDCONTEXT context_ = 0;
+    std::unique_ptr<TPCSCRaw> raw_;
+    bool active_ = false;
+    PcscResult lastError_ = 0;
+    IReaderMenu* readerMenu_ = nullptr;
+};
+
+}  // namespace zentavo

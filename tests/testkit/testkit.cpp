@@ -1,0 +1,186 @@
+#include "testkit.h"
+
+#include <gtest/gtest.h>
+#include <winscard.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testkit {
+namespace {
+
+// Every test program talks to the harness's pcscd and draws on Qt's offscreen
+// platform, also when it is started by hand.
+const bool g_environment = [] {
+    setenv("PCSCLITE_CSOCK_NAME", ZENTAVO_HARNESS_DIR "/run/pcscd.comm", 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return true;
+}();
+
+std::string stateValue(const std::string& text, const std::string& key)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return {};
+}
+
+bool waitForState(const std::string& reader, bool present, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        unsigned long s = readerEventState(reader);
+        if (present && (s & SCARD_STATE_PRESENT))
+            return true;
+        if (!present && (s & SCARD_STATE_EMPTY))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string dataPath(const std::string& relative)
+{
+    return std::string(ZENTAVO_TEST_DATA) + "/" + relative;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+TempDir::TempDir()
+{
+    std::string tmpl = (fs::temp_directory_path() / "zentavo-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+const Harness& Harness::get()
+{
+    static Harness h = [] {
+        Harness r;
+        std::string state = readFile(ZENTAVO_HARNESS_DIR "/state");
+        if (state.empty())
+            return r;
+        r.port = std::atoi(stateValue(state, "port").c_str());
+        r.socket = stateValue(state, "socket");
+        r.readerName[0] = stateValue(state, "reader0");
+        r.readerName[1] = stateValue(state, "reader1");
+        return r;
+    }();
+    if (h.port == 0)
+        ADD_FAILURE() << "No test pcscd is running. Run the reader tests through ctest, or start "
+                         "tests/harness/pcsc-harness start " ZENTAVO_HARNESS_DIR " first.";
+    return h;
+}
+
+unsigned long readerEventState(const std::string& reader)
+{
+    SCARDCONTEXT ctx;
+    if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx) != SCARD_S_SUCCESS)
+        return 0;
+    SCARD_READERSTATE rs{};
+    rs.szReader = reader.c_str();
+    rs.dwCurrentState = SCARD_STATE_UNAWARE;
+    LONG rv = SCardGetStatusChange(ctx, 0, &rs, 1);
+    SCardReleaseContext(ctx);
+    return rv == SCARD_S_SUCCESS ? rs.dwEventState : 0;
+}
+
+SimCard::SimCard(const std::string& profile, int slot, const std::vector<std::string>& extraArgs)
+    : slot_(slot)
+{
+    const Harness& h = Harness::get();
+    logPath_ = dir_.file("apdu.log");
+    std::string profilePath = profile.starts_with("/") ? profile : dataPath("cards/" + profile);
+    std::vector<std::string> args = {ZENTAVO_SIM_PATH, "--profile", profilePath,
+                                     "--port", std::to_string(h.port + slot),
+                                     "--log", logPath_};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+}
+
+SimCard::~SimCard()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    // The next test must find the slot empty, not a card on its way out.
+    waitAbsent(std::chrono::seconds(5));
+}
+
+const std::string& SimCard::readerName() const
+{
+    return Harness::get().readerName[slot_];
+}
+
+bool SimCard::waitPresent(std::chrono::milliseconds timeout) const
+{
+    return waitForState(readerName(), true, timeout);
+}
+
+bool SimCard::waitAbsent(std::chrono::milliseconds timeout) const
+{
+    return waitForState(readerName(), false, timeout);
+}
+
+void SimCard::pull()
+{
+    kill(pid_, SIGUSR1);
+}
+
+void SimCard::insert()
+{
+    kill(pid_, SIGUSR2);
+}
+
+std::vector<std::string> SimCard::log() const
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(logPath_));
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+void SimCard::clearLog() const
+{
+    std::ofstream(logPath_, std::ios::trunc);
+}
+
+}  // namespace testkit

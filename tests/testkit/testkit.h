@@ -1,0 +1,69 @@
+#pragma once
+// What the tests share: test data, temporary folders, and the real reader stack
+// (the harness's private pcscd, vsmartcard's virtual reader and the card simulator).
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+// A file under tests/data.
+std::string dataPath(const std::string& relative);
+std::string readFile(const std::string& path);
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The private pcscd that tests/harness/pcsc-harness started for this test run.
+struct Harness {
+    int port = 0;               // vpcd slot 0; slot 1 is port + 1
+    std::string socket;         // pcscd's socket, also in PCSCLITE_CSOCK_NAME
+    std::string readerName[2];  // the two virtual readers as pcscd names them
+
+    // The running harness; the test fails with a clear message when there is none.
+    static const Harness& get();
+};
+
+// A card in one slot of the virtual reader, answered by tools/geldkarte-sim.
+class SimCard {
+public:
+    // profile: a file under tests/data/cards (or an absolute path).
+    explicit SimCard(const std::string& profile, int slot = 0,
+                     const std::vector<std::string>& extraArgs = {});
+    ~SimCard();
+    SimCard(const SimCard&) = delete;
+    SimCard& operator=(const SimCard&) = delete;
+
+    const std::string& readerName() const;
+    // Waits until pcscd reports the card present (or gone); false on time-out.
+    bool waitPresent(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool waitAbsent(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    void pull();    // the card is pulled out of the reader
+    void insert();  // and put back in
+    // The commands the card received, in hex, one per entry.
+    std::vector<std::string> log() const;
+    void clearLog() const;
+
+private:
+    int slot_;
+    int pid_ = -1;
+    std::string logPath_;
+    TempDir dir_;
+};
+
+// The event state that pcscd reports for a reader right now (0 on failure).
+unsigned long readerEventState(const std::string& reader);
+
+}  // namespace testkit
