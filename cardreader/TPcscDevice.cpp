@@ -43,6 +43,16 @@ void TPcscDevice::leaveMarker(uintptr_t marker)
         owner_.StatusThread()->SetMarker(size_t(index_), marker);
 }
 
+// A handle left from a card that was pulled out still holds its share of the
+// reader in pcscd: kept, it would refuse every exclusive connect to the next
+// card. It is released quietly; its card is gone, so there is nothing to report.
+void TPcscDevice::releaseStaleHandle()
+{
+    if (handle_ != 0 && protocol_ != protoMemory)
+        owner_.Raw().SCardDisconnect(handle_, SCARD_LEAVE_CARD);
+    handle_ = 0;
+}
+
 CardStateCode TPcscDevice::GetCardState()
 {
     if (!hasStatusContext_)
@@ -60,7 +70,7 @@ PcscResult TPcscDevice::Connect(ProtocolSet protocols, int shareMode)
         report("TPcscDevice.Connect", kScardEInvalidParameter, false);
         return kScardEInvalidParameter;
     }
-    handle_ = 0;  // a previous connection is dropped, not disconnected
+    releaseStaleHandle();
 
     PcscResult result = kNotConnected;
     DWORD active = 0;

@@ -121,6 +121,7 @@ private:
 
     void report(const char* context, PcscResult code, bool withSender);
     void leaveMarker(uintptr_t marker);
+    void releaseStaleHandle();
 
     TPcsc& owner_;
     TPCSCMCardRaw mcard_;
