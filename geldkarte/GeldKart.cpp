@@ -78,7 +78,7 @@ Bytes TGeldKarte::SendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, 
     if (!Device)
         return {};
 
-    uint8_t response[kResponseArea];
+    uint8_t response[kResponseArea] = {};
     uint32_t length = kResponseArea;
     try {
         if (Device->CPUTransmit(command.data(), uint32_t(command.size()), response, length) != 0)
@@ -86,7 +86,8 @@ Bytes TGeldKarte::SendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, 
     } catch (...) {
         return {};  // a reader that throws is a reader that gave no answer
     }
-    length = std::min<uint32_t>(length, kResponseArea);  // never trust a length beyond our area
+    if (length > kResponseArea)
+        return {};  // a length beyond our area is no answer we could have received
 
     Bytes result;
     if (length >= 2) {
