@@ -4,6 +4,7 @@
 
 #include "geldkarte/GeldKart.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,32 @@ inline CardContents ReadWholeCard(TGeldKarte& card)
     c.loads = card.ReadLoadLog();
     c.debits = card.ReadDebitLog();
     return c;
+}
+
+// Every decoded field as text, so two reads of a card compare as a whole.
+inline std::string Describe(const CardContents& c)
+{
+    std::ostringstream s;
+    s.precision(17);
+    s << "version " << c.version.Valid << ' ' << c.version.Version << '\n';
+    for (const auto& e : c.errorLog)
+        s << "error " << e.Valid << ' ' << e.Command << ' ' << e.StatusWord << ' ' << e.Path << '\n';
+    s << "pin " << c.pin.Valid << ' ' << c.pin.Total << ' ' << c.pin.Remaining << ' ' << c.pin.Absent << '\n';
+    const TBEfId& i = c.identity;
+    s << "identity " << i.Valid << ' ' << i.ShortBankCode << ' ' << i.CardNumber << ' ' << i.ValidUntil << ' '
+      << i.ActivatedOn << ' ' << i.CountryCode << ' ' << i.Currency << ' ' << i.CurrencyQualifier << '\n';
+    const TBEfBoerse& b = c.purseAccount;
+    s << "account " << b.Valid << ' ' << b.CardType << ' ' << b.BankCode << ' ' << b.AccountNumber << '\n';
+    s << "amounts " << c.amounts.Balance << ' ' << c.amounts.MaxBalance << ' ' << c.amounts.MaxTransaction << '\n';
+    auto entry = [&](const char* kind, const TLogEintrag& e) {
+        s << kind << ' ' << e.Valid << ' ' << e.Operation << ' ' << e.Amount << ' ' << e.Balance << ' '
+          << e.TerminalId << ' ' << e.Timestamp << '\n';
+    };
+    for (const auto& e : c.loads)
+        entry("load", e);
+    for (const auto& e : c.debits)
+        entry("debit", e);
+    return s.str();
 }
 
 }  // namespace zentavo::test
