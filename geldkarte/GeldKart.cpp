@@ -155,15 +155,12 @@ bool TGeldKarte::SelectFile(uint16_t fileId)
 
 bool TGeldKarte::ReadRecord(RecordFile file, uint8_t recordNumber, uint8_t le)
 {
-    uint8_t p2 = kRecordInP1;  // the current file
-    if (file.IsFileId()) {
-        if (!SelectFile(file.Value()))
-            return false;
-    } else {
-        if (file.Value() > kMaxShortId)
-            return false;
-        p2 = uint8_t(file.Value() << 3 | kRecordInP1);
-    }
+    if (file.IsFileId() && !SelectFile(file.Value()))
+        return false;
+    if (!file.IsFileId() && file.Value() > kMaxShortId)
+        return false;
+    // A selected file is read as the current one; a short identifier sits in bits 8 to 4.
+    const uint8_t p2 = file.IsFileId() ? kRecordInP1 : uint8_t(file.Value() << 3 | kRecordInP1);
     recordBuffer_ = SendCommand(kClaIso, kInsReadRecord, recordNumber, p2, le);
     return !recordBuffer_.empty() && lastStatusWord_ == kSwOk;
 }
