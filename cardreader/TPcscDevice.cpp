@@ -10,7 +10,7 @@ TPcscDevice::TPcscDevice(TPcsc& owner, const std::string& name)
     : owner_(owner)
     , name_(name)
 {
-    mcardAvailable_ = mcard_.LoadLibrary(name_) == 0;
+    LoadMCardLibrary();  // a reader without a vendor library works all the same
     if (owner_.Raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) != 0) {
         statusContext_ = 0;
         owner_.ReportError("TPcscDevice.Create", 6, nullptr);
@@ -27,7 +27,7 @@ TPcscDevice::~TPcscDevice()
     if (handle_ != 0)
         Disconnect(SCARD_UNPOWER_CARD);
     selected_ = false;
-    mcard_.UnloadLibrary();
+    UnloadMCardLibrary();
     if (hasStatusContext_)
         owner_.Raw().SCardReleaseContext(statusContext_);
 }
@@ -141,6 +141,25 @@ PcscResult TPcscDevice::CPUTransmit(const uint8_t* send, uint32_t sendLength, ui
         return result;
     }
     receiveLength = uint32_t(length);
+    return 0;
+}
+
+uint32_t TPcscDevice::LoadMCardLibrary()
+{
+    const uint32_t code = mcard_.LoadLibrary(name_);
+    mcardAvailable_ = code == 0;
+    mcardLibraryName_ = mcardAvailable_ ? mcard_.LibraryFileName() : std::string();
+    mcardLibraryHandle_ = mcardAvailable_ ? mcard_.LibraryHandle() : nullptr;
+    return code;
+}
+
+uint32_t TPcscDevice::UnloadMCardLibrary()
+{
+    if (!mcard_.UnloadLibrary())
+        return 1;
+    mcardAvailable_ = false;
+    mcardLibraryName_.clear();
+    mcardLibraryHandle_ = nullptr;
     return 0;
 }
 
