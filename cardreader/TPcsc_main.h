@@ -99,9 +99,11 @@ public:
     PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                            uint32_t& receiveLength);
 
-    // Card information. Seam: the reader and card attributes are read by the
-    // card-information work; for now only the record is cleared.
+    // Card information: zeroes every field of CardInfo.
     void ClearCardInfo();
+    // Fills CardInfo from the current connection: reader attributes, then the
+    // processor card's ATR and timing or the memory card's vendor attributes.
+    // Attributes that cannot be read stay 0 or empty; always 0.
     PcscResult FillCardInfo();
 
     // The vendor memory-card library for this reader: 0 loaded, otherwise the
