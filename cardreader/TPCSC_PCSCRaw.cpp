@@ -195,6 +195,14 @@ PcscResult TPCSCRaw::SCardGetAttrib(SCARDHANDLE card, DWORD attrId, uint8_t* att
     return toResult(api_->GetAttrib(card, attrId, attr, attrLength));
 }
 
+PcscResult TPCSCRaw::SCardStatus(SCARDHANDLE card, char* readerNames, DWORD* readerLength,
+                                 DWORD* state, DWORD* protocol, uint8_t* atr, DWORD* atrLength) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->Status(card, readerNames, readerLength, state, protocol, atr, atrLength));
+}
+
 PcscResult TPCSCRaw::SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout,
                                           SCARD_READERSTATE* readerStates, DWORD readers) const
 {

@@ -155,15 +155,26 @@ public:
     PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                            uint32_t& receiveLength);
 
-    // Card information. Seam: the reader and card attributes are read by the
-    // card-information work; for now only the record is cleared.
+    // Card information: zeroes every field of CardInfo.
     void ClearCardInfo();
+    // Fills CardInfo from the current connection: reader attributes, then the
+    // processor card's ATR and timing or the memory card's vendor attributes.
+    // Attributes that cannot be read stay 0 or empty; always 0.
     PcscResult FillCardInfo();
+
+    // The vendor memory-card library for this reader: 0 loaded, otherwise the
+    // binding's code (2 none, 3 incomplete, 4 initialisation failed), and then
+    // MCardAvailable is false.
+    uint32_t LoadMCardLibrary();
+    // 0 when a library was released, 1 when none was loaded.
+    uint32_t UnloadMCardLibrary();
 
     const std::string& Name() const { return name_; }
     bool Selected() const { return selected_; }
     bool Present() const { return present_; }
     bool MCardAvailable() const { return mcardAvailable_; }
+    const std::string& MCardLibraryName() const { return mcardLibraryName_; }
+    void* MCardLibraryHandle() const { return mcardLibraryHandle_; }
     int Index() const { return index_; }
     uint8_t Protocol() const { return protocol_; }
     SCARDHANDLE Handle() const { return handle_; }
@@ -185,6 +196,7 @@ private:
     std::atomic<uint8_t> cardState_{0};
     std::string name_;
     std::string mcardLibraryName_;
+    void* mcardLibraryHandle_ = nullptr;  // owned by mcard_
     SCARDHANDLE handle_ = 0;
     TPcscCardInfo cardInfo_;
     bool present_ = true;
