@@ -1,0 +1,145 @@
+// Amount texts: conversion at the fixed rate, rounding on decimal digits, and
+// the doubles that packed-decimal amounts from the card become.
+
+#include "geldkarte/Amount.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace zentavo {
+namespace {
+
+constexpr bool DM = true;
+constexpr bool EUR = false;
+
+struct AmountCase {
+    const char* name;
+    double value;
+    bool cardDM;
+    bool displayDM;
+    char separator;
+    const char* text;
+};
+
+const AmountCase kAmountCases[] = {
+    // name                                                value             card shown sep  text
+    {"DM card shown in EUR",                               12.34,            DM,  EUR, ',', "6,31 EUR"},
+    {"EUR card shown in DM",                               100.00,           EUR, DM,  ',', "195,58 DM"},
+    {"just over half a cent rounds up",                    0.01,             DM,  EUR, ',', "0,01 EUR"},
+    {"no thousands separator",                             9999.99,          EUR, DM,  ',', "19558,28 DM"},
+    {"zero on a DM card",                                  0.0,              DM,  DM,  ',', "0,00 DM"},
+    {"zero on an EUR card",                                0.0,              EUR, EUR, ',', "0,00 EUR"},
+    {"one euro in DM",                                     1.0,              EUR, DM,  ',', "1,96 DM"},
+    {"the card's own currency is not converted",           12.34,            DM,  DM,  ',', "12,34 DM"},
+    {"the separator is the caller's",                      12.34,            EUR, EUR, '.', "12.34 EUR"},
+    {"a half cent written as 1.005 rounds up",             1.005,            DM,  DM,  ',', "1,01 DM"},
+    {"a half cent written as 2.675 rounds up",             2.675,            EUR, EUR, ',', "2,68 EUR"},
+    {"an exact binary half rounds away from zero",         0.125,            EUR, EUR, ',', "0,13 EUR"},
+    {"a negative half rounds away from zero",              -0.125,           EUR, EUR, ',', "-0,13 EUR"},
+    {"a negative amount keeps its sign",                   -12.34,           DM,  EUR, ',', "-6,31 EUR"},
+    {"a negative amount that rounds to zero has no sign",  -0.001,           EUR, EUR, ',', "0,00 EUR"},
+    {"the eleventh digit rounds before the third decimal", 0.0049999999996,  EUR, EUR, ',', "0,01 EUR"},
+    {"ten significant digits leave no cents",              123456789.125,    EUR, EUR, ',', "123456789,10 EUR"},
+    {"rounding to ten digits carries into a new digit",    99999999.995,     EUR, EUR, ',', "100000000,00 EUR"},
+    {"a large amount is written in full",                  12345678901234.0, EUR, EUR, ',', "12345678900000,00 EUR"},
+    {"an amount below a tenth of a cent shows zero",       0.0004,           EUR, EUR, ',', "0,00 EUR"},
+};
+
+class AmountText : public testing::TestWithParam<AmountCase> {};
+
+TEST_P(AmountText, IsWrittenWithTwoDecimalsAndSuffix)
+{
+    const AmountCase& c = GetParam();
+    EXPECT_EQ(FormatAmountText(c.value, c.cardDM, c.displayDM, c.separator), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AmountText, testing::ValuesIn(kAmountCases),
+                         [](const testing::TestParamInfo<AmountCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+std::string centsText(int64_t cents)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(cents / 100),
+                  static_cast<long long>(cents % 100));
+    return buf;
+}
+
+TEST(AmountFromCents, IsTheDoubleItsTwoDecimalTextReadsBackTo)
+{
+    for (int64_t cents = 0; cents <= 999999; ++cents) {
+        const std::string text = centsText(cents);
+        ASSERT_EQ(AmountFromCents(cents), std::strtod(text.c_str(), nullptr)) << text;
+    }
+}
+
+TEST(AmountFromCents, ShowsExactlyItsOwnDigitsInTheCardsCurrency)
+{
+    for (int64_t cents = 0; cents <= 999999; cents += 7) {
+        std::string expected = centsText(cents);
+        expected[expected.size() - 3] = ',';
+        ASSERT_EQ(FormatAmountText(AmountFromCents(cents), EUR, EUR, ','), expected + " EUR");
+    }
+}
+
+struct PackedCase {
+    const char* name;
+    uint8_t bytes[3];
+    bool readable;
+    const char* text;  // what the amount reads back from
+};
+
+TEST(AmountFromPackedDigits, ReadsSixDigitsAsHundredths)
+{
+    const PackedCase cases[] = {
+        {"twelve thirty-four", {0x00, 0x12, 0x34}, true, "12.34"},
+        {"all zero", {0x00, 0x00, 0x00}, true, "0"},
+        {"the largest amount", {0x99, 0x99, 0x99}, true, "9999.99"},
+        {"one cent", {0x00, 0x00, 0x01}, true, "0.01"},
+        {"an F nibble", {0x12, 0x3F, 0x45}, false, nullptr},
+        {"an A in the high nibble", {0xA0, 0x00, 0x00}, false, nullptr},
+    };
+    for (const PackedCase& c : cases) {
+        double amount = -1;
+        EXPECT_EQ(AmountFromPackedDigits(c.bytes, amount), c.readable) << c.name;
+        if (c.readable)
+            EXPECT_EQ(amount, std::strtod(c.text, nullptr)) << c.name;
+        else
+            EXPECT_EQ(amount, -1) << c.name << ": left untouched";
+    }
+}
+
+TEST(TBEfBetrag, SwitchingTheDisplayCurrencyTwiceGivesTheFirstTextAgain)
+{
+    TBEfBetrag amounts(DM, DM);
+    amounts.Balance = 12.34;
+    amounts.MaxBalance = 400;
+    amounts.MaxTransaction = 0.01;
+    const std::string first = amounts.FormatBalance();
+    amounts.SetDisplayDM(false);
+    EXPECT_EQ(amounts.FormatBalance(), "6,31 EUR");
+    EXPECT_EQ(amounts.FormatMaxBalance(), "204,52 EUR");
+    EXPECT_EQ(amounts.FormatMaxTransaction(), "0,01 EUR");
+    amounts.SetDisplayDM(true);
+    EXPECT_EQ(amounts.FormatBalance(), first);
+    EXPECT_EQ(first, "12,34 DM");
+    EXPECT_EQ(amounts.Balance, 12.34);
+}
+
+TEST(TBEfBetrag, ShowsDMBeforeAnyCardWasRead)
+{
+    const TBEfBetrag amounts(true, true);
+    EXPECT_EQ(amounts.FormatBalance(), "0,00 DM");
+    EXPECT_EQ(amounts.FormatMaxBalance(), "0,00 DM");
+    EXPECT_EQ(amounts.FormatMaxTransaction(), "0,00 DM");
+}
+
+}  // namespace
+}  // namespace zentavo
