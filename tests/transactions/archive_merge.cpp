@@ -1,0 +1,442 @@
+// The merge of the card's logs with its archive file, through real files in a
+// temporary folder: what the list shows and what the file holds afterwards,
+// also when the file is damaged, cannot be written, or the program dies while
+// writing it.
+
+#include "card_logs.h"
+#include "tests/testkit/testkit.h"
+#include "transactions/CardMerge.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zentavo {
+namespace {
+
+namespace fs = std::filesystem;
+using testcard::CardLogs;
+
+const std::string kBase = "0123456789_12345678";
+
+void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// One row per record: what the transactions page would show of it.
+std::vector<std::string> shown(TBuchungsliste& list)
+{
+    std::vector<std::string> rows;
+    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext()) {
+        const TBuchungsElement* r = list.Current();
+        std::string row = r->Operation + " " + r->AmountText(',') + " " + r->BalanceText(',') + " " +
+                          (r->Negative ? "-" : "+") + (r->FromArchive ? " archive" : "");
+        if (r->Kind != KindGap)
+            row += " " + r->FormatArchiveLine(',').substr(r->FormatArchiveLine(',').find(';') + 3, 19);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The two transactions of the example lines, on the card.
+CardLogs exampleCard()
+{
+    CardLogs card;
+    card.load(1, {1, 2, 2001, 12, 30, 0}, 5000, 5000);
+    card.debit(1, {3, 2, 2001, 9, 15, 7}, 1250, 3750);
+    return card;
+}
+
+class ArchiveMerge : public testing::Test {
+protected:
+    std::string archive() const { return ArchivePath(dir.path(), kBase); }
+    std::string archiveText() const { return testkit::readFile(archive()); }
+
+    void merge(const CardLogs& card, bool useArchive = true, const std::string& base = kBase)
+    {
+        MergeCardTransactions(list, card.loads, card.debits, useArchive, dir.path(), base);
+    }
+
+    testkit::TempDir dir;
+    TBuchungsliste list{','};
+};
+
+TEST_F(ArchiveMerge, TheExampleTransactionsGiveTheExampleLines)
+{
+    merge(exampleCard());
+    EXPECT_EQ(archiveText(), testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
+    EXPECT_EQ(shown(list), (std::vector<std::string>{
+                               "Laden 50,00 EUR 50,00 EUR + 01;02;2001;12;30;00",
+                               "Abbuchen 12,50 EUR 37,50 EUR - 03;02;2001;09;15;07",
+                           }));
+}
+
+TEST_F(ArchiveMerge, ReadingTheSameCardTwiceAddsNoLine)
+{
+    CardLogs card = exampleCard();
+    card.debit(2, {2, 2, 2001, 8, 0, 0}, 0, 5000, "1234567890123456789", "Rückbuchen");
+    merge(card);
+    const std::string first = archiveText();
+    const auto firstRows = shown(list);
+
+    merge(card);
+    EXPECT_EQ(archiveText(), first);
+    EXPECT_EQ(shown(list), firstRows) << "the card's own entries win, with their own operation text";
+    EXPECT_EQ(firstRows[1], "Rückbuchen 0,00 EUR 50,00 EUR + 02;02;2001;08;00;00");
+}
+
+TEST_F(ArchiveMerge, ATransactionThatLeftTheCardComesBackFromTheArchive)
+{
+    CardLogs before = exampleCard();
+    before.load(1, {1, 2, 2001, 12, 30, 0}, 5000, 5000, "1234567890123456", "Ladefehler");
+    merge(before);
+
+    CardLogs after;  // the card has made room: only a new debit is left
+    after.debit(1, {4, 2, 2001, 10, 0, 0}, 750, 3000);
+    merge(after);
+    EXPECT_EQ(shown(list), (std::vector<std::string>{
+                               "Laden 50,00 EUR 50,00 EUR + archive 01;02;2001;12;30;00",
+                               "Abbuchen 12,50 EUR 37,50 EUR - archive 03;02;2001;09;15;07",
+                               "Abbuchen 7,50 EUR 30,00 EUR - 04;02;2001;10;00;00",
+                           }));
+    EXPECT_EQ(archiveText(), testkit::readFile(testkit::dataPath("archive/two-examples.expected")) +
+                                 "52;1;04;02;2001;10;00;00;7,50;30,00;1234567890123456789;\r\n");
+}
+
+TEST_F(ArchiveMerge, ArchiveRecordsTakeTheCardsCurrentCurrency)
+{
+    merge(exampleCard());
+    list.SetStoredInDM(true);
+    list.ShowInDM = false;
+    merge(CardLogs{});
+    EXPECT_EQ(shown(list)[0], "Laden 25,56 EUR 25,56 EUR + archive 01;02;2001;12;30;00");
+}
+
+TEST_F(ArchiveMerge, UnreadableLinesAreNotShownButSurviveTheRewriteInTheirOrder)
+{
+    fs::copy_file(testkit::dataPath("archive/damaged.txt"), archive());
+    merge(CardLogs{});
+    EXPECT_EQ(shown(list), (std::vector<std::string>{
+                               "Laden 50,00 EUR 50,00 EUR + archive 01;02;2001;12;30;00",
+                               "Abbuchen 12,50 EUR 37,50 EUR - archive 03;02;2001;09;15;07",
+                               "Abbuchen 7,50 EUR 30,00 EUR - archive 05;02;2001;18;00;00",
+                           }));
+    const std::string expected = testkit::readFile(testkit::dataPath("archive/damaged.expected"));
+    EXPECT_EQ(archiveText(), expected);
+
+    merge(CardLogs{});
+    EXPECT_EQ(archiveText(), expected) << "a second rewrite keeps them once, not twice";
+}
+
+TEST_F(ArchiveMerge, AFileWrittenWithPointsLoadsUnderACommaAndIsRewrittenWithCommas)
+{
+    TBuchungsliste pointList('.');
+    CardLogs card = exampleCard();
+    MergeCardTransactions(pointList, card.loads, card.debits, true, dir.path(), kBase);
+    ASSERT_NE(archiveText().find("50.00;50.00"), std::string::npos);
+
+    merge(CardLogs{});
+    EXPECT_EQ(shown(list).size(), 2u);
+    EXPECT_EQ(archiveText(), testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
+}
+
+TEST_F(ArchiveMerge, AnEmptyCardWithoutArchiveWritesAnEmptyFile)
+{
+    merge(CardLogs{});
+    EXPECT_FALSE(list.HasElements());
+    ASSERT_TRUE(fs::exists(archive()));
+    EXPECT_EQ(fs::file_size(archive()), 0u);
+}
+
+TEST_F(ArchiveMerge, WithTheOptionOffTheArchiveIsNeitherReadNorWritten)
+{
+    writeFile(archive(), "52;1;04;02;2001;10;00;00;7,50;30,00;1234567890123456789;\r\n");
+    merge(exampleCard(), false);
+    EXPECT_EQ(shown(list).size(), 2u);
+    EXPECT_EQ(archiveText(), "52;1;04;02;2001;10;00;00;7,50;30,00;1234567890123456789;\r\n");
+}
+
+TEST_F(ArchiveMerge, CardEntriesOfOneMomentFollowTheArchivesAndLoadsPrecedeDebits)
+{
+    const testcard::Moment noon{1, 2, 2001, 12, 0, 0};
+    writeFile(archive(), TBuchungsElement::LineChecksum("1;01;02;2001;12;00;00;1,00;9,00;111;") +
+                             ";1;01;02;2001;12;00;00;1,00;9,00;111;\r\n");
+    CardLogs card;
+    card.debit(1, noon, 100, 8000, "222");
+    card.load(3, noon, 100, 9100, "333");
+    merge(card);
+    std::vector<std::string> terminals;
+    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext())
+        if (list.Current()->Kind != KindGap)
+            terminals.push_back(list.Current()->LoadTerminalId + list.Current()->DebitTerminalId);
+    EXPECT_EQ(terminals, (std::vector<std::string>{"111", "333", "222"}));
+}
+
+// --- which files the archive may use -------------------------------------------
+
+struct BaseNameCase {
+    const char* name;
+    std::string base;
+};
+
+const BaseNameCase kNotArchiveNames[] = {
+    {"an unreadable purse account", "_"},
+    {"undecodable digits", "ungültig_ungültig"},
+    {"a bank code one digit short", "0123456789_1234567"},
+    {"a letter in the account", "012345678A_12345678"},
+    {"no underscore", "0123456789-12345678"},
+};
+
+class ArchiveBaseNames : public ArchiveMerge, public testing::WithParamInterface<BaseNameCase> {};
+
+TEST_P(ArchiveBaseNames, OnlyAccountAndBankCodeNameAnArchive)
+{
+    const std::string path = ArchivePath(dir.path(), GetParam().base);
+    const std::string someoneElses = "52;1;04;02;2001;10;00;00;7,50;30,00;1234567890123456789;\r\n";
+    writeFile(path, someoneElses);
+    merge(exampleCard(), true, GetParam().base);
+    EXPECT_EQ(shown(list).size(), 2u) << "the card's own entries still show";
+    EXPECT_EQ(testkit::readFile(path), someoneElses) << "nothing read, nothing written";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveBaseNames, testing::ValuesIn(kNotArchiveNames),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+TEST(ArchiveBaseName, IsAccountUnderscoreBankCode)
+{
+    TBEfBoerse purse;
+    purse.AccountNumber = "0123456789";
+    purse.BankCode = "12345678";
+    EXPECT_EQ(ArchiveBaseName(purse), kBase);
+    EXPECT_TRUE(IsArchiveBaseName(ArchiveBaseName(purse)));
+    EXPECT_EQ(ArchiveBaseName(TBEfBoerse{}), "_");
+    EXPECT_FALSE(IsArchiveBaseName(ArchiveBaseName(TBEfBoerse{})));
+}
+
+// --- writes that fail -----------------------------------------------------------
+
+// Failures the real file system produces, even for root (whom permissions do
+// not stop). Each leaves the old file and the list as they were.
+enum class Obstacle {
+    FolderIsAFile,
+    ArchiveNameIsAFolder,
+    TemporaryNameIsAFolder,
+    ReadOnlyFolder,
+    ReadOnlyFile,
+    DiskFull,
+};
+
+struct FailedWriteCase {
+    const char* name;
+    Obstacle obstacle;
+};
+
+const FailedWriteCase kFailedWrites[] = {
+    {"the folder replaced by a file", Obstacle::FolderIsAFile},
+    {"the archive name taken by a folder with files", Obstacle::ArchiveNameIsAFolder},
+    {"the temporary name taken by a folder with files", Obstacle::TemporaryNameIsAFolder},
+    {"a read-only folder", Obstacle::ReadOnlyFolder},
+    {"a read-only archive", Obstacle::ReadOnlyFile},
+    {"a full disk", Obstacle::DiskFull},
+};
+
+class FailedArchiveWrite : public ArchiveMerge, public testing::WithParamInterface<FailedWriteCase> {
+protected:
+    // A card with more on it than the archive holds, so a write would change it.
+    static CardLogs fullerCard()
+    {
+        CardLogs card = exampleCard();
+        for (int p = 2; p <= 15; ++p)
+            card.debit(p, {2, 2, 2001, 8, p, 0}, 1, 5000);
+        return card;
+    }
+};
+
+TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
+{
+    const Obstacle obstacle = GetParam().obstacle;
+    if ((obstacle == Obstacle::ReadOnlyFolder || obstacle == Obstacle::ReadOnlyFile) && geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+
+    // What a working folder shows and writes, for comparison.
+    merge(exampleCard());
+    const std::string old = archiveText();
+    merge(fullerCard());
+    const auto rows = shown(list);
+    writeFile(archive(), old);
+
+    std::string folder = dir.path();
+    switch (obstacle) {
+    case Obstacle::FolderIsAFile:
+        folder = dir.file("not-a-folder");
+        writeFile(folder, "x");
+        break;
+    case Obstacle::ArchiveNameIsAFolder:
+        fs::remove(archive());
+        fs::create_directory(archive());
+        writeFile(archive() + "/inside", "x");
+        break;
+    case Obstacle::TemporaryNameIsAFolder:
+        fs::create_directory(archive() + ".tmp");
+        writeFile(archive() + ".tmp/inside", "x");
+        break;
+    case Obstacle::ReadOnlyFolder:
+        chmod(dir.path().c_str(), 0555);
+        break;
+    case Obstacle::ReadOnlyFile:
+        chmod(archive().c_str(), 0444);
+        break;
+    case Obstacle::DiskFull:
+        break;
+    }
+    std::vector<std::string> namesBefore;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        namesBefore.push_back(e.path().filename());
+
+    const CardLogs card = fullerCard();
+    if (obstacle == Obstacle::DiskFull) {
+        // The file size limit makes write() fail with EFBIG, as a full disk
+        // fails it; in a child, so the limit stays there.
+        const pid_t child = fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{256, 256};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            TBuchungsliste childList(',');
+            MergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
+            _exit(shown(childList) == rows ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the list differs from a working folder's";
+    } else {
+        MergeCardTransactions(list, card.loads, card.debits, true, folder, kBase);
+        EXPECT_EQ(shown(list), rows);
+        EXPECT_FALSE(list.SaveArchive(folder, kBase));
+    }
+    chmod(dir.path().c_str(), 0755);
+
+    if (obstacle != Obstacle::ArchiveNameIsAFolder) {
+        EXPECT_EQ(archiveText(), old);
+    }
+    std::vector<std::string> namesAfter;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        namesAfter.push_back(e.path().filename());
+    std::sort(namesBefore.begin(), namesBefore.end());
+    std::sort(namesAfter.begin(), namesAfter.end());
+    EXPECT_EQ(namesAfter, namesBefore) << "no temporary file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedArchiveWrite, testing::ValuesIn(kFailedWrites),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+// --- a crash while writing ------------------------------------------------------
+
+TEST_F(ArchiveMerge, BeforeTheRenameTheOldFileIsWholeAndTheNewOneComplete)
+{
+    merge(exampleCard());
+    const std::string old = archiveText();
+    CardLogs card = exampleCard();
+    card.debit(2, {4, 2, 2001, 10, 0, 0}, 750, 3000);
+
+    std::string seenArchive, seenTemporary;
+    list.BeforeArchiveReplaced = [&](const std::string& temp) {
+        seenArchive = archiveText();
+        seenTemporary = testkit::readFile(temp);
+    };
+    merge(card);
+    EXPECT_EQ(seenArchive, old);
+    EXPECT_EQ(seenTemporary, archiveText());
+    EXPECT_NE(archiveText(), old);
+}
+
+TEST_F(ArchiveMerge, AProcessKilledBetweenWritingAndRenamingLeavesTheOldFile)
+{
+    merge(exampleCard());
+    const std::string old = archiveText();
+    CardLogs card = exampleCard();
+    card.debit(2, {4, 2, 2001, 10, 0, 0}, 750, 3000);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        TBuchungsliste childList(',');
+        childList.BeforeArchiveReplaced = [](const std::string&) { _exit(0); };  // dies right here
+        MergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(archiveText(), old);
+
+    // The next reading starts from the old file and finishes the job; the
+    // temporary file the dead process left is cleared away.
+    merge(card);
+    EXPECT_EQ(shown(list).size(), 3u);
+    EXPECT_NE(archiveText().find("7,50;30,00"), std::string::npos);
+    EXPECT_FALSE(fs::exists(archive() + ".tmp"));
+}
+
+// --- the index behind Contains ------------------------------------------------
+
+TEST(TransactionIndex, ContainsAnswersAsAScanWouldThroughAppendsAndRemovals)
+{
+    auto make = [](double amount, const char* terminal, const char* operation = "Laden") {
+        auto* r = new TBuchungsElement;
+        r->Timestamp = 36892.5;
+        r->Amount = amount;
+        r->Balance = 10;
+        r->LoadTerminalId = terminal;
+        r->Operation = operation;
+        return r;
+    };
+    TBuchungsliste list;
+    TBuchungsElement* first = make(0.0, "1");
+    TBuchungsElement* twin = make(0.0, "1", "Ladefehler");
+    list.Append(first);
+    list.InsertFirst(twin);
+    list.Append(make(5, "2"));
+
+    const std::unique_ptr<TBuchungsElement> probe(make(-0.0, "1", "anything"));
+    EXPECT_TRUE(list.Contains(*probe)) << "-0 and 0 are the same amount; the operation does not count";
+    probe->LoadTerminalId = "12";
+    EXPECT_FALSE(list.Contains(*probe));
+    probe->LoadTerminalId = "1";
+    probe->Kind = KindDebit;
+    EXPECT_FALSE(list.Contains(*probe));
+    probe->Kind = KindLoad;
+
+    list.Delete(first);
+    EXPECT_TRUE(list.Contains(*probe)) << "its twin is still there";
+    list.Unlink(twin);
+    EXPECT_FALSE(list.Contains(*probe));
+    list.Append(twin);
+    list.Sort();
+    EXPECT_TRUE(list.Contains(*probe)) << "sorting keeps every record indexed";
+    list.Clear();
+    EXPECT_FALSE(list.Contains(*probe));
+}
+
+}  // namespace
+}  // namespace zentavo

@@ -1,0 +1,60 @@
+#pragma once
+// Card log entries as the card decoder delivers them, for the merge tests.
+
+#include "geldkarte/Amount.h"
+#include "geldkarte/Records.h"
+#include "geldkarte/Timestamp.h"
+
+#include <array>
+#include <string>
+
+namespace zentavo::testcard {
+
+// An amount as the card decodes it: the double of a whole number of cents.
+inline double eur(int64_t cents)
+{
+    return AmountFromCents(cents);
+}
+
+struct Moment {
+    int day, month, year, hour, minute, second;
+};
+
+inline double when(Moment m)
+{
+    return MakeTimestamp(m.year, m.month, m.day, m.hour, m.minute, m.second);
+}
+
+template <typename Entry>
+Entry entry(const char* operation, Moment m, int64_t amountCents, int64_t balanceCents, const char* terminal)
+{
+    Entry e;
+    e.Valid = true;
+    e.Operation = operation;
+    e.Timestamp = when(m);
+    e.Amount = eur(amountCents);
+    e.Balance = eur(balanceCents);
+    e.TerminalId = terminal;
+    return e;
+}
+
+// The card's two logs; position 1 (index 0) is the newest record.
+struct CardLogs {
+    std::array<TLadeEintrag, kLoadLogEntries> loads{};
+    std::array<TAbbuchungsEintrag, kDebitLogEntries> debits{};
+
+    CardLogs& load(int position, Moment m, int64_t amount, int64_t balance,
+                   const char* terminal = "1234567890123456", const char* operation = "Laden")
+    {
+        loads[size_t(position - 1)] = entry<TLadeEintrag>(operation, m, amount, balance, terminal);
+        return *this;
+    }
+    CardLogs& debit(int position, Moment m, int64_t amount, int64_t balance,
+                    const char* terminal = "1234567890123456789", const char* operation = "Abbuchen")
+    {
+        debits[size_t(position - 1)] = entry<TAbbuchungsEintrag>(operation, m, amount, balance, terminal);
+        return *this;
+    }
+};
+
+}  // namespace zentavo::testcard

@@ -1,0 +1,171 @@
+// Marking missing transactions: where the balance chain breaks, a gap entry
+// "gelöschte Buchung(en)" stands for what the card and the archive lost.
+
+#include "card_logs.h"
+#include "tests/testkit/testkit.h"
+#include "transactions/CardMerge.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zentavo {
+namespace {
+
+using testcard::eur;
+using testcard::when;
+
+struct Step {
+    char kind;  // 'L' load, 'D' debit
+    int second;  // seconds after 1.2.2001 12:00:00, which keeps the order
+    int64_t amount, balance;
+};
+
+void fill(TBuchungsliste& list, const std::vector<Step>& steps)
+{
+    for (const Step& s : steps) {
+        auto* r = new TBuchungsElement;
+        r->Kind = s.kind == 'L' ? KindLoad : KindDebit;
+        r->Operation = s.kind == 'L' ? "Laden" : "Abbuchen";
+        r->Timestamp = when({1, 2, 2001, 12, 0, 0}) + s.second / 86400.0;
+        r->Amount = eur(s.amount);
+        r->Balance = eur(s.balance);
+        r->SortKey1 = TimestampKey(r->Timestamp, ',');
+        list.Append(r);
+    }
+}
+
+// "G 30,00 30,00 +": kind, amount, balance, sign.
+std::vector<std::string> rows(TBuchungsliste& list)
+{
+    std::vector<std::string> out;
+    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext()) {
+        const TBuchungsElement* r = list.Current();
+        const char kind = r->Kind == KindLoad ? 'L' : r->Kind == KindDebit ? 'D' : 'G';
+        std::string amount = r->AmountText(',');
+        std::string balance = r->BalanceText(',');
+        amount.erase(amount.find(' '));
+        balance.erase(balance.find(' '));
+        out.push_back(std::string(1, kind) + " " + amount + " " + balance + " " + (r->Negative ? "-" : "+"));
+    }
+    return out;
+}
+
+struct GapCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> marked;
+};
+
+const GapCase kGapCases[] = {
+    {"an empty list stays empty", {}, {}},
+    {"a first load that makes the whole balance needs no gap", {{'L', 0, 5000, 5000}}, {"L 50,00 50,00 +"}},
+    {"a chain of ordinary amounts has no gap",
+     {{'L', 0, 5780, 5780}, {'D', 1, 120, 5660}, {'D', 2, 10, 5650}, {'D', 3, 30, 5620}, {'L', 4, 70, 5690},
+      {'D', 5, 5690, 0}},
+     {"L 57,80 57,80 +", "D 1,20 56,60 -", "D 0,10 56,50 -", "D 0,30 56,20 -", "L 0,70 56,90 +",
+      "D 56,90 0,00 -"}},
+    {"a first debit gets a gap of the balance before it",
+     {{'D', 0, 1250, 3750}},
+     {"G 50,00 50,00 +", "D 12,50 37,50 -"}},
+    {"a first load of 20,00 leaving 50,00 gets a gap of 30,00",
+     {{'L', 0, 2000, 5000}},
+     {"G 30,00 30,00 +", "L 20,00 50,00 +"}},
+    {"a break between two debits is marked and the walk goes on",
+     {{'L', 0, 5000, 5000}, {'D', 1, 1000, 4000}, {'D', 2, 500, 3000}, {'D', 3, 500, 2000}},
+     {"L 50,00 50,00 +", "D 10,00 40,00 -", "G 5,00 35,00 -", "D 5,00 30,00 -", "G 5,00 25,00 -",
+      "D 5,00 20,00 -"}},
+    {"a break between a load and a debit stops the walk",
+     {{'L', 0, 5000, 5000}, {'D', 1, 1000, 3000}, {'D', 2, 500, 1000}},
+     {"L 50,00 50,00 +", "G 10,00 40,00 -", "D 10,00 30,00 -", "D 5,00 10,00 -"}},
+    {"a gap that raised the balance shows as plus",
+     {{'D', 0, 1000, 0}, {'D', 5, 500, 4500}},
+     {"G 10,00 10,00 +", "D 10,00 0,00 -", "G 50,00 50,00 +", "D 5,00 45,00 -"}},
+    {"a debit that leaves the balance unchanged is not negative",
+     {{'L', 0, 5000, 5000}, {'D', 1, 0, 5000}},
+     {"L 50,00 50,00 +", "D 0,00 50,00 +"}},
+};
+
+class GapMarks : public testing::TestWithParam<GapCase> {};
+
+TEST_P(GapMarks, GapEntriesAndSigns)
+{
+    TBuchungsliste list;
+    fill(list, GetParam().steps);
+    list.MarkGaps();
+    EXPECT_EQ(rows(list), GetParam().marked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GapMarks, testing::ValuesIn(kGapCases),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+// Amounts as the card and the archive give them: doubles of whole cents.
+// Their sums are not exact, so only a comparison in cents keeps the chain.
+TEST(GapMarksChain, ALongChainOfCentAmountsHasNoGap)
+{
+    std::mt19937 random(57801);
+    std::vector<Step> steps{{'L', 0, 20000, 20000}};
+    int64_t balance = 20000;
+    for (int i = 1; i < 2000; ++i) {
+        const bool load = balance < 1000 || random() % 5 == 0;
+        const int64_t amount = load ? int64_t(random() % 20000) : int64_t(random() % balance);
+        balance += load ? amount : -amount;
+        steps.push_back({load ? 'L' : 'D', i, amount, balance});
+    }
+    TBuchungsliste list;
+    fill(list, steps);
+    list.MarkGaps();
+    size_t records = 0;
+    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext(), ++records)
+        ASSERT_NE(list.Current()->Kind, KindGap) << "phantom gap before record " << records;
+    EXPECT_EQ(records, steps.size());
+}
+
+TEST(GapMarksEntry, AGapEntrySitsOneSecondBeforeTheRecordWithTheFlagsOfTheOneBefore)
+{
+    TBuchungsliste list;
+    fill(list, {{'L', 0, 5000, 5000}, {'L', 10, 1000, 7000}});
+    static_cast<TBuchungsElement*>(list.Next)->StoredInDM = true;
+    static_cast<TBuchungsElement*>(list.Next)->ShowInDM = true;
+    list.MarkGaps();
+
+    list.MoveFirst();
+    list.MoveNext();
+    const TBuchungsElement* gap = list.Current();
+    ASSERT_EQ(gap->Kind, KindGap);
+    EXPECT_EQ(gap->Operation, "gelöschte Buchung(en)");
+    const double secondLoad = when({1, 2, 2001, 12, 0, 10});
+    EXPECT_EQ(gap->Timestamp, secondLoad - 1.0 / 86400);
+    EXPECT_EQ(gap->SortKey1, TimestampKey(gap->Timestamp, ',') + "x");
+    EXPECT_EQ(gap->LoadTerminalId + gap->DebitTerminalId, "");
+    EXPECT_TRUE(gap->StoredInDM);
+    EXPECT_TRUE(gap->ShowInDM);
+    EXPECT_FALSE(gap->FromArchive);
+    EXPECT_EQ(gap->AmountText(','), "10,00 DM");
+}
+
+TEST(GapMarksEntry, GapEntriesNeverReachTheArchive)
+{
+    testkit::TempDir dir;
+    testcard::CardLogs card;
+    card.debit(2, {1, 2, 2001, 9, 0, 0}, 1250, 3750);
+    card.debit(1, {2, 2, 2001, 9, 0, 0}, 1000, 1000);  // 17,50 missing between them
+    TBuchungsliste list;
+    MergeCardTransactions(list, card.loads, card.debits, true, dir.path(), "0123456789_12345678");
+    EXPECT_EQ(rows(list), (std::vector<std::string>{"G 50,00 50,00 +", "D 12,50 37,50 -", "G 17,50 20,00 -",
+                                                    "D 10,00 10,00 -"}));
+    const std::string file = testkit::readFile(ArchivePath(dir.path(), "0123456789_12345678"));
+    EXPECT_EQ(file, "15;1;01;02;2001;09;00;00;12,50;37,50;1234567890123456789;\r\n"
+                    "11;1;02;02;2001;09;00;00;10,00;10,00;1234567890123456789;\r\n");
+}
+
+}  // namespace
+}  // namespace zentavo

@@ -1,0 +1,59 @@
+#include "transactions/CardMerge.h"
+
+#include "transactions/Text.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace zentavo {
+namespace {
+
+// Among records of one moment the card's own entries follow the archive's,
+// loads before debits; the older log position (a higher p) comes first.
+void appendCardEntry(TBuchungsliste& list, const TLogEintrag& entry, uint8_t kind, char suffix, int rank)
+{
+    if (!entry.Valid || (entry.Amount == 0 && entry.Balance == 0 && entry.Timestamp == 0))
+        return;
+    auto record = std::make_unique<TBuchungsElement>();
+    record->Kind = kind;
+    record->Operation = CutCharacters(entry.Operation);
+    record->Timestamp = entry.Timestamp;
+    record->Amount = entry.Amount;
+    record->Balance = entry.Balance;
+    (kind == KindLoad ? record->LoadTerminalId : record->DebitTerminalId) = CutCharacters(entry.TerminalId);
+    record->SortKey1 = TimestampKey(entry.Timestamp, list.DecimalSeparator) + suffix + std::to_string(rank);
+    list.Append(record.release());
+}
+
+}  // namespace
+
+std::string ArchiveBaseName(const TBEfBoerse& purseAccount)
+{
+    return CutCharacters(purseAccount.AccountNumber + "_" + purseAccount.BankCode, 19);
+}
+
+void MergeCardTransactions(TBuchungsliste& list, std::span<const TLadeEintrag> loads,
+                           std::span<const TAbbuchungsEintrag> debits, bool useArchive,
+                           const std::string& folder, const std::string& baseName)
+{
+    list.Clear();
+    list.ForgetRejectedLines();
+    const int loadCount = int(std::min<size_t>(loads.size(), kLoadLogEntries));
+    for (int i = 0; i < loadCount; ++i)
+        appendCardEntry(list, loads[size_t(i)], KindLoad, 'a', kLoadLogEntries - (i + 1));
+    const int debitCount = int(std::min<size_t>(debits.size(), kDebitLogEntries));
+    for (int i = 0; i < debitCount; ++i)
+        appendCardEntry(list, debits[size_t(i)], KindDebit, 'b', kDebitLogEntries - (i + 1));
+
+    // Without an account the base name cannot tell cards apart, so such a
+    // card keeps to its own entries (IsArchiveBaseName, checked inside).
+    if (useArchive)
+        list.LoadArchive(folder, baseName);
+    list.ApplyCurrencyFlags();  // archive lines carry no currency: they are the card's
+    list.Sort();
+    if (useArchive)
+        list.SaveArchive(folder, baseName);
+    list.MarkGaps();
+}
+
+}  // namespace zentavo

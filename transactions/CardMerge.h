@@ -1,0 +1,30 @@
+#pragma once
+// Turns the card's logs into the transaction list, merged with the card's
+// archive file. The main window calls this after every complete card reading
+// and whenever the user switches the archive option.
+
+#include "geldkarte/Records.h"
+#include "transactions/buclist.h"
+
+#include <span>
+#include <string>
+
+namespace zentavo {
+
+// The archive file's base name: the purse account, "_", the bank code, at
+// most 19 characters. Only a name of ten digits, "_", eight digits is used
+// for an archive (IsArchiveBaseName).
+std::string ArchiveBaseName(const TBEfBoerse& purseAccount);
+
+// Rebuilds the list: the card's valid log entries (entry i is card record
+// i + 1; at most 3 loads and 15 debits are taken), then, with useArchive and
+// an archive base name, the archive's other transactions from
+// folder/baseName.txt; all in chronological order, the archive rewritten with
+// every load and debit of the list, and the gaps in the balance chain marked.
+// Set the list's StoredInDM (the card's currency) and ShowInDM before: every
+// record takes them. Failures to read or write the archive are silent.
+void MergeCardTransactions(TBuchungsliste& list, std::span<const TLadeEintrag> loads,
+                           std::span<const TAbbuchungsEintrag> debits, bool useArchive,
+                           const std::string& folder, const std::string& baseName);
+
+}  // namespace zentavo
