@@ -5,6 +5,7 @@
 #include "transactions/CardMerge.h"
 #include "ui/CardDataPage.h"
 #include "ui/Convert.h"
+#include "ui/Tamra2.h"
 #include "ui/TransactionsPage.h"
 
 #include <QApplication>
@@ -183,10 +184,7 @@ void TTamraStat::buildFrame()
     for (int i = 0; i < kColumnCount; ++i)
         BuchungenSheet->BuchungenListView->header()->setMinimumSectionSize(kMinColumnWidth);
     BuchungenSheet->BuchungenListView->installEventFilter(this);
-    BuchungenSheet->OnTerminalNameClick = [this] {
-        if (OnTerminalName)
-            OnTerminalName();
-    };
+    BuchungenSheet->OnTerminalNameClick = [this] { TerminalNameKnopfClick(); };
 }
 
 void TTamraStat::buildMenu()
@@ -268,8 +266,8 @@ bool TTamraStat::eventFilter(QObject* watched, QEvent* event)
     if (watched == BuchungenSheet->BuchungenListView && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (BuchungenSheet->TerminalNameKnopf->isEnabled() && OnTerminalName)
-                OnTerminalName();
+            if (BuchungenSheet->TerminalNameKnopf->isEnabled())
+                TerminalNameKnopfClick();
             return true;
         }
     }
@@ -628,8 +626,8 @@ void TTamraStat::CloseDialogs()
 {
     if (PinDialog && PinDialog->isVisible())
         PinDialog->done(QDialog::Rejected);
-    if (NameDialog && NameDialog->isWidgetType() && static_cast<QWidget*>(NameDialog.data())->isVisible())
-        QMetaObject::invokeMethod(NameDialog, "AbbruchKnopfClick", Qt::DirectConnection);
+    if (NameDialog && NameDialog->isVisible())
+        NameDialog->AbbruchKnopfClick();
     if (MessageWindow && MessageWindow->isWidgetType() && static_cast<QWidget*>(MessageWindow.data())->isVisible())
         QMetaObject::invokeMethod(MessageWindow, "OKKnopfClick", Qt::DirectConnection);
 }
@@ -646,6 +644,19 @@ void TTamraStat::DMKnopfClick()
 void TTamraStat::EuroKnopfClick()
 {
     DMKnopfClick();  // both buttons do the same: follow the DM button
+}
+
+void TTamraStat::TerminalNameKnopfClick()
+{
+    const QModelIndexList selected = BuchungenSheet->BuchungenListView->selectionModel()->selectedRows();
+    if (selected.isEmpty() || !NameDialog)
+        return;
+    const int row = selected.first().row();
+    NameDialog->NrLabel->setText(BuchungenSheet->Model->Rows()[size_t(row)].subItems[3]);
+    if (!NameDialog->EditTerminalName(this))
+        return;
+    FillTransactionsPage();
+    BuchungenSheet->SelectRow(row);
 }
 
 void TTamraStat::MenuArchivbenutzenClick()

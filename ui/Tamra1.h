@@ -29,6 +29,7 @@ class TIniFile;
 
 namespace zentavo::ui {
 
+class TNumName;
 class TransactionsPage;
 class TwoColumnDelegate;
 
@@ -118,11 +119,14 @@ public:
     // A plain error box, used for card data that cannot be read.
     std::function<void(const QString&)> ShowErrorBox;
     std::function<void()> OnHelp, OnAbout, OnExport, OnPrint, OnCopyPage, OnCopyAll, OnCopySelection,
-        OnTerminalName, OnUpdateProgram, OnUpdateDriver;
+        OnUpdateProgram, OnUpdateDriver;
     // Closed when the card is removed: a dialog whose result becomes cancel,
     // and windows whose named slot runs as if its button had been pressed.
     QPointer<QDialog> PinDialog;
-    QPointer<QObject> NameDialog;      // slot AbbruchKnopfClick
+    QPointer<TNumName> NameDialog;
+    // Names the terminal of the selected row, then refills the page and
+    // selects the row at the same place again.
+    void TerminalNameKnopfClick();
     QPointer<QObject> MessageWindow;   // slot OKKnopfClick
     // Called after every read of a card has ended (also a broken one).
     std::function<void()> OnReadFinished;
