@@ -3,7 +3,9 @@
 #include "system/Folders.h"
 #include "system/IniFile.h"
 #include "system/Version.h"
+#include "ui/MessageWindow.h"
 #include "ui/SingleInstance.h"
+#include "ui/Tamra2.h"
 #include "ui/Tamra1.h"
 
 #include <QApplication>
@@ -62,14 +64,15 @@ int RunProgram(int argc, char** argv)
 
     int exitCode = 0;
     {
+        // The windows, in the order the program has always made them.
         TTamraStat window(*settings, dataFolder, title);
-        window.ShowNotice = [](const QString& caption, const QString& text, int kind, QWidget* centreOn) {
-            QString t = text;
-            t.replace('|', '\n');
-            if (kind == 1)
-                QMessageBox::critical(centreOn, caption, t);
-            else
-                QMessageBox::information(centreOn, caption, t);
+        TNumName nameDialog(*settings, &window);
+        TMeldungsfenster messageWindow(&window);
+        window.NameDialog = &nameDialog;
+        window.MessageWindow = &messageWindow;
+        window.ShowNotice = [&messageWindow](const QString& caption, const QString& text, int kind,
+                                             QWidget* centreOn) {
+            messageWindow.ShowNotice(caption, text, std::uint8_t(kind), centreOn);
         };
         instance.OnRaiseRequest = [&window] {
             window.showNormal();

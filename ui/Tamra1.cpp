@@ -5,6 +5,7 @@
 #include "transactions/CardMerge.h"
 #include "ui/CardDataPage.h"
 #include "ui/Convert.h"
+#include "ui/Pictures.h"
 #include "ui/Tamra2.h"
 #include "ui/TransactionsPage.h"
 
@@ -78,6 +79,7 @@ TTamraStat::TTamraStat(TIniFile& settings, std::string dataFolder, const QString
     DisplayDM = true;
     ToolBar1->setEnabled(false);  // no card read yet
     setCurrencyButtons(true);
+    buildPictures();
     CardDataValid = false;
     LoadWindowSettings();
     LoadColumnWidths();
@@ -99,6 +101,21 @@ void TTamraStat::measureRows()
     const QString probe = QStringLiteral("maximales Guthaben: ");
     RowHeight = fm.height() + 3;
     ValueColumn = fm.horizontalAdvance(probe);
+}
+
+// The list icons and the currency glyphs, in the tones of the desktop's accent colour.
+void TTamraStat::buildPictures()
+{
+    QList<QIcon> icons;
+    for (const QImage& icon : BuildListIcons())
+        icons << QIcon(TransparentPixmap(icon, Qt::white));
+    BuchungenSheet->Model->SetIcons(icons);
+    const CurrencyGlyphs glyphs = BuildCurrencyGlyphs();
+    for (auto [button, glyph] : {std::pair{DMKnopf, &glyphs.dm}, std::pair{EuroKnopf, &glyphs.eur}}) {
+        button->setIcon(QIcon(ButtonPicture(*glyph)));
+        button->setIconSize(glyph->size());
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
 }
 
 void TTamraStat::buildFrame()

@@ -142,6 +142,7 @@ protected:
 private:
     void buildFrame();
     void buildMenu();
+    void buildPictures();
     void measureRows();
     void setCurrencyButtons(bool dmDown);
     // False when the read must stop: no card data, or the last exchange got no answer.
