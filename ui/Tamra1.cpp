@@ -142,11 +142,13 @@ void TTamraStat::buildFrame()
     Status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     top->addWidget(Status, 1);
 
-    ToolBar1 = new QToolBar(central);
+    ToolBar1 = new QWidget(central);
     ToolBar1->setObjectName("ToolBar1");
     ToolBar1->setFixedSize(100, 39);
-    ToolBar1->setMovable(false);
-    auto makeButton = [this](const char* name, const QString& text) {
+    auto* buttons = new QHBoxLayout(ToolBar1);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(0);
+    auto makeButton = [this, buttons](const char* name, const QString& text) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(name);
         b->setCheckable(true);
@@ -154,7 +156,7 @@ void TTamraStat::buildFrame()
         b->setFixedSize(50, 39);
         b->setText(text);
         b->setToolTip(text);
-        ToolBar1->addWidget(b);
+        buttons->addWidget(b);
         return b;
     };
     DMKnopf = makeButton("DMKnopf", QStringLiteral("DM"));

@@ -42,7 +42,7 @@ public:
 
     // ---- controls ----
     QLabel* Status;
-    QToolBar* ToolBar1;
+    QWidget* ToolBar1;  // the flat bar holding the two currency buttons
     QToolButton* DMKnopf;
     QToolButton* EuroKnopf;
     QTabWidget* PageControl;

@@ -1,0 +1,276 @@
+// The transactions page with a real card and a real archive: rows, icons,
+// colours, sorting, selection, and naming terminals.
+
+#include "system/IniFile.h"
+#include "tests/testkit/testkit.h"
+#include "tests/ui/qt_print.h"
+#include "geldkarte/Timestamp.h"
+#include "transactions/buclist.h"
+#include "ui/Tamra1.h"
+#include "ui/Tamra2.h"
+#include "ui/TransactionsPage.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+
+namespace {
+
+const char* kArchive = "0012345678_76050101.txt";
+
+// An archived load from before the card's oldest debit: 50,00 EUR on 02.01.2003.
+std::string archivedLoad()
+{
+    TBuchungsElement load;
+    load.Timestamp = MakeTimestamp(2003, 1, 2, 10, 0, 0);
+    load.Kind = KindLoad;
+    load.Operation = "Laden";
+    load.Amount = 50.0;
+    load.Balance = 50.0;
+    load.LoadTerminalId = "7605010100000317";
+    return load.FormatArchiveLine(',') + "\r\n";
+}
+
+class TransactionsPageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(testkit::Harness::get().port, 0);
+        std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
+        std::ofstream(dir.file(kArchive), std::ios::binary) << archivedLoad();
+    }
+
+    void open(const char* profile = "geldkarte-eur.card")
+    {
+        card = std::make_unique<testkit::SimCard>(profile);
+        ASSERT_TRUE(card->waitPresent());
+        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
+        window = std::make_unique<TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
+        nameDialog = std::make_unique<TNumName>(*settings, window.get());
+        window->NameDialog = nameDialog.get();
+        window->ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
+        window->CreateReaderManager();
+        window->CheckReaderAtStartup();
+        window->Timer1->stop();
+        window->Timer1Timer();
+        page = window->BuchungenSheet;
+        window->PageControl->setCurrentWidget(page);
+    }
+
+    const std::vector<TransactionRow>& rows() const { return page->Model->Rows(); }
+    QString cell(int row, int column) const { return page->Model->index(row, column).data().toString(); }
+    QVariant colour(int row) const { return page->Model->index(row, colBetrag).data(Qt::ForegroundRole); }
+    int rowWhere(const std::function<bool(const TBuchungsElement&)>& pred) const
+    {
+        for (size_t i = 0; i < rows().size(); ++i)
+            if (pred(*rows()[i].record))
+                return int(i);
+        return -1;
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < page->Model->rowCount(); ++r)
+            out << cell(r, c);
+        return out;
+    }
+    // Answers the name dialog once it shows.
+    void answerNameDialog(std::function<void(TNumName&)> answer)
+    {
+        QTimer::singleShot(0, [this, answer] {
+            ASSERT_TRUE(nameDialog->isVisible());
+            answer(*nameDialog);
+        });
+    }
+
+    testkit::TempDir dir;
+    std::unique_ptr<testkit::SimCard> card;
+    std::unique_ptr<TIniFile> settings;
+    std::unique_ptr<TTamraStat> window;
+    std::unique_ptr<TNumName> nameDialog;
+    TransactionsPage* page = nullptr;
+};
+
+TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
+{
+    open();
+    ASSERT_EQ(page->Model->rowCount(), 20) << "3 loads, 15 debits, the archived load and one gap";
+
+    const int archived = rowWhere([](const TBuchungsElement& r) { return r.FromArchive; });
+    ASSERT_EQ(archived, 0) << "the oldest record comes first";
+    EXPECT_EQ(cell(0, colVorgang), "Laden");
+    EXPECT_EQ(cell(0, colDatum), "02.01.2003 - 10:00:00");
+    EXPECT_EQ(cell(0, colBetrag), "+50,00 EUR");
+    EXPECT_EQ(cell(0, colGuthaben), "50,00 EUR");
+    EXPECT_EQ(rows()[0].icon, 0);
+    EXPECT_EQ(colour(0), QVariant(QColor(0, 128, 0)));
+
+    const int debit = rowWhere([](const TBuchungsElement& r) { return r.Kind == KindDebit && !r.FromArchive; });
+    ASSERT_EQ(debit, 1);
+    EXPECT_EQ(cell(1, colDatum), "08.01.2003 - 12:31:07");
+    EXPECT_EQ(cell(1, colBetrag), "-2,85 EUR");
+    EXPECT_EQ(cell(1, colTerminalNr), "2800000004711023001");
+    EXPECT_EQ(rows()[1].icon, 3);
+    EXPECT_EQ(colour(1), QVariant(QColor(255, 0, 0)));
+
+    const int gap = rowWhere([](const TBuchungsElement& r) { return r.Kind == KindGap; });
+    ASSERT_GT(gap, 0);
+    EXPECT_EQ(cell(gap, colVorgang), QString::fromUtf8("gelöschte Buchung(en)"));
+    EXPECT_EQ(cell(gap, colDatum), "");
+    EXPECT_EQ(cell(gap, colBetrag), "+50,00 EUR");
+    EXPECT_EQ(cell(gap, colTerminalNr), "");
+    EXPECT_EQ(rows()[size_t(gap)].icon, 4);
+    EXPECT_EQ(colour(gap), QVariant(QColor(0, 0, 255)));
+
+    const int load = rowWhere([](const TBuchungsElement& r) { return r.Kind == KindLoad && !r.FromArchive; });
+    EXPECT_EQ(cell(load, colBetrag), "+20,00 EUR");
+    EXPECT_EQ(rows()[size_t(load)].icon, 2);
+    EXPECT_EQ(page->Model->index(0, colBetrag).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+}
+
+TEST_F(TransactionsPageTest, ColumnClicksSortAndTheCurrencyKeepsTheSort)
+{
+    open();
+    page->BuchungenListViewColumnClick(colBetrag);
+    EXPECT_EQ(cell(0, colBetrag), "-4,00 EUR") << "the largest debit first";
+    page->BuchungenListViewColumnClick(colBetrag);
+    EXPECT_EQ(cell(0, colBetrag), "+50,00 EUR") << "then the largest load";
+
+    page->BuchungenListViewColumnClick(colGuthaben);
+    const QStringList balances = column(colGuthaben);
+    EXPECT_EQ(balances.indexOf("37,30 EUR") < balances.indexOf("135,45 EUR"), true) << "numbers, not texts";
+
+    window->DMKnopf->click();
+    EXPECT_EQ(column(colGuthaben).first(), "72,95 DM") << "37,30 EUR in DM, still sorted by balance";
+
+    page->BuchungenListViewColumnClick(colDatum);
+    EXPECT_EQ(cell(0, colDatum), "02.01.2003 - 10:00:00") << "date restores the chronological order";
+    EXPECT_EQ(cell(19, colDatum), "19.03.2003 - 12:28:14");
+}
+
+TEST_F(TransactionsPageTest, SelectionDecidesWhetherATerminalCanBeNamed)
+{
+    open();
+    page->SelectRow(1);
+    EXPECT_TRUE(page->TerminalNameKnopf->isEnabled());
+    const int gap = rowWhere([](const TBuchungsElement& r) { return r.Kind == KindGap; });
+    page->SelectRow(gap);
+    EXPECT_FALSE(page->TerminalNameKnopf->isEnabled()) << "a gap has no terminal";
+    page->BuchungenSheetShow();
+    EXPECT_FALSE(page->TerminalNameKnopf->isEnabled()) << "also when the page is shown";
+
+    page->SelectRow(1);
+    page->BuchungenListView->selectionModel()->select(page->Model->index(2, 0),
+                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(page->TerminalNameKnopf->isEnabled()) << "one terminal at a time";
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = nameDialog->isVisible();
+        nameDialog->AbbruchKnopfClick();
+    });
+    page->BuchungenListViewDblClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(opened) << "a double click does nothing then";
+}
+
+TEST_F(TransactionsPageTest, ANameIsStoredTrimmedAndShownOnEveryRowOfItsTerminal)
+{
+    open();
+    page->SelectRow(1);  // terminal 2800000004711023001
+    answerNameDialog([](TNumName& d) {
+        d.NameEdit->setText(QString::fromUtf8("  Bäckerei am Markt  "));
+        d.OKKnopf->click();
+    });
+    window->TerminalNameKnopfClick();
+    const QStringList numbers = column(colTerminalNr), names = column(colTerminalName);
+    int named = 0;
+    for (int i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] == "2800000004711023001") {
+            EXPECT_EQ(names[i], QString::fromUtf8("Bäckerei am Markt"));
+            ++named;
+        } else {
+            EXPECT_EQ(names[i], "");
+        }
+    }
+    EXPECT_EQ(named, 7);
+    EXPECT_EQ(page->FocusedRow(), 1) << "the row at the same place is selected again";
+    TIniFile reread(dir.file("zvm.ini"));
+    EXPECT_EQ(reread.ReadString("Names", "2800000004711023001", ""), "Bäckerei am Markt");
+}
+
+TEST_F(TransactionsPageTest, OnlyAChangedNameRebuildsThePageButEveryConfirmationIsSaved)
+{
+    std::ofstream(dir.file("zvm.ini"), std::ios::binary)
+        << "[FORM]\r\ndm = 0\r\n \r\n[Names]\r\n2800000004711023001 = Kiosk\r\n";
+    open();
+    struct {
+        const char* typed;
+        bool changed;
+    } const cases[] = {{"Kiosk", false}, {"KIOSK", true}, {"  KIOSK ", false}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.file("zvm.ini"));
+        answerNameDialog([&](TNumName& d) {
+            d.NameEdit->setText(c.typed);
+            d.OKKnopf->click();
+        });
+        nameDialog->NrLabel->setText("2800000004711023001");
+        EXPECT_EQ(nameDialog->EditTerminalName(window.get()), c.changed) << c.typed;
+        EXPECT_TRUE(std::filesystem::exists(dir.file("zvm.ini"))) << c.typed << ": written in any case";
+    }
+}
+
+TEST_F(TransactionsPageTest, EscapeAndTheCloseBoxStoreNothing)
+{
+    open();
+    const std::string before = testkit::readFile(dir.file("zvm.ini"));
+    for (int how = 0; how < 2; ++how) {
+        page->SelectRow(1);
+        answerNameDialog([how](TNumName& d) {
+            d.NameEdit->setText("Neu");
+            if (how == 0)
+                QTest::keyClick(&d, Qt::Key_Escape);
+            else
+                d.close();
+        });
+        window->TerminalNameKnopfClick();
+        EXPECT_EQ(settings->ReadString("Names", "2800000004711023001", "none"), "none") << how;
+    }
+    EXPECT_EQ(testkit::readFile(dir.file("zvm.ini")), before);
+}
+
+TEST_F(TransactionsPageTest, RemovingTheCardClosesTheNameDialogAsCancelled)
+{
+    open();
+    page->SelectRow(1);
+    answerNameDialog([this](TNumName& d) {
+        d.NameEdit->setText("Neu");
+        card->pull();
+        ASSERT_TRUE(card->waitAbsent());
+        window->Timer1Timer();  // the tick that finds the reader empty
+    });
+    window->TerminalNameKnopfClick();
+    EXPECT_FALSE(nameDialog->isVisible());
+    EXPECT_EQ(settings->ReadString("Names", "2800000004711023001", "none"), "none");
+    EXPECT_EQ(page->Model->rowCount(), 0);
+}
+
+TEST(NameDialogPlacement, ADialogOverTheRightScreenEdgeEndsAtIt)
+{
+    testkit::TempDir dir;
+    TIniFile settings(dir.file("zvm.ini"));
+    TNumName dialog(settings);
+    const QRect screen(0, 0, 1024, 768);
+    EXPECT_EQ(dialog.PlaceOver(QRect(900, 100, 620, 440), screen), QPoint(1024 - 313, 252));
+    EXPECT_EQ(dialog.PlaceOver(QRect(-600, -400, 620, 440), screen), QPoint(0, 0));
+    EXPECT_EQ(dialog.PlaceOver(QRect(100, 100, 620, 441), screen), QPoint(254, 252)) << "152.5 rounds to even";
+}
+
+}  // namespace
