@@ -54,12 +54,9 @@ TBuchungsElement* makeGap(double timestamp, int64_t balanceCents, int64_t amount
     return gap;
 }
 
-// Splits a file into lines at CR LF, LF or CR. A UTF-8 byte order mark that an
-// editor put in front is not part of the first line.
+// Splits a file into lines at CR LF, LF or CR.
 std::vector<std::string_view> splitLines(std::string_view text)
 {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
     std::vector<std::string_view> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -186,10 +183,14 @@ bool TBuchungsliste::LoadArchive(const std::string& folder, const std::string& b
     const std::vector<std::string_view> lines = splitLines(content);
     index_->reserve(lines.size());
     auto record = std::make_unique<TBuchungsElement>(0.0);
-    for (const std::string_view line : lines) {
-        const bool parsed = line.size() <= kTextCapacity
-                                ? record->ParseArchiveLine(line, DecimalSeparator)
-                                : record->ParseArchiveLine(CutCharacters(line), DecimalSeparator);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        std::string_view text = line;
+        if (i == 0 && text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);  // the byte order mark an editor may put in front
+        const bool parsed = text.size() <= kTextCapacity
+                                ? record->ParseArchiveLine(text, DecimalSeparator)
+                                : record->ParseArchiveLine(CutCharacters(text), DecimalSeparator);
         if (parsed) {
             // One look-up both asks Contains and indexes the new record.
             if (index_->insertNew(record.get())) {

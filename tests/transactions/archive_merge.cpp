@@ -149,6 +149,21 @@ TEST_F(ArchiveMerge, AFileWrittenWithPointsLoadsUnderACommaAndIsRewrittenWithCom
     EXPECT_EQ(archiveText(), testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
 }
 
+TEST_F(ArchiveMerge, AByteOrderMarkInFrontOfTheFileIsNotPartOfTheFirstLine)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    writeFile(archive(), bom + testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
+    merge(CardLogs{});
+    EXPECT_EQ(shown(list).size(), 2u);
+    EXPECT_EQ(archiveText(), testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
+
+    // An unreadable first line keeps its mark, so rewrites do not wear it away.
+    writeFile(archive(), bom + "Notiz\r\n");
+    merge(CardLogs{});
+    merge(CardLogs{});
+    EXPECT_EQ(archiveText(), bom + "Notiz\r\n");
+}
+
 TEST_F(ArchiveMerge, AnEmptyCardWithoutArchiveWritesAnEmptyFile)
 {
     merge(CardLogs{});
