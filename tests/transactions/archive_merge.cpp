@@ -368,6 +368,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedArchiveWrite, testing::ValuesIn(kFailedWri
                              return n;
                          });
 
+TEST_F(ArchiveMerge, AnArchiveKeptElsewhereThroughALinkStaysThere)
+{
+    testkit::TempDir elsewhere;
+    const std::string target = elsewhere.file("archive.txt");
+    writeFile(target, "");
+    fs::create_symlink(target, archive());
+    merge(exampleCard());
+    EXPECT_TRUE(fs::is_symlink(archive()));
+    EXPECT_EQ(testkit::readFile(target), testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
+}
+
 // --- a crash while writing ------------------------------------------------------
 
 TEST_F(ArchiveMerge, BeforeTheRenameTheOldFileIsWholeAndTheNewOneComplete)
