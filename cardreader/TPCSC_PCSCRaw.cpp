@@ -119,7 +119,8 @@ void TPCSCRaw::ErrorToText(PcscResult code, std::string& text) const
 {
     text.clear();
     if (loaded_) {
-        const char* msg = api_->StringifyError(static_cast<LONG>(static_cast<int32_t>(code)));
+        // pcsc-lite's codes are LONG values 0x80100001 and up, not negative 32-bit numbers.
+        const char* msg = api_->StringifyError(static_cast<LONG>(code));
         // pcsc-lite words codes it does not know as "Unknown error: 0x...".
         if (msg && *msg && std::strncmp(msg, "Unknown error", 13) != 0)
             text = msg;
@@ -192,6 +193,14 @@ PcscResult TPCSCRaw::SCardGetAttrib(SCARDHANDLE card, DWORD attrId, uint8_t* att
     if (!loaded_)
         return kScardFInternalError;
     return toResult(api_->GetAttrib(card, attrId, attr, attrLength));
+}
+
+PcscResult TPCSCRaw::SCardStatus(SCARDHANDLE card, char* readerNames, DWORD* readerLength,
+                                 DWORD* state, DWORD* protocol, uint8_t* atr, DWORD* atrLength) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->Status(card, readerNames, readerLength, state, protocol, atr, atrLength));
 }
 
 PcscResult TPCSCRaw::SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout,

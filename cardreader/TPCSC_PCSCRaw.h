@@ -61,6 +61,8 @@ public:
                              SCARD_IO_REQUEST* recvPci, uint8_t* recvBuffer,
                              DWORD* recvLength) const;
     PcscResult SCardGetAttrib(SCARDHANDLE card, DWORD attrId, uint8_t* attr, DWORD* attrLength) const;
+    PcscResult SCardStatus(SCARDHANDLE card, char* readerNames, DWORD* readerLength, DWORD* state,
+                           DWORD* protocol, uint8_t* atr, DWORD* atrLength) const;
     PcscResult SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout,
                                     SCARD_READERSTATE* readerStates, DWORD readers) const;
     PcscResult SCardCancel(SCARDCONTEXT context) const;

@@ -57,9 +57,8 @@ TPcsc::~TPcsc()
     if (!active_)
         return;
     if (thread_) {
-        thread_->RequestTerminate();
-        thread_->CancelWait();
-        thread_.reset();
+        thread_->RequestTerminate();  // also cancels its wait and lets a suspended thread end
+        thread_.reset();              // waits for it
     }
     devices_.reset();  // devices release their connections and contexts
     raw_->SCardReleaseContext(context_);
@@ -150,8 +149,7 @@ void TPcsc::setEntryWatch(int index, bool watched)
 void TPcsc::rebuildStatusArray()
 {
     pauseThreadForArrayChange();
-    auto& states = thread_->States();
-    states.clear();
+    std::vector<SCARD_READERSTATE> states;
     for (int i = 0; i < DeviceCount(); ++i) {
         SCARD_READERSTATE s{};
         s.szReader = Devices(i)->name_.c_str();
@@ -159,6 +157,7 @@ void TPcsc::rebuildStatusArray()
         s.dwCurrentState = Devices(i)->selected_ ? SCARD_STATE_UNAWARE : SCARD_STATE_IGNORE;
         states.push_back(s);
     }
+    thread_->ResetEntries(std::move(states));
     thread_->Resume();
 }
 
@@ -248,6 +247,9 @@ TPcscDevice* TPcscDeviceList::At(int index) const
 
 void TPcscDeviceList::Refresh()
 {
+    // The status thread reads the device list: hold it while devices are added.
+    if (owner_.thread_)
+        owner_.thread_->Suspend();
     std::vector<std::string> names;
     owner_.ListReaders(names);
     for (auto& d : devices_) {
@@ -258,8 +260,10 @@ void TPcscDeviceList::Refresh()
     }
     for (const auto& n : names)
         AddDevice(n);
-    if (owner_.thread_)
+    if (owner_.thread_) {
         owner_.rebuildStatusArray();
+        owner_.thread_->Resume();
+    }
 }
 
 }  // namespace zentavo

@@ -42,6 +42,8 @@ struct TPcscCardInfo {
     uint32_t currentBwt = 0, currentClock = 0, currentCwt = 0, currentD = 0, currentEbc = 0,
              currentF = 0, currentIfsc = 0, currentIfsd = 0, currentN = 0, currentW = 0;
     uint32_t defaultClock = 0, defaultDataRate = 0;
+
+    bool operator==(const TPcscCardInfo&) const = default;
 };
 
 }  // namespace zentavo

@@ -1,5 +1,12 @@
 #include "cardreader/TPcsc_main.h"
 
+#include "cardreader/AtrTools.h"
+
+#include <reader.h>
+
+#include <algorithm>
+#include <cstring>
+
 namespace zentavo {
 
 namespace {
@@ -10,7 +17,7 @@ TPcscDevice::TPcscDevice(TPcsc& owner, const std::string& name)
     : owner_(owner)
     , name_(name)
 {
-    mcardAvailable_ = mcard_.LoadLibrary(name_) == 0;
+    LoadMCardLibrary();  // a reader without a vendor library works all the same
     if (owner_.Raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) != 0) {
         statusContext_ = 0;
         owner_.ReportError("TPcscDevice.Create", 6, nullptr);
@@ -27,7 +34,7 @@ TPcscDevice::~TPcscDevice()
     if (handle_ != 0)
         Disconnect(SCARD_UNPOWER_CARD);
     selected_ = false;
-    mcard_.UnloadLibrary();
+    UnloadMCardLibrary();
     if (hasStatusContext_)
         owner_.Raw().SCardReleaseContext(statusContext_);
 }
@@ -41,6 +48,16 @@ void TPcscDevice::leaveMarker(uintptr_t marker)
 {
     if (owner_.TrackOwnConnections && owner_.StatusThread())
         owner_.StatusThread()->SetMarker(size_t(index_), marker);
+}
+
+// A handle left from a card that was pulled out still holds its share of the
+// reader in pcscd: kept, it would refuse every exclusive connect to the next
+// card. It is released quietly; its card is gone, so there is nothing to report.
+void TPcscDevice::releaseStaleHandle()
+{
+    if (handle_ != 0 && protocol_ != protoMemory)
+        owner_.Raw().SCardDisconnect(handle_, SCARD_LEAVE_CARD);
+    handle_ = 0;
 }
 
 CardStateCode TPcscDevice::GetCardState()
@@ -60,7 +77,7 @@ PcscResult TPcscDevice::Connect(ProtocolSet protocols, int shareMode)
         report("TPcscDevice.Connect", kScardEInvalidParameter, false);
         return kScardEInvalidParameter;
     }
-    handle_ = 0;  // a previous connection is dropped, not disconnected
+    releaseStaleHandle();
 
     PcscResult result = kNotConnected;
     DWORD active = 0;
@@ -144,14 +161,207 @@ PcscResult TPcscDevice::CPUTransmit(const uint8_t* send, uint32_t sendLength, ui
     return 0;
 }
 
+uint32_t TPcscDevice::LoadMCardLibrary()
+{
+    const uint32_t code = mcard_.LoadLibrary(name_);
+    mcardAvailable_ = code == 0;
+    mcardLibraryName_ = mcardAvailable_ ? mcard_.LibraryFileName() : std::string();
+    mcardLibraryHandle_ = mcardAvailable_ ? mcard_.LibraryHandle() : nullptr;
+    return code;
+}
+
+uint32_t TPcscDevice::UnloadMCardLibrary()
+{
+    if (!mcard_.UnloadLibrary())
+        return 1;
+    mcardAvailable_ = false;
+    mcardLibraryName_.clear();
+    mcardLibraryHandle_ = nullptr;
+    return 0;
+}
+
 void TPcscDevice::ClearCardInfo()
 {
-    cardInfo_ = TPcscCardInfo{};
+    cardInfo_ = TPcscCardInfo{};  // the zone and value lists go with it
 }
+
+namespace {
+
+std::string textUpToNul(const uint8_t* buffer, size_t capacity)
+{
+    const auto* text = reinterpret_cast<const char*>(buffer);
+    return std::string(text, std::find(text, text + capacity, '\0'));
+}
+
+// One connection's attributes through pcsc-lite. A reader that does not
+// know an attribute simply leaves its field at 0 or empty.
+class AttributeReader {
+public:
+    AttributeReader(const TPCSCRaw& raw, SCARDHANDLE handle)
+        : raw_(raw)
+        , handle_(handle)
+    {
+    }
+
+    uint32_t number(DWORD id) const
+    {
+        uint8_t buffer[4] = {};
+        DWORD length = sizeof buffer;
+        if (!read(id, buffer, length))
+            return 0;
+        uint32_t value;
+        std::memcpy(&value, buffer, sizeof value);
+        return value;
+    }
+
+    uint8_t lowByte(DWORD id) const { return uint8_t(number(id) & 0xFF); }
+
+    std::string text(DWORD id) const
+    {
+        uint8_t buffer[256] = {};
+        DWORD length = sizeof buffer;
+        if (!read(id, buffer, length))
+            return {};
+        return textUpToNul(buffer, std::min<size_t>(length, sizeof buffer));
+    }
+
+    // The ATR into a buffer of 101 bytes, at most 100 of them used.
+    bool atr(uint8_t* buffer, DWORD& length) const
+    {
+        length = 100;
+        if (read(SCARD_ATTR_ATR_STRING, buffer, length))
+            return true;
+        // Under pcsc-lite the ATR attribute is the reader driver's business,
+        // and not every driver answers it; pcscd itself always knows the ATR.
+        length = 100;
+        return handle_ != 0 &&
+               raw_.SCardStatus(handle_, nullptr, nullptr, nullptr, nullptr, buffer, &length) == 0;
+    }
+
+private:
+    bool read(DWORD id, uint8_t* buffer, DWORD& length) const
+    {
+        return handle_ != 0 && raw_.SCardGetAttrib(handle_, id, buffer, &length) == 0;
+    }
+
+    const TPCSCRaw& raw_;
+    SCARDHANDLE handle_;
+};
+
+void fillReaderPart(const AttributeReader& reader, TPcscCardInfo& info)
+{
+    info.channelId = reader.number(SCARD_ATTR_CHANNEL_ID);
+    info.characteristics = reader.number(SCARD_ATTR_CHARACTERISTICS);
+    info.maxClock = reader.number(SCARD_ATTR_MAX_CLK);
+    info.maxDataRate = reader.number(SCARD_ATTR_MAX_DATA_RATE);
+    info.maxIfsd = reader.number(SCARD_ATTR_MAX_IFSD);
+    info.powerManagement = reader.number(SCARD_ATTR_POWER_MGMT_SUPPORT);
+    info.protocolTypes = reader.number(SCARD_ATTR_ASYNC_PROTOCOL_TYPES);
+    info.readerSerialNumber = reader.text(SCARD_ATTR_VENDOR_IFD_SERIAL_NO);
+    info.readerType = reader.text(SCARD_ATTR_VENDOR_IFD_TYPE);
+    info.readerVersion = reader.number(SCARD_ATTR_VENDOR_IFD_VERSION);
+    info.friendlyName = reader.text(SCARD_ATTR_DEVICE_FRIENDLY_NAME_A);
+    info.systemName = reader.text(SCARD_ATTR_DEVICE_SYSTEM_NAME_A);
+    info.vendorName = reader.text(SCARD_ATTR_VENDOR_NAME);
+    info.cardInterfaceStatus = reader.lowByte(SCARD_ATTR_ICC_INTERFACE_STATUS);
+    info.cardPresence = reader.lowByte(SCARD_ATTR_ICC_PRESENCE);
+    info.cardTypePerAtr = reader.lowByte(SCARD_ATTR_ICC_TYPE_PER_ATR);
+}
+
+void copyAtr(const TAtr& atr, TPcscCardInfo& info)
+{
+    info.atrLength = uint8_t(atr.AtrLength);
+    std::copy(atr.AtrBytes.begin(), atr.AtrBytes.end(), info.atrBytes);
+    // The record's 64th ATR byte has always carried the length of the ATR
+    // text that follows the 63 bytes in the parser.
+    info.atrBytes[TAtr::kMaxAtr] = uint8_t(atr.AtrText.size());
+    info.histLength = uint8_t(atr.HistLength);
+    std::copy(atr.HistBytes.begin(), atr.HistBytes.end(), info.histBytes);
+    info.ts = uint8_t(atr.TS);  // an absent TS or T0 reads 0xFF
+    info.t0 = uint8_t(atr.T0);
+    std::copy(atr.TA.begin(), atr.TA.end(), info.ta);
+    std::copy(atr.TB.begin(), atr.TB.end(), info.tb);
+    std::copy(atr.TC.begin(), atr.TC.end(), info.tc);
+    std::copy(atr.TD.begin(), atr.TD.end(), info.td);
+}
+
+void fillProcessorPart(const AttributeReader& reader, uint8_t protocol, TPcscCardInfo& info)
+{
+    info.protocolName = protocol == protoT0 ? "T0" : protocol == protoT1 ? "T1" : "Raw";
+
+    uint8_t atr[101] = {};
+    DWORD atrLength = 0;
+    if (reader.atr(atr, atrLength))
+        copyAtr(TAtr(atr, std::min<DWORD>(atrLength, 100)), info);
+
+    info.currentBwt = reader.number(SCARD_ATTR_CURRENT_BWT);
+    info.currentClock = reader.number(SCARD_ATTR_CURRENT_CLK);
+    info.currentCwt = reader.number(SCARD_ATTR_CURRENT_CWT);
+    info.currentD = reader.number(SCARD_ATTR_CURRENT_D);
+    info.currentEbc = reader.number(SCARD_ATTR_CURRENT_EBC_ENCODING);
+    info.currentF = reader.number(SCARD_ATTR_CURRENT_F);
+    info.currentIfsc = reader.number(SCARD_ATTR_CURRENT_IFSC);
+    info.currentIfsd = reader.number(SCARD_ATTR_CURRENT_IFSD);
+    info.currentN = reader.number(SCARD_ATTR_CURRENT_N);
+    info.currentW = reader.number(SCARD_ATTR_CURRENT_W);
+    info.defaultClock = reader.number(SCARD_ATTR_DEFAULT_CLK);
+    info.defaultDataRate = reader.number(SCARD_ATTR_DEFAULT_DATA_RATE);
+}
+
+// `count` values of type T packed after the first byte of a vendor answer of
+// 101 bytes. A count beyond what the 100 bytes hold gets only the values that
+// are there.
+template <typename T>
+std::vector<T> vendorValues(const uint8_t (&answer)[101], size_t count)
+{
+    std::vector<T> values(std::min(count, (sizeof answer - 1) / sizeof(T)));
+    if (!values.empty())
+        std::memcpy(values.data(), answer + 1, values.size() * sizeof(T));
+    return values;
+}
+
+void fillMemoryPart(TPCSCMCardRaw& mcard, SCARDHANDLE handle, TPcscCardInfo& info)
+{
+    uint8_t text[256];
+    uint8_t list[101];
+    auto vendorAttribute = [&](uint32_t attribute, uint8_t* buffer, uint32_t capacity) {
+        std::fill_n(buffer, capacity, 0);
+        uint32_t length = capacity;
+        return mcard.MCardGetAttrib(handle, attribute, buffer, &length) == 0;
+    };
+
+    if (vendorAttribute(mcaCardText, text, sizeof text))
+        info.memoryCardText = textUpToNul(text, sizeof text);
+    if (vendorAttribute(mcaProtocolName, text, sizeof text))
+        info.protocolName = textUpToNul(text, sizeof text);
+    if (vendorAttribute(mcaZoneSizes, list, sizeof list))
+        info.zoneSizes = vendorValues<uint32_t>(list, list[0]);
+    for (uint32_t size : info.zoneSizes)
+        info.totalSize += size;  // 32 bits, as the vendor counts them
+
+    uint8_t head[4] = {};
+    uint32_t headLength = sizeof head;
+    mcard.MCardReadMemory(handle, 0, 0, head, &headLength);  // a card that cannot be read keeps 0
+    std::memcpy(&info.memoryHead, head, sizeof head);
+
+    if (vendorAttribute(mcaSecondValues, list, sizeof list))
+        info.secondValues = vendorValues<uint16_t>(list, list[0] / 2);  // the first byte counts bytes
+}
+
+}  // namespace
 
 PcscResult TPcscDevice::FillCardInfo()
 {
+    const uint8_t protocol = protocol_;
     ClearCardInfo();
+    // A memory card's handle comes from its vendor library; pcsc-lite then
+    // answers for it what it answers, and that is taken as it is.
+    const AttributeReader reader(owner_.Raw(), handle_);
+    fillReaderPart(reader, cardInfo_);
+    if (protocol == protoT0 || protocol == protoT1 || protocol == protoRaw)
+        fillProcessorPart(reader, protocol, cardInfo_);
+    else
+        fillMemoryPart(mcard_, handle_, cardInfo_);
     return 0;
 }
 

@@ -10,9 +10,12 @@
 #include "cardreader/TPcscCardInfo.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zentavo {
@@ -42,11 +45,24 @@ enum OwnConnectionMarker : uintptr_t {
     markerOwnExclusive = 3,
 };
 
-// The worker that waits for reader changes on a context of its own.
+// Notification kinds the status thread hands to the main thread.
+enum StatusNotification { notifyInUse = 0, notifyExclusive = 1, notifyFree = 2, notifyRemoved = 3, notifyMute = 4 };
+
+// Private window messages, posted for each change when a receiver is set.
+constexpr unsigned kMsgCardExclusive = 0x474;
+constexpr unsigned kMsgCardInUse = 0x475;
+constexpr unsigned kMsgCardFree = 0x476;
+constexpr unsigned kMsgCardRemoved = 0x477;
+constexpr unsigned kMsgCardMute = 0x478;
+
+// The worker that waits in pcscd's blocking status call, on a context of its
+// own, for changes on the readers it is told to watch. It records each card's
+// new state in the device and hands a notification to the main thread.
 //
-// Placeholder: it holds its context, its reader-state array and its nested
-// suspensions, and can be cancelled; the waiting loop and its notifications
-// come with the status-thread work. Until then it never calls PC/SC on its own.
+// Suspensions nest. Suspend() returns only once the thread is outside the
+// status wait and outside its processing, so the caller may then change the
+// reader-state array; a suspended thread makes no status call and delivers
+// no notification until every suspension has been resumed.
 class TPcscStatusThread {
 public:
     // ok is false when the thread's own context could not be established.
@@ -57,27 +73,67 @@ public:
 
     void Suspend();
     void Resume();
-    bool Suspended() const { return suspensions_ > 0; }
+    bool Suspended() const;
     void CancelWait();  // ends a pending status wait at once
-    void RequestTerminate() { terminated_ = true; }
+    void RequestTerminate();
 
-    // The reader-state array; the manager changes it only while the thread is
-    // suspended and its wait cancelled. Names point into the devices.
+    // The reader-state array; change it only while the thread is suspended.
+    // Names point into the devices.
     std::vector<SCARD_READERSTATE>& States() { return states_; }
     size_t EntryCount() const { return states_.size(); }
+    // Resizes the array and its markers (all 0); only while suspended.
+    void ResetEntries(std::vector<SCARD_READERSTATE> states);
+    // The markers live beside the array: connect and disconnect store them on
+    // the main thread while the thread may be reading them.
     void SetMarker(size_t index, uintptr_t marker);
     uintptr_t Marker(size_t index) const;
+
+    // Receiver of the private window messages (message, device index); none by default.
+    std::function<void(unsigned message, int index)> NotificationWindow;
 
     static constexpr DWORD kPauseMs = 10;
     static constexpr DWORD kWaitTimeout = INFINITE;
 
 private:
+    struct Change {
+        int index;
+        unsigned message;
+        StatusNotification kind;
+    };
+
+    void Execute();
+    // Reads the finished wait's result into the devices; the notifications
+    // to deliver are returned, to be delivered outside the lock.
+    std::vector<Change> processEntries();
+    void Notify(int index, StatusNotification kind);
+    void deliver(int index, StatusNotification kind);  // on the main thread
+    bool mayRun() const;  // under lock_
+
+    // One notification handed to the main thread. The status thread waits for
+    // it to be done, or gives up when it is asked to end, so a main thread
+    // that destroys the manager instead of running the queue never hangs.
+    struct Handoff {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        bool abandoned = false;
+    };
+
     TPcsc& owner_;
     SCARDCONTEXT context_ = 0;
     bool hasContext_ = false;
-    int suspensions_ = 0;
-    std::atomic<bool> terminated_{false};
     std::vector<SCARD_READERSTATE> states_;
+    std::unique_ptr<std::atomic<uintptr_t>[]> markers_;
+
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    int suspensions_ = 0;
+    bool terminated_ = false;
+    bool inWait_ = false;
+    std::shared_ptr<Handoff> pending_;
+    // Cleared at destruction: a notification still queued then finds the thread gone.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    std::thread thread_;
 };
 
 class TPcscDevice {
@@ -99,15 +155,26 @@ public:
     PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                            uint32_t& receiveLength);
 
-    // Card information. Seam: the reader and card attributes are read by the
-    // card-information work; for now only the record is cleared.
+    // Card information: zeroes every field of CardInfo.
     void ClearCardInfo();
+    // Fills CardInfo from the current connection: reader attributes, then the
+    // processor card's ATR and timing or the memory card's vendor attributes.
+    // Attributes that cannot be read stay 0 or empty; always 0.
     PcscResult FillCardInfo();
+
+    // The vendor memory-card library for this reader: 0 loaded, otherwise the
+    // binding's code (2 none, 3 incomplete, 4 initialisation failed), and then
+    // MCardAvailable is false.
+    uint32_t LoadMCardLibrary();
+    // 0 when a library was released, 1 when none was loaded.
+    uint32_t UnloadMCardLibrary();
 
     const std::string& Name() const { return name_; }
     bool Selected() const { return selected_; }
     bool Present() const { return present_; }
     bool MCardAvailable() const { return mcardAvailable_; }
+    const std::string& MCardLibraryName() const { return mcardLibraryName_; }
+    void* MCardLibraryHandle() const { return mcardLibraryHandle_; }
     int Index() const { return index_; }
     uint8_t Protocol() const { return protocol_; }
     SCARDHANDLE Handle() const { return handle_; }
@@ -121,6 +188,7 @@ private:
 
     void report(const char* context, PcscResult code, bool withSender);
     void leaveMarker(uintptr_t marker);
+    void releaseStaleHandle();
 
     TPcsc& owner_;
     TPCSCMCardRaw mcard_;
@@ -128,6 +196,7 @@ private:
     std::atomic<uint8_t> cardState_{0};
     std::string name_;
     std::string mcardLibraryName_;
+    void* mcardLibraryHandle_ = nullptr;  // owned by mcard_
     SCARDHANDLE handle_ = 0;
     TPcscCardInfo cardInfo_;
     bool present_ = true;
@@ -213,8 +282,14 @@ public:
     ErrorHandler OnError;
     std::function<void(TPcsc& sender)> OnReaderClick;
 
+    // Queues a status-thread notification to run on the main thread; the
+    // status thread then waits until it has run. The window layer sets it;
+    // without one, notifications run on the status thread itself.
+    std::function<void(std::function<void()>)> MainThreadPoster;
+
 private:
     friend class TPcscDeviceList;
+    friend class TPcscStatusThread;
 
     // Stops a pending status wait and holds the thread while its array changes.
     void pauseThreadForArrayChange();

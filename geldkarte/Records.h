@@ -63,6 +63,7 @@ struct TLogEintrag {
 struct TLadeEintrag : TLogEintrag {};        // TerminalId up to 16 digits
 struct TAbbuchungsEintrag : TLogEintrag {};  // TerminalId up to 20 digits
 
+constexpr int kErrorLogEntries = 3;
 constexpr int kLoadLogEntries = 3;
 constexpr int kDebitLogEntries = 15;
 

@@ -48,6 +48,11 @@ const AmountCase kAmountCases[] = {
     {"an amount below a tenth of a cent shows zero",       0.0004,           EUR, EUR, ',', "0,00 EUR"},
 };
 
+void PrintTo(const AmountCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AmountText : public testing::TestWithParam<AmountCase> {};
 
 TEST_P(AmountText, IsWrittenWithTwoDecimalsAndSuffix)

@@ -1,0 +1,152 @@
+// Card answers -> decoded records. A hostile card can answer anything: the
+// input is a series of answers, each a length byte followed by that many
+// bytes, handed out one per command. When they run out the reader reports the
+// card gone. Nothing may crash, read out of bounds or loop; every text must
+// stay within its capacity.
+
+#include "geldkarte/ConvertError.h"
+#include "geldkarte/GeldKart.h"
+#include "geldkarte/RecordDecoder.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zentavo::Bytes;
+
+class AnswerScript : public zentavo::ICardTransmitter {
+public:
+    AnswerScript(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    zentavo::PcscResult CPUTransmit(const uint8_t*, uint32_t, uint8_t* receive,
+                                    uint32_t& receiveLength) override
+    {
+        if (pos_ >= size_)
+            return 0x80100069;  // SCARD_W_REMOVED_CARD
+        size_t n = data_[pos_++];
+        n = std::min({n, size_ - pos_, size_t(receiveLength)});
+        std::memcpy(receive, data_ + pos_, n);
+        pos_ += n;
+        receiveLength = uint32_t(n);
+        return 0;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+size_t characters(const std::string& s)
+{
+    size_t n = 0;
+    for (char c : s)
+        n += (uint8_t(c) & 0xC0) != 0x80;
+    return n;
+}
+
+void within(const std::string& text, size_t capacity)
+{
+    if (characters(text) > capacity)
+        __builtin_trap();
+}
+
+void checkLog(const zentavo::TLogEintrag& e, size_t terminalCapacity)
+{
+    within(e.Operation, 20);
+    within(e.TerminalId, terminalCapacity);
+}
+
+// The whole read of the reading cycle; a conversion error ends it, as there.
+void readCard(zentavo::TGeldKarte& card)
+{
+    try {
+        const auto version = card.ReadVersion();
+        within(version.Version, 16);
+        for (const auto& e : card.ReadErrorLog()) {
+            within(e.Command, 4);
+            within(e.StatusWord, 4);
+            within(e.Path, 12);
+        }
+        const auto pin = card.ReadPinCounter();
+        within(pin.Total, 3);
+        within(pin.Remaining, 3);
+        const auto id = card.ReadIdentity();
+        within(id.ShortBankCode, 6);
+        within(id.CardNumber, 10);
+        within(id.ValidUntil, 5);
+        within(id.ActivatedOn, 8);
+        within(id.CountryCode, 4);
+        within(id.Currency, 3);
+        within(id.CurrencyQualifier, 6);
+        const auto account = card.ReadPurseAccount();
+        within(account.CardType, 20);
+        within(account.BankCode, 8);
+        within(account.AccountNumber, 10);
+        const auto& amounts = card.ReadAmounts();
+        amounts.FormatBalance();
+        amounts.FormatMaxBalance();
+        amounts.FormatMaxTransaction();
+        for (const auto& e : card.ReadLoadLog())
+            checkLog(e, 16);
+        for (const auto& e : card.ReadDebitLog())
+            checkLog(e, 20);
+    } catch (const zentavo::EConvertError& e) {
+        if (std::strlen(e.what()) == 0)
+            __builtin_trap();
+    }
+}
+
+// Every record decoder over one answer, as if any file had sent it.
+void decodeAll(const Bytes& record)
+{
+    zentavo::DecodePinCounter(record);
+    zentavo::DecodeVersion(record);
+    zentavo::DecodeErrorEntry(record);
+    zentavo::DecodeIdentity(record);
+    zentavo::DecodePurseAccount(record);
+    try {
+        zentavo::DecodeAmounts(record);
+    } catch (const zentavo::EConvertError&) {
+    }
+    try {
+        checkLog(zentavo::DecodeLoadEntry(record, 1), 16);
+    } catch (const zentavo::EConvertError&) {
+    }
+    for (bool older : {false, true}) {
+        try {
+            checkLog(zentavo::DecodeDebitEntry(record, older, 1), 20);
+        } catch (const zentavo::EConvertError&) {
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    AnswerScript script(data, size);
+    zentavo::TGeldKarte card(true, true);
+    card.Device = &script;
+    // Twice: the second card meets whatever selection the first one left.
+    for (int i = 0; i < 2; ++i)
+        if (card.Open())
+            readCard(card);
+
+    decodeAll(Bytes(data, data + size));
+
+    if (size >= sizeof(double)) {
+        double v;
+        std::memcpy(&v, data, sizeof v);
+        for (bool cardDM : {false, true})
+            for (bool displayDM : {false, true})
+                if (zentavo::FormatAmountText(v, cardDM, displayDM, ',').empty())
+                    __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,23 @@
+// The settings parser over arbitrary file contents. Besides not crashing, a
+// file the program has written must read back to exactly the same settings:
+// writing it again gives the same bytes.
+
+#include "system/IniFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace zentavo;
+    TIniSektionenListe first;
+    ParseIniText(std::string_view(reinterpret_cast<const char*>(data), size), first);
+    const std::string written = FormatIniText(first);
+
+    TIniSektionenListe second;
+    ParseIniText(written, second);
+    if (FormatIniText(second) != written || second.Count() != first.Count())
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,13 @@
+#include "geldkarte/CardTransmitter.h"
+
+#include "cardreader/TPcsc_main.h"
+
+namespace zentavo {
+
+PcscResult TPcscDeviceTransmitter::CPUTransmit(const uint8_t* send, uint32_t sendLength,
+                                               uint8_t* receive, uint32_t& receiveLength)
+{
+    return device_.CPUTransmit(send, sendLength, receive, receiveLength);
+}
+
+}  // namespace zentavo

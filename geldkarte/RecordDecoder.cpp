@@ -1,0 +1,375 @@
+#include "geldkarte/RecordDecoder.h"
+
+#include "geldkarte/Amount.h"
+#include "geldkarte/ConvertError.h"
+#include "geldkarte/Timestamp.h"
+
+#include <optional>
+
+namespace zentavo {
+namespace {
+
+// Field capacities in characters.
+constexpr size_t kCapPinCount = 3;
+constexpr size_t kCapShortBankCode = 6;
+constexpr size_t kCapCardNumber = 10;
+constexpr size_t kCapValidUntil = 5;
+constexpr size_t kCapActivatedOn = 8;
+constexpr size_t kCapCountryCode = 4;
+constexpr size_t kCapCurrency = 3;
+constexpr size_t kCapCurrencyQualifier = 6;
+constexpr size_t kCapCardType = 20;
+constexpr size_t kCapBankCode = 8;
+constexpr size_t kCapAccountNumber = 10;
+constexpr size_t kCapVersion = 16;
+constexpr size_t kCapErrorCommand = 4;
+constexpr size_t kCapErrorStatus = 4;
+constexpr size_t kCapErrorPath = 12;
+constexpr size_t kCapOperation = 20;
+constexpr size_t kCapLoadTerminal = 16;
+constexpr size_t kCapDebitTerminal = 20;
+
+// A debit's terminal number is 19 digits; the twentieth nibble is filler.
+constexpr size_t kDebitTerminalDigits = 19;
+
+bool holds(const Bytes& record, int p, int n)
+{
+    return p >= 1 && n >= 0 && size_t(p - 1) + size_t(n) <= record.size();
+}
+
+bool isPackedDecimal(uint8_t b)
+{
+    return (b >> 4) <= 9 && (b & 0x0F) <= 9;
+}
+
+// Windows-1252 in 0x80..0x9F; the bytes it leaves undefined keep their code point.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The bytes as read, for an error text: "20 01 1A 15".
+std::string hexBytes(const Bytes& record, int p, int n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (int i = p; i < p + n && holds(record, i, 1); ++i) {
+        if (!s.empty())
+            s += ' ';
+        s += digits[record[size_t(i - 1)] >> 4];
+        s += digits[record[size_t(i - 1)] & 0x0F];
+    }
+    return s;
+}
+
+// The decimal number of n packed-decimal bytes at p; 0 when the record ends
+// before them, nothing when a nibble is above 9.
+std::optional<int> packedNumber(const Bytes& record, int p, int n)
+{
+    if (!holds(record, p, n))
+        return 0;
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t b = record[size_t(p - 1 + i)];
+        if (!isPackedDecimal(b))
+            return std::nullopt;
+        v = v * 100 + (b >> 4) * 10 + (b & 0x0F);
+    }
+    return v;
+}
+
+// Six packed-decimal digits at p as an amount. A record too short to hold
+// them has no amount there, which reads as 0.
+double amountField(const Bytes& record, int p, const std::string& where)
+{
+    if (!holds(record, p, 3))
+        return 0;
+    double amount = 0;
+    if (!AmountFromPackedDigits(record.data() + (p - 1), amount))
+        throw EConvertError(EConvertError::Field::Amount, where, hexBytes(record, p, 3));
+    return amount;
+}
+
+// Year (two bytes), month and day from p on.
+double datePart(const Bytes& record, int p, const std::string& where)
+{
+    const auto year = packedNumber(record, p, 2);
+    const auto month = packedNumber(record, p + 2, 1);
+    const auto day = packedNumber(record, p + 3, 1);
+    if (!year || !month || !day)
+        throw EConvertError(EConvertError::Field::Date, where, hexBytes(record, p, 4));
+    return DatePart(*year, *month, *day);
+}
+
+// Hour, minute and second from p on; nothing when a nibble is above 9.
+std::optional<double> timePart(const Bytes& record, int p)
+{
+    const auto hour = packedNumber(record, p, 1);
+    const auto minute = packedNumber(record, p + 1, 1);
+    const auto second = packedNumber(record, p + 2, 1);
+    if (!hour || !minute || !second)
+        return std::nullopt;
+    return TimePart(*hour, *minute, *second);
+}
+
+std::string cutField(const std::string& text, size_t capacity)
+{
+    return CutToCapacity(text, capacity);
+}
+
+}  // namespace
+
+std::string NumberField(const Bytes& record, int p, int n)
+{
+    if (!holds(record, p, n))
+        return kUngueltig;
+    // Decimal digits, least significant first, so any width fits.
+    std::string digits = "0";
+    for (int i = 0; i < n; ++i) {
+        int carry = record[size_t(p - 1 + i)];
+        for (char& d : digits) {
+            const int v = (d - '0') * 256 + carry;
+            d = char('0' + v % 10);
+            carry = v / 10;
+        }
+        for (; carry > 0; carry /= 10)
+            digits += char('0' + carry % 10);
+    }
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    return std::string(digits.rbegin(), digits.rend());
+}
+
+std::string BcdField(const Bytes& record, int p, int n)
+{
+    if (!holds(record, p, n))
+        return kUngueltig;
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t b = record[size_t(p - 1 + i)];
+        if (!isPackedDecimal(b))
+            return kUngueltig;
+        s += char('0' + (b >> 4));
+        s += char('0' + (b & 0x0F));
+    }
+    return s;
+}
+
+std::string HexField(const Bytes& record, int p, int n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    if (!holds(record, p, n))
+        return kUngueltig;
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t b = record[size_t(p - 1 + i)];
+        s += digits[b >> 4];
+        s += digits[b & 0x0F];
+    }
+    return s;
+}
+
+std::string TextField(const Bytes& record, int p, int n)
+{
+    if (!holds(record, p, n))
+        return kUngueltig;
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t b = record[size_t(p - 1 + i)];
+        appendUtf8(s, b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char32_t(b));
+    }
+    return s;
+}
+
+std::string CutToCapacity(const std::string& text, size_t capacity)
+{
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool continuation = (uint8_t(text[i]) & 0xC0) == 0x80;
+        if (!continuation && chars++ == capacity)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+std::string LoadOperation(uint8_t code)
+{
+    switch (code) {
+    case 0x11: case 0x13: case 0x15: case 0x17:
+    case 0x91: case 0x93: case 0x95: case 0x97:
+        return "Laden";
+    case 0x10: case 0x12: case 0x14: case 0x16:
+        return "Ladefehler";
+    case 0x31: case 0x35: case 0xB1:
+        return "Entladen";
+    case 0x30: case 0x34:
+        return "Entladefehler";
+    default:
+        return {};
+    }
+}
+
+std::string DebitOperation(uint8_t code)
+{
+    switch (code) {
+    case 0x51: case 0xC1: case 0xD1:
+        return "Abbuchen";
+    case 0x50:
+        return "A-Fehler";
+    case 0x71: case 0xF1:
+        return "Rückbuchen";
+    case 0x70:
+        return "R-Fehler";
+    default:
+        return {};
+    }
+}
+
+TPinZaehler DecodePinCounter(const Bytes& record)
+{
+    TPinZaehler pin;
+    pin.Valid = true;
+    pin.Total = cutField(NumberField(record, 1, 1), kCapPinCount);
+    pin.Remaining = cutField(NumberField(record, 2, 1), kCapPinCount);
+    return pin;
+}
+
+TKartenversion DecodeVersion(const Bytes& record)
+{
+    TKartenversion v;
+    v.Valid = true;
+    v.Version = cutField(HexField(record, 1, 8), kCapVersion);
+    return v;
+}
+
+TFehlerEintrag DecodeErrorEntry(const Bytes& record)
+{
+    TFehlerEintrag e;
+    e.Valid = true;
+    e.Command = cutField(HexField(record, 1, 2), kCapErrorCommand);     // class and instruction
+    e.StatusWord = cutField(HexField(record, 3, 2), kCapErrorStatus);
+    e.Path = cutField(HexField(record, 5, 6), kCapErrorPath);
+    return e;
+}
+
+TBEfId DecodeIdentity(const Bytes& record)
+{
+    TBEfId id;
+    id.Valid = true;
+    id.ShortBankCode = cutField(BcdField(record, 2, 3), kCapShortBankCode);
+    id.CardNumber = cutField(BcdField(record, 5, 5), kCapCardNumber);
+    id.ValidUntil = cutField(BcdField(record, 12, 1) + "." + BcdField(record, 11, 1), kCapValidUntil);
+    id.ActivatedOn = cutField(
+        BcdField(record, 15, 1) + "." + BcdField(record, 14, 1) + "." + BcdField(record, 13, 1),
+        kCapActivatedOn);
+    id.CountryCode = cutField(BcdField(record, 16, 2), kCapCountryCode);
+    id.Currency = cutField(TextField(record, 18, 3), kCapCurrency);
+    id.CurrencyQualifier = cutField(BcdField(record, 21, 1), kCapCurrencyQualifier);
+    return id;
+}
+
+TBEfBoerse DecodePurseAccount(const Bytes& record)
+{
+    TBEfBoerse b;
+    b.Valid = true;
+    if (holds(record, 1, 1) && record[0] == 0x00)
+        b.CardType = "Börsenkarte";
+    else if (holds(record, 1, 1) && record[0] == 0xFF)
+        b.CardType = "Wertkarte";
+    else
+        b.CardType = kUngueltig;
+    b.CardType = cutField(b.CardType, kCapCardType);
+    b.BankCode = cutField(BcdField(record, 2, 4), kCapBankCode);
+    b.AccountNumber = cutField(BcdField(record, 6, 5), kCapAccountNumber);
+    return b;
+}
+
+AmountRecord DecodeAmounts(const Bytes& record)
+{
+    AmountRecord a;
+    a.Balance = amountField(record, 1, "Guthaben");
+    a.MaxBalance = amountField(record, 4, "maximales Guthaben");
+    a.MaxTransaction = amountField(record, 7, "maximaler Betrag einer Transaktion");
+    return a;
+}
+
+TLadeEintrag DecodeLoadEntry(const Bytes& record, int recordNumber)
+{
+    TLadeEintrag e;
+    if (record.empty() || LoadOperation(record[0]).empty())
+        return e;
+    const std::string where = "Ladeprotokoll, Eintrag " + std::to_string(recordNumber);
+    e.Operation = cutField(LoadOperation(record[0]), kCapOperation);
+    e.Amount = amountField(record, 5, where + ", Betrag");
+    e.Balance = amountField(record, 8, where + ", Saldo");
+    e.TerminalId = cutField(BcdField(record, 14, 8), kCapLoadTerminal);
+    // A load's time of day that is not digits only loses the time, not the entry.
+    e.Timestamp = datePart(record, 25, where) + timePart(record, 29).value_or(0.0);
+    e.Valid = e.Amount != 0;
+    return e;
+}
+
+TAbbuchungsEintrag DecodeDebitEntry(const Bytes& record, bool olderApplication, int recordNumber)
+{
+    struct Layout {
+        int amount, terminal, balance, date, time;
+    };
+    static constexpr Layout kOlder{6, 9, 27, 30, 34};
+    static constexpr Layout kNewer{18, 4, 24, 29, 33};
+    const Layout& at = olderApplication ? kOlder : kNewer;
+
+    TAbbuchungsEintrag e;
+    if (record.empty() || DebitOperation(record[0]).empty())
+        return e;
+    const std::string where = "Abbuchungsprotokoll, Eintrag " + std::to_string(recordNumber);
+    e.Operation = cutField(DebitOperation(record[0]), kCapOperation);
+    e.Amount = amountField(record, at.amount, where + ", Betrag");
+    e.Balance = amountField(record, at.balance, where + ", Saldo");
+
+    // The tenth byte's low nibble is filler (often F): it is not part of the number.
+    if (holds(record, at.terminal, 10)) {
+        Bytes terminal(record.begin() + (at.terminal - 1), record.begin() + (at.terminal - 1 + 10));
+        terminal.back() &= 0xF0;
+        std::string digits = BcdField(terminal, 1, 10);
+        if (digits != kUngueltig)
+            digits.resize(kDebitTerminalDigits);
+        e.TerminalId = cutField(digits, kCapDebitTerminal);
+    } else {
+        e.TerminalId = kUngueltig;
+    }
+
+    const double date = datePart(record, at.date, where);
+    const auto time = timePart(record, at.time);
+    if (!time)
+        throw EConvertError(EConvertError::Field::Time, where, hexBytes(record, at.time, 3));
+    e.Timestamp = date + *time;
+
+    if (olderApplication) {
+        e.Valid = true;
+    } else {
+        // The newer application's debit counts only when it moved money: its
+        // amount bytes 18 to 20 are not all zero.
+        e.Valid = false;
+        for (int p = 18; p <= 20; ++p)
+            if (holds(record, p, 1) && record[size_t(p - 1)] != 0)
+                e.Valid = true;
+    }
+    return e;
+}
+
+}  // namespace zentavo

@@ -1,0 +1,68 @@
+#pragma once
+// How the bytes of a GeldKarte record become typed data.
+//
+// Positions are 1-based byte positions in the record as the card returns it.
+// Packed decimal means two decimal digits per byte, high nibble first. A card
+// can send anything, so every decoder checks the record's length first: a
+// field beyond its end reads "ungültig" (an amount or a date number 0), never
+// past the end of the record.
+
+#include "geldkarte/Records.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zentavo {
+
+using Bytes = std::vector<uint8_t>;
+
+// What card data that cannot be decoded reads as.
+inline const std::string kUngueltig = "ungültig";
+
+// Field decoders. Each gives "ungültig" when the record holds fewer than
+// p + n - 1 bytes.
+// The n bytes as a big-endian unsigned number in decimal ("0" for zero).
+std::string NumberField(const Bytes& record, int p, int n);
+// The 2n digits; "ungültig" as soon as one nibble is above 9.
+std::string BcdField(const Bytes& record, int p, int n);
+// The 2n hexadecimal digits, upper case.
+std::string HexField(const Bytes& record, int p, int n);
+// The n bytes as characters of the card's single-byte code page (Windows-1252),
+// in UTF-8.
+std::string TextField(const Bytes& record, int p, int n);
+
+// The first `capacity` characters of a UTF-8 text; a cut never splits a character.
+std::string CutToCapacity(const std::string& text, size_t capacity);
+
+// Operation texts of the log codes; empty for a code the log does not know.
+std::string LoadOperation(uint8_t code);
+std::string DebitOperation(uint8_t code);
+
+// The card's three amounts, in units of its own currency.
+struct AmountRecord {
+    double Balance = 0;
+    double MaxBalance = 0;
+    double MaxTransaction = 0;
+};
+
+// Record decoders. The record is what READ RECORD returned; the result is
+// Valid as each file's rule says. The decoders that need a number from digits
+// throw EConvertError (geldkarte/ConvertError.h) when a nibble is above 9,
+// naming what could not be read; nothing else throws.
+TPinZaehler DecodePinCounter(const Bytes& record);
+TKartenversion DecodeVersion(const Bytes& record);
+TFehlerEintrag DecodeErrorEntry(const Bytes& record);
+TBEfId DecodeIdentity(const Bytes& record);
+TBEfBoerse DecodePurseAccount(const Bytes& record);
+AmountRecord DecodeAmounts(const Bytes& record);  // throws EConvertError
+// recordNumber only names the entry in the error text. An entry with an
+// operation code the log does not know comes back empty.
+TLadeEintrag DecodeLoadEntry(const Bytes& record, int recordNumber);  // throws EConvertError
+// olderApplication: the purse answered only to the older identifier, whose
+// debit records are laid out differently.
+TAbbuchungsEintrag DecodeDebitEntry(const Bytes& record, bool olderApplication,
+                                    int recordNumber);  // throws EConvertError
+
+}  // namespace zentavo

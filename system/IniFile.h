@@ -1,0 +1,147 @@
+#pragma once
+// The settings file zvm.ini: sections of "key = value" lines, read whole into
+// memory when the object is created and written whole on Save and when it is
+// destroyed. The program's own reader and writer, so the bytes on disk are
+// exactly what earlier versions of the program read and wrote.
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace zentavo {
+
+// Raised by TIniFile::Save when the settings file cannot be written.
+class EIniFileIOError : public std::runtime_error {
+public:
+    EIniFileIOError();  // "Fehler beim Zugriff auf die Ini-Datei!"
+};
+
+// One value of a section.
+class TStringObject {
+public:
+    explicit TStringObject(std::string value = {}) : Value(std::move(value)) {}
+    std::string Value;
+};
+
+// One section: its keys in the order they were first set, each with its value.
+// Keys compare without regard to ASCII letter case and keep the case they were
+// first set with.
+class TIniSektion {
+public:
+    explicit TIniSektion(std::string name);
+
+    const std::string& Name() const { return name_; }
+    std::size_t Count() const { return entries_.size(); }
+    const std::string& Key(std::size_t index) const { return entries_[index].key; }
+    const TStringObject& Object(std::size_t index) const { return entries_[index].value; }
+
+    // The key's index, or -1 when the section has no such key.
+    long IndexOf(std::string_view key) const;
+    // An existing key gets the value lower-cased; a new key is appended with it unchanged.
+    void WriteReplacing(std::string_view key, std::string_view value);
+    // An existing key gets the value unchanged; a new key is appended with it.
+    void WriteVerbatim(std::string_view key, std::string_view value);
+
+    // Writing, one line at a time: first the header "[name]", then "key = value"
+    // per key. false once every line has been produced.
+    void Rewind() { lineCursor_ = 0; }
+    bool NextLine(std::string& line);
+
+private:
+    struct Entry {
+        std::string key;
+        TStringObject value;
+    };
+    TStringObject& entryFor(std::string_view key, std::string_view value, bool& created);
+
+    std::string name_;
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t> index_;  // upper-cased key -> entry
+    std::size_t lineCursor_ = 0;  // 0: header not yet produced
+};
+
+// The sections of a settings file in order of first appearance. Section names
+// compare exactly, letter case included.
+class TIniSektionenListe {
+public:
+    TIniSektionenListe() = default;
+    TIniSektionenListe(const TIniSektionenListe&) = delete;
+    TIniSektionenListe& operator=(const TIniSektionenListe&) = delete;
+
+    std::size_t Count() const { return sections_.size(); }
+    const TIniSektion& Sektion(std::size_t index) const { return sections_[index]; }
+    // The section of that exact name, or nullptr.
+    const TIniSektion* Find(std::string_view name) const;
+    TIniSektion* Find(std::string_view name);
+    // The section of that exact name, appended at the end when absent.
+    TIniSektion& FindOrAdd(std::string_view name);
+
+    // Takes one line of the file: headers change the current section, key
+    // lines are stored with the replacing write into it, remarks after "#"
+    // and lines with nothing else are ignored.
+    void ParseLine(std::string_view line);
+    // Keys before any header land in the section literally named "[]".
+    const std::string& CurrentName() const { return currentName_; }
+
+    // Writing: every line of every section in order, without line ends.
+    void Rewind();
+    bool NextLine(std::string& line);
+
+private:
+    std::vector<TIniSektion> sections_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::string currentName_ = "[]";
+    std::size_t cursor_ = 0;  // the section being written
+};
+
+// Splits text into lines at CR LF, LF or CR and parses each into the list.
+// Empty lines are skipped like remarks; a line that is not valid UTF-8 is read
+// as Windows-1252, as the Windows version of the program wrote it.
+void ParseIniText(std::string_view text, TIniSektionenListe& list);
+// The whole file as the program writes it: a line with one blank before every
+// header line, every line ended by CR LF, UTF-8.
+std::string FormatIniText(TIniSektionenListe& list);
+
+class TIniFile {
+public:
+    // Loads the file at once; a missing or unreadable file gives empty settings.
+    explicit TIniFile(std::string fileName);
+    // Saves once more; a failure here is swallowed, as a destructor cannot report it.
+    ~TIniFile();
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
+
+    const std::string& FileName() const { return fileName_; }
+    const TIniSektionenListe& Sektionen() const { return list_; }
+
+    // The stored value; the default when the section or key is missing or the value is empty.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+    // The value as a signed decimal integer; the default when it is missing or not a number.
+    int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
+
+    // An existing key's value is stored lower-cased (settings written by the
+    // program are digits); a new key keeps the value as given.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // The value is stored exactly as given, also over an existing key (terminal names keep their case).
+    void WriteStringVerbatim(std::string_view section, std::string_view key, std::string_view value);
+
+    // Rewrites the file from memory. The new content goes to a temporary file
+    // in the same folder, reaches the disk, and then replaces the old file in
+    // one step, so a crash or a full disk never leaves a half-written file.
+    // Throws EIniFileIOError when it cannot be written; the old file is then
+    // left as it was.
+    void Save();
+
+private:
+    void load();
+
+    std::string fileName_;
+    TIniSektionenListe list_;
+};
+
+}  // namespace zentavo

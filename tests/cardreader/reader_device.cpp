@@ -1,0 +1,218 @@
+// Readers and cards through the real stack: pcscd, vsmartcard's virtual reader
+// and the card simulator.
+
+#include "cardreader/TPcsc_main.h"
+#include "tests/testkit/testkit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace zentavo;
+using testkit::SimCard;
+
+namespace {
+
+struct Report {
+    TPcscDevice* sender;
+    std::string context;
+    PcscResult code;
+};
+
+class RealReader : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(testkit::Harness::get().port, 0);
+        pcsc = std::make_unique<TPcsc>(1);
+        ASSERT_TRUE(pcsc->Active()) << "LastError " << std::hex << pcsc->LastError();
+        pcsc->OnError = [this](TPcscDevice* s, const std::string& c, PcscResult code) {
+            reports.push_back({s, c, code});
+        };
+    }
+
+    TPcscDevice& reader(int slot) { return *pcsc->GetDevice(testkit::Harness::get().readerName[slot]); }
+
+    PcscResult transmit(TPcscDevice& d, std::vector<uint8_t> cmd, std::vector<uint8_t>& response)
+    {
+        response.assign(256, 0);
+        uint32_t len = 256;
+        PcscResult rc = d.CPUTransmit(cmd.data(), uint32_t(cmd.size()), response.data(), len);
+        response.resize(rc == 0 ? len : 0);
+        return rc;
+    }
+
+    std::unique_ptr<TPcsc> pcsc;
+    std::vector<Report> reports;
+};
+
+TEST_F(RealReader, ListsBothVirtualReadersInOrder)
+{
+    ASSERT_EQ(pcsc->DeviceCount(), 2);
+    EXPECT_EQ(pcsc->Devices(0)->Name(), testkit::Harness::get().readerName[0]);
+    EXPECT_EQ(pcsc->Devices(1)->Name(), testkit::Harness::get().readerName[1]);
+    EXPECT_EQ(pcsc->Devices(1)->Index(), 1);
+    EXPECT_EQ(pcsc->StatusThread()->EntryCount(), 2u);
+}
+
+TEST_F(RealReader, CardStateFollowsTheCardAndOtherPrograms)
+{
+    EXPECT_EQ(reader(0).GetCardState(), csEmpty);
+    SimCard card("generic-t1.card");
+    ASSERT_TRUE(card.waitPresent());
+    EXPECT_EQ(reader(0).GetCardState(), csFree);
+    EXPECT_EQ(reader(1).GetCardState(), csEmpty) << "the other slot stays empty";
+
+    // Another program holds the card exclusively.
+    SCARDCONTEXT ctx;
+    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
+    SCARDHANDLE h;
+    DWORD proto;
+    ASSERT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_EXCLUSIVE,
+                           SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &h, &proto), SCARD_S_SUCCESS);
+    EXPECT_EQ(reader(0).GetCardState(), csExclusive);
+    EXPECT_EQ(reader(0).Connect(ptT0 | ptT1, smExclusive), PcscResult(SCARD_E_SHARING_VIOLATION));
+    SCardDisconnect(h, SCARD_LEAVE_CARD);
+    SCardReleaseContext(ctx);
+    EXPECT_EQ(reader(0).GetCardState(), csFree);
+    EXPECT_EQ(reader(0).CardState(), 0) << "the query never touches CardState";
+}
+
+TEST_F(RealReader, ConnectsWithTheProtocolTheCardOffers)
+{
+    struct {
+        const char* profile;
+        uint8_t protocol;
+    } const cases[] = {
+        {"generic-t1.card", protoT1},
+        {"generic-t0.card", protoT0},
+    };
+    for (const auto& c : cases) {
+        SimCard card(c.profile);
+        ASSERT_TRUE(card.waitPresent()) << c.profile;
+        TPcscDevice& d = reader(0);
+        ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u) << c.profile;
+        EXPECT_EQ(d.Protocol(), c.protocol) << c.profile;
+        EXPECT_EQ(d.CardState(), 1) << c.profile;
+        EXPECT_EQ(pcsc->StatusThread()->Marker(0), markerOwnExclusive) << c.profile;
+        EXPECT_EQ(d.GetCardState(), csExclusive) << c.profile;
+        EXPECT_EQ(d.Disconnect(SCARD_LEAVE_CARD), 0u) << c.profile;
+        EXPECT_EQ(pcsc->StatusThread()->Marker(0), markerOwnDisconnect) << c.profile;
+        EXPECT_EQ(d.Handle(), 0) << c.profile;
+        EXPECT_EQ(d.Protocol(), protoNone) << c.profile;
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(RealReader, TransmitReturnsTheCardsAnswerAndTheCardSawExactlyTheCommand)
+{
+    SimCard card("generic-t1.card");
+    ASSERT_TRUE(card.waitPresent());
+    TPcscDevice& d = reader(0);
+    ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
+    card.clearLog();
+
+    std::vector<uint8_t> r;
+    ASSERT_EQ(transmit(d, {0x00, 0xA4, 0x02, 0x0C, 0x02, 0x00, 0x01}, r), 0u);
+    EXPECT_EQ(r, (std::vector<uint8_t>{0x90, 0x00}));
+    ASSERT_EQ(transmit(d, {0x00, 0xB2, 0x02, 0x04, 0x00}, r), 0u);
+    EXPECT_EQ(r, (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x90, 0x00}))
+        << "record data with SW1 SW2 at its end";
+    ASSERT_EQ(transmit(d, {0x00, 0xB2, 0x09, 0x04, 0x00}, r), 0u);
+    EXPECT_EQ(r, (std::vector<uint8_t>{0x6A, 0x83})) << "a missing record is the card's answer, not a failure";
+    EXPECT_EQ(card.log(), (std::vector<std::string>{"00A4020C020001", "00B2020400", "00B2090400"}));
+}
+
+TEST_F(RealReader, TransmitBeforeConnectSendsNothing)
+{
+    SimCard card("generic-t1.card");
+    ASSERT_TRUE(card.waitPresent());
+    std::vector<uint8_t> r;
+    EXPECT_EQ(transmit(reader(0), {0x00, 0xA4, 0x00, 0x0C}, r), 1u);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].context, "TPcscDevice.CPUTransmit");
+    EXPECT_EQ(reports[0].sender, &reader(0));
+    EXPECT_EQ(reports[0].code, 1u);
+    EXPECT_TRUE(card.log().empty());
+}
+
+TEST_F(RealReader, ACardPulledOutMakesTransmitFailWithThePlatformsCode)
+{
+    SimCard card("generic-t1.card");
+    ASSERT_TRUE(card.waitPresent());
+    TPcscDevice& d = reader(0);
+    ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
+    card.pull();
+    ASSERT_TRUE(card.waitAbsent());
+
+    std::vector<uint8_t> r;
+    PcscResult rc = transmit(d, {0x00, 0xA4, 0x00, 0x0C}, r);
+    EXPECT_NE(rc, 0u);
+    EXPECT_NE(rc, 1u) << "the platform's code, not the private one";
+    EXPECT_EQ(rc & 0xFFFF0000u, 0x80100000u) << std::hex << rc;
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().context, "TPcscDevice.CPUTransmit");
+    EXPECT_EQ(reports.back().code, rc);
+    EXPECT_EQ(pcsc->LastError(), rc);
+    EXPECT_EQ(d.GetCardState(), csEmpty);
+
+    card.insert();  // the next connect replaces the dead handle
+    ASSERT_TRUE(card.waitPresent());
+    ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(transmit(d, {0x00, 0xA4, 0x00, 0x0C}, r), 0u);
+    EXPECT_EQ(r, (std::vector<uint8_t>{0x90, 0x00}));
+}
+
+TEST_F(RealReader, BadConnectAndDisconnectRequestsAreRefusedAndReported)
+{
+    SimCard card("generic-t1.card");
+    ASSERT_TRUE(card.waitPresent());
+    TPcscDevice& d = reader(0);
+    EXPECT_EQ(d.Connect(0, smExclusive), kScardEInvalidParameter);
+    EXPECT_EQ(d.Connect(ptT0 | ptT1, 3), kScardEInvalidParameter);
+    EXPECT_EQ(d.Disconnect(SCARD_LEAVE_CARD), 1u) << "not connected";
+    EXPECT_EQ(d.Connect(ptMemory, smExclusive), 0xFFFFFFFFu) << "no memory-card library for this reader";
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[0].sender, nullptr) << "a bad request is reported without sender";
+    EXPECT_EQ(reports[1].sender, nullptr);
+    EXPECT_EQ(reports[2].context, "TPcscDevice.Disconnect");
+    EXPECT_EQ(reports[3].context, "TPcscDevice.Connect");
+    EXPECT_EQ(reports[3].sender, &d);
+
+    ASSERT_EQ(d.Connect(ptT0 | ptT1, smShared), 0u);
+    EXPECT_EQ(d.Disconnect(7), kScardEInvalidParameter);
+    EXPECT_NE(d.Handle(), 0) << "a refused disconnect keeps the connection";
+    EXPECT_EQ(d.CardState(), 2);
+}
+
+TEST_F(RealReader, AfterALeaveCardDisconnectAnotherProgramCanTakeTheCard)
+{
+    SimCard card("generic-t1.card");
+    ASSERT_TRUE(card.waitPresent());
+    ASSERT_EQ(reader(0).Connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(reader(0).Disconnect(SCARD_LEAVE_CARD), 0u);
+
+    SCARDCONTEXT ctx;
+    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
+    SCARDHANDLE h;
+    DWORD proto;
+    EXPECT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T1, &h, &proto),
+              SCARD_S_SUCCESS);
+    SCardDisconnect(h, SCARD_LEAVE_CARD);
+    SCardReleaseContext(ctx);
+}
+
+// Without pcscd the manager cannot establish its context. The socket is looked
+// up once per process, so this runs in a child of its own.
+TEST(NoPcscd, CreationIsInactiveWithCode6)
+{
+    EXPECT_EXIT(
+        {
+            setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/pcscd.comm", 1);
+            TPcsc pcsc(1);
+            std::exit(!pcsc.Active() && pcsc.LastError() == 6 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The reader manager's creation, reader list, selection and error reports,
+// against a stand-in pcsc-lite for what the real pcscd cannot be made to do.
+
+#include "cardreader/TPcsc_main.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+using namespace zentavo;
+
+namespace {
+
+// The stand-in reads its settings from the environment at every call.
+class FakePcsc : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsetenv("FAKE_PCSC_CONTEXTS");
+        setReaders("Fake Reader||");
+    }
+    void TearDown() override { SetUp(); }
+    static void setReaders(const char* list) { setenv("FAKE_PCSC_READERS", list, 1); }
+};
+
+struct Report {
+    TPcscDevice* sender;
+    std::string context;
+    PcscResult code;
+};
+
+class RecordingMenu : public IReaderMenu {
+public:
+    struct Entry {
+        std::string caption;
+        bool radio;
+        bool checked;
+    };
+    std::vector<Entry> entries;
+
+    void Clear() override { entries.clear(); }
+    void AddEntry(const std::string& caption, bool radio, int) override { entries.push_back({caption, radio, false}); }
+    int EntryCount() const override { return int(entries.size()); }
+    std::string Caption(int e) const override { return entries[size_t(e)].caption; }
+    bool Checked(int e) const override { return entries[size_t(e)].checked; }
+    void SetChecked(int e, bool c) override { entries[size_t(e)].checked = c; }
+};
+
+TEST_F(FakePcsc, CreationFailuresLeaveTheManagerInactiveWithTheirCode)
+{
+    struct {
+        const char* name;
+        int scope;
+        const char* library;
+        const char* contexts;  // how many contexts the stand-in grants
+        PcscResult code;
+    } const cases[] = {
+        {"library missing", 1, "/nonexistent/libpcsclite.so.1", nullptr, 3},
+        {"an entry point missing", 1, FAKE_PCSC_NOSTATUS, nullptr, 3},
+        {"scope selector 2", 2, FAKE_PCSC, nullptr, 5},
+        {"no context for the manager", 1, FAKE_PCSC, "0", 6},
+        {"no context for the status thread", 1, FAKE_PCSC, "1", 7},
+    };
+    for (const auto& c : cases) {
+        if (c.contexts)
+            setenv("FAKE_PCSC_CONTEXTS", c.contexts, 1);
+        else
+            unsetenv("FAKE_PCSC_CONTEXTS");
+        TPcsc pcsc(c.scope, c.library);
+        EXPECT_FALSE(pcsc.Active()) << c.name;
+        EXPECT_EQ(pcsc.LastError(), c.code) << c.name;
+        EXPECT_EQ(pcsc.DeviceCount(), 0) << c.name;
+        EXPECT_EQ(pcsc.StatusThread(), nullptr) << c.name;
+    }
+}
+
+TEST_F(FakePcsc, ADeviceWithoutAStatusContextStaysListedAndAnswersUndetermined)
+{
+    setenv("FAKE_PCSC_CONTEXTS", "2", 1);  // manager and status thread only
+    TPcsc pcsc(1, FAKE_PCSC);
+    ASSERT_TRUE(pcsc.Active());
+    EXPECT_EQ(pcsc.LastError(), 6u) << "reported by TPcscDevice.Create";
+    ASSERT_EQ(pcsc.DeviceCount(), 1);
+    EXPECT_EQ(pcsc.Devices(0)->GetCardState(), csUndetermined);
+}
+
+TEST_F(FakePcsc, NoReaderAtStartIsActiveWithTheListingCode)
+{
+    setReaders("");
+    TPcsc pcsc(1, FAKE_PCSC);
+    EXPECT_TRUE(pcsc.Active());
+    EXPECT_EQ(pcsc.DeviceCount(), 0);
+    EXPECT_EQ(pcsc.LastError(), PcscResult(SCARD_E_NO_READERS_AVAILABLE));
+}
+
+TEST_F(FakePcsc, ReadersDifferingOnlyInCaseAreTwoDevicesButLookupFindsTheFirst)
+{
+    setReaders("Reader|READER||");
+    TPcsc pcsc(1, FAKE_PCSC);
+    ASSERT_EQ(pcsc.DeviceCount(), 2);
+    EXPECT_EQ(pcsc.Devices(1)->Index(), 1);
+    EXPECT_EQ(pcsc.GetDevice("READER"), pcsc.Devices(0));
+    EXPECT_EQ(pcsc.GetDevice("reader"), pcsc.Devices(0));
+    EXPECT_EQ(pcsc.GetDevice("Other"), nullptr);
+    EXPECT_EQ(pcsc.Devices(2), nullptr) << "outside the list";
+    EXPECT_EQ(pcsc.Devices(-1), nullptr);
+}
+
+TEST_F(FakePcsc, RefreshKeepsUnpluggedReadersAndAppendsNewOnes)
+{
+    setReaders("A|B||");
+    TPcsc pcsc(1, FAKE_PCSC);
+    ASSERT_EQ(pcsc.DeviceCount(), 2);
+    TPcscDevice* b = pcsc.Devices(1);
+
+    setReaders("A|C||");  // B unplugged, C plugged in
+    pcsc.RefreshDevices();
+    ASSERT_EQ(pcsc.DeviceCount(), 3);
+    EXPECT_TRUE(pcsc.Devices(0)->Present());
+    EXPECT_EQ(pcsc.Devices(1), b) << "devices keep their place";
+    EXPECT_FALSE(b->Present());
+    EXPECT_EQ(pcsc.Devices(2)->Name(), "C");
+    EXPECT_EQ(pcsc.Devices(2)->Index(), 2);
+    ASSERT_EQ(pcsc.StatusThread()->EntryCount(), 3u);
+    EXPECT_STREQ(pcsc.StatusThread()->States()[2].szReader, "C");
+    EXPECT_FALSE(pcsc.StatusThread()->Suspended()) << "refresh resumes the thread it paused";
+}
+
+TEST_F(FakePcsc, ReaderMenuSelectsReadersForTheStatusThread)
+{
+    setReaders("A|B|C||");
+    TPcsc pcsc(1, FAKE_PCSC);
+    RecordingMenu menu;
+    pcsc.SetReaderMenu(&menu);
+    int clicks = 0;
+    pcsc.OnReaderClick = [&](TPcsc&) { ++clicks; };
+    pcsc.BuildReaderMenu();
+    ASSERT_EQ(menu.EntryCount(), 3);
+    EXPECT_FALSE(menu.entries[0].radio) << "several readers may be selected at first";
+
+    pcsc.ReaderMenuClick(0);
+    pcsc.ReaderMenuClick(2);
+    EXPECT_TRUE(pcsc.Devices(0)->Selected());
+    EXPECT_TRUE(pcsc.Devices(2)->Selected());
+    auto& states = pcsc.StatusThread()->States();
+    EXPECT_EQ(states[0].dwCurrentState, DWORD(SCARD_STATE_UNAWARE)) << "selected readers are watched";
+    EXPECT_EQ(states[1].dwCurrentState, DWORD(SCARD_STATE_IGNORE));
+
+    pcsc.MultiSelect = false;
+    pcsc.ReaderMenuClick(1);
+    EXPECT_FALSE(pcsc.Devices(0)->Selected()) << "a single selection deselects the others";
+    EXPECT_TRUE(pcsc.Devices(1)->Selected());
+    EXPECT_FALSE(pcsc.Devices(2)->Selected());
+    EXPECT_EQ(states[2].dwCurrentState, DWORD(SCARD_STATE_IGNORE));
+    EXPECT_FALSE(menu.entries[0].checked);
+    EXPECT_TRUE(menu.entries[1].checked);
+    EXPECT_EQ(clicks, 3);
+
+    pcsc.BuildReaderMenu();  // rebuilt as radio items, the selection kept
+    EXPECT_TRUE(menu.entries[1].radio);
+    EXPECT_TRUE(menu.entries[1].checked);
+    EXPECT_TRUE(pcsc.Devices(1)->Selected());
+
+    menu.entries[0].caption = "no such reader";
+    pcsc.UpdateMenuChecks();
+    EXPECT_FALSE(menu.entries[0].checked) << "an entry naming no device stays unchecked";
+}
+
+TEST_F(FakePcsc, AThrowingErrorHandlerDoesNotDisturbTheOperation)
+{
+    TPcsc pcsc(1, FAKE_PCSC);
+    ASSERT_TRUE(pcsc.Active());
+    std::vector<Report> reports;
+    pcsc.OnError = [&](TPcscDevice* sender, const std::string& context, PcscResult code) {
+        reports.push_back({sender, context, code});
+        throw std::runtime_error("handler fault");
+    };
+    TPcscDevice* d = pcsc.Devices(0);
+    uint8_t cmd[] = {0x00, 0xA4, 0x00, 0x0C};
+    uint8_t resp[256];
+    uint32_t len = sizeof resp;
+    EXPECT_EQ(d->CPUTransmit(cmd, sizeof cmd, resp, len), 1u);
+    EXPECT_EQ(d->Connect(ptT0 | ptT1, smExclusive), PcscResult(SCARD_E_NO_SMARTCARD));
+    EXPECT_EQ(d->Handle(), 0) << "a failed connect leaves the device unconnected";
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].context, "TPcscDevice.CPUTransmit");
+    EXPECT_EQ(reports[0].sender, d);
+    EXPECT_EQ(reports[1].context, "TPcscDevice.Connect");
+    EXPECT_EQ(pcsc.LastError(), PcscResult(SCARD_E_NO_SMARTCARD));
+}
+
+}  // namespace

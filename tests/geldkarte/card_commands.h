@@ -1,0 +1,108 @@
+#pragma once
+// The commands a complete card read sends, written out from the GeldKarte
+// command table, and the read itself in the order the main window uses.
+
+#include "geldkarte/GeldKart.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zentavo::test {
+
+inline const std::string kSelectMf = "00A4000C";
+inline const std::string kSelectPurseNewer = "00A4040C09D27600002545500200";
+inline const std::string kSelectPurseOlder = "00A4040C09D27600002545500100";
+
+// The complete EUR card (geldkarte-eur.card), read by a fresh TGeldKarte.
+inline std::vector<std::string> NewerCardCommands()
+{
+    return {
+        kSelectPurseNewer,                                    // Open; the master file counts as selected
+        kSelectMf, "00A4020C020017", "00B2010408",            // card version
+        "00A4020C020004", "00B201040A", "00B202040A", "00B203040A",  // error log
+        "00A4020C020016", "00B2010402",                       // PIN counter
+        kSelectPurseNewer, "00B201BC18",                      // identity, 24 bytes
+        "00B201CC1B",                                         // purse account
+        "00B201C40C",                                         // amounts
+        "00B201E421", "00B202E421", "00B203E421",             // load log
+        "00B201EC25", "00B202EC25", "00B203EC25", "00B204EC25", "00B205EC25",  // debit log
+        "00B206EC25", "00B207EC25", "00B208EC25", "00B209EC25", "00B20AEC25",
+        "00B20BEC25", "00B20CEC25", "00B20DEC25", "00B20EEC25", "00B20FEC25",
+    };
+}
+
+// The older DM card (geldkarte-dm.card), read by a fresh TGeldKarte: every
+// purse file costs both purse SELECTs, because the refused newer name leaves
+// the selection unknown. Its error log ends at record 2, its debit log at 8.
+inline std::vector<std::string> OlderCardCommands()
+{
+    return {
+        kSelectPurseNewer, kSelectPurseOlder,                 // Open
+        kSelectMf, "00A4020C020017", "00B2010408",            // card version
+        "00A4020C020004", "00B201040A", "00B202040A",         // error log: one entry
+        "00A4020C020016", "00B2010402",                       // PIN counter
+        kSelectPurseNewer, kSelectPurseOlder, "00B201BC16",   // identity, 22 bytes
+        kSelectPurseNewer, kSelectPurseOlder, "00B201CC1B",   // purse account
+        kSelectPurseNewer, kSelectPurseOlder, "00B201C409",   // amounts, 9 bytes
+        kSelectPurseNewer, kSelectPurseOlder, "00B201E421", "00B202E421", "00B203E421",  // load log
+        kSelectPurseNewer, kSelectPurseOlder,                 // debit log: seven entries
+        "00B201EC25", "00B202EC25", "00B203EC25", "00B204EC25",
+        "00B205EC25", "00B206EC25", "00B207EC25", "00B208EC25",
+    };
+}
+
+// Everything the card holds, in the order of the reading cycle.
+struct CardContents {
+    TKartenversion version;
+    std::array<TFehlerEintrag, kErrorLogEntries> errorLog;
+    TPinZaehler pin;
+    TBEfId identity;
+    TBEfBoerse purseAccount;
+    AmountRecord amounts;
+    std::array<TLadeEintrag, kLoadLogEntries> loads;
+    std::array<TAbbuchungsEintrag, kDebitLogEntries> debits;
+};
+
+inline CardContents ReadWholeCard(TGeldKarte& card)
+{
+    CardContents c;
+    c.version = card.ReadVersion();
+    c.errorLog = card.ReadErrorLog();
+    c.pin = card.ReadPinCounter();
+    c.identity = card.ReadIdentity();
+    c.purseAccount = card.ReadPurseAccount();
+    const TBEfBetrag& a = card.ReadAmounts();
+    c.amounts = {a.Balance, a.MaxBalance, a.MaxTransaction};
+    c.loads = card.ReadLoadLog();
+    c.debits = card.ReadDebitLog();
+    return c;
+}
+
+// Every decoded field as text, so two reads of a card compare as a whole.
+inline std::string Describe(const CardContents& c)
+{
+    std::ostringstream s;
+    s.precision(17);
+    s << "version " << c.version.Valid << ' ' << c.version.Version << '\n';
+    for (const auto& e : c.errorLog)
+        s << "error " << e.Valid << ' ' << e.Command << ' ' << e.StatusWord << ' ' << e.Path << '\n';
+    s << "pin " << c.pin.Valid << ' ' << c.pin.Total << ' ' << c.pin.Remaining << ' ' << c.pin.Absent << '\n';
+    const TBEfId& i = c.identity;
+    s << "identity " << i.Valid << ' ' << i.ShortBankCode << ' ' << i.CardNumber << ' ' << i.ValidUntil << ' '
+      << i.ActivatedOn << ' ' << i.CountryCode << ' ' << i.Currency << ' ' << i.CurrencyQualifier << '\n';
+    const TBEfBoerse& b = c.purseAccount;
+    s << "account " << b.Valid << ' ' << b.CardType << ' ' << b.BankCode << ' ' << b.AccountNumber << '\n';
+    s << "amounts " << c.amounts.Balance << ' ' << c.amounts.MaxBalance << ' ' << c.amounts.MaxTransaction << '\n';
+    auto entry = [&](const char* kind, const TLogEintrag& e) {
+        s << kind << ' ' << e.Valid << ' ' << e.Operation << ' ' << e.Amount << ' ' << e.Balance << ' '
+          << e.TerminalId << ' ' << e.Timestamp << '\n';
+    };
+    for (const auto& e : c.loads)
+        entry("load", e);
+    for (const auto& e : c.debits)
+        entry("debit", e);
+    return s.str();
+}
+
+}  // namespace zentavo::test

@@ -1,0 +1,73 @@
+// A complete card read through the real stack: pcsc-lite, pcscd, the virtual
+// reader and the card simulator, exactly as a user's reader is reached.
+
+#include "card_commands.h"
+#include "scripted_card.h"
+
+#include "cardreader/TPcsc_main.h"
+#include "geldkarte/GeldKart.h"
+#include "tests/testkit/testkit.h"
+
+#include <gtest/gtest.h>
+
+namespace zentavo {
+namespace {
+
+struct ReaderCase {
+    const char* profile;
+    std::vector<std::string> (*commands)();
+    bool newer;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os)
+{
+    *os << c.profile;
+}
+
+class CardReadThroughReader : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(CardReadThroughReader, SendsExactlyTheExpectedReadOnlyCommands)
+{
+    const ReaderCase& c = GetParam();
+    testkit::SimCard sim(c.profile);
+    ASSERT_TRUE(sim.waitPresent());
+    TPcsc pcsc(1);
+    ASSERT_TRUE(pcsc.Active());
+    TPcscDevice* device = pcsc.GetDevice(sim.readerName());
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(device->Connect(ptT0 | ptT1, smExclusive), 0u);
+
+    TPcscDeviceTransmitter reader(*device);
+    TGeldKarte card(true, true);
+    card.Device = &reader;
+    ASSERT_TRUE(card.Open());
+    EXPECT_EQ(card.PurseVersion2(), c.newer);
+    const test::CardContents read = test::ReadWholeCard(card);
+    EXPECT_FALSE(card.ExchangeFailed());
+
+    const std::vector<std::string> log = sim.log();
+    EXPECT_EQ(log, c.commands());
+    ASSERT_FALSE(log.empty());
+    for (const std::string& command : log) {
+        const bool select = command.rfind("00A4", 0) == 0;
+        const bool readRecord = command.rfind("00B2", 0) == 0;
+        EXPECT_TRUE(select || readRecord) << "the card received " << command;
+    }
+
+    // The reader delivers the records unchanged: the same card read in-process decodes alike.
+    test::ScriptedCard inProcess(c.profile);
+    TGeldKarte reference(true, true);
+    reference.Device = &inProcess;
+    ASSERT_TRUE(reference.Open());
+    EXPECT_EQ(test::Describe(read), test::Describe(test::ReadWholeCard(reference)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardReadThroughReader,
+                         testing::Values(ReaderCase{"geldkarte-eur.card", test::NewerCardCommands, true},
+                                         ReaderCase{"geldkarte-dm.card", test::OlderCardCommands, false}),
+                         [](const testing::TestParamInfo<ReaderCase>& info) {
+                             return std::string(info.param.newer ? "NewerEurCard" : "OlderDmCard");
+                         });
+
+}  // namespace
+}  // namespace zentavo

@@ -1,0 +1,387 @@
+// How card records become typed data: field positions, "ungültig", operation
+// codes, terminal numbers, timestamps and the conversion error.
+
+#include "geldkarte/ConvertError.h"
+#include "geldkarte/RecordDecoder.h"
+
+#include "SimCard.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace zentavo {
+namespace {
+
+Bytes hex(const std::string& text)
+{
+    return sim::parseHex(text);
+}
+
+// The record with the bytes from 1-based position p on replaced.
+Bytes patched(const std::string& record, int p, const std::string& bytes)
+{
+    Bytes r = hex(record);
+    const Bytes b = hex(bytes);
+    std::copy(b.begin(), b.end(), r.begin() + (p - 1));
+    return r;
+}
+
+Bytes firstBytes(const std::string& record, size_t n)
+{
+    Bytes r = hex(record);
+    r.resize(n);
+    return r;
+}
+
+// Records laid out as on the cards in tests/data/cards.
+const std::string kIdentity = "67 760501 4711081522 05 0412 020121 0280 455552 01 100001";
+const std::string kIdentityOlder = "67 370501 5909120437 08 0212 991004 0280 44454D 01 00";
+const std::string kPurseAccount = "00 76050101 0012345678 0000000000000000000000000000000000";
+//                                code seq    amount balance        terminal (8)             date     time
+const std::string kLoad = "11 000040 003000 013980 000000 7605010100000317 000000 20010315 142205 0000";
+//                              code seq  terminal (10)           hseq     amount        balance      date     time
+const std::string kDebitNewer = "51 0200 2800000004711023001F 00003355 000285 000000 013545 0000 20030319 122814 0000";
+//                              code seq    amount terminal (10)          hseq             balance date     time
+const std::string kDebitOlder = "51 00000057 001000 2800000005512308846F 0000000000001041 012600 20010406 184722 00";
+
+// --- Field decoders ----------------------------------------------------------
+
+TEST(FieldDecoders, ReadTheirBytesOrSayUngueltig)
+{
+    struct Case {
+        const char* name;
+        std::string (*decoder)(const Bytes&, int, int);
+        const char* record;
+        int p, n;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"number of one byte", NumberField, "FF 0A", 1, 1, "255"},
+        {"number of zero", NumberField, "00 00", 1, 2, "0"},
+        {"big-endian number", NumberField, "01 00", 1, 2, "256"},
+        {"number wider than 64 bits", NumberField, "01 00 00 00 00 00 00 00 00", 1, 9, "18446744073709551616"},
+        {"number beyond the record", NumberField, "03", 2, 1, "ungültig"},
+        {"packed digits", BcdField, "02 80", 1, 2, "0280"},
+        {"packed digits with an F nibble", BcdField, "47 1F", 1, 2, "ungültig"},
+        {"packed digits with an A nibble", BcdField, "A0", 1, 1, "ungültig"},
+        {"packed digits beyond the record", BcdField, "12 34", 2, 2, "ungültig"},
+        {"hexadecimal digits in upper case", HexField, "3F 00 ab", 1, 3, "3F00AB"},
+        {"hexadecimal beyond the record", HexField, "3F", 1, 2, "ungültig"},
+        {"text", TextField, "45 55 52", 1, 3, "EUR"},
+        {"text keeps letter case", TextField, "65 55 72", 1, 3, "eUr"},
+        {"text in Windows-1252", TextField, "80 FC", 1, 2, "€ü"},
+        {"text beyond the record", TextField, "45 55", 1, 3, "ungültig"},
+        {"position before the record", HexField, "45 55", 0, 1, "ungültig"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.decoder(hex(c.record), c.p, c.n), c.text) << c.name;
+}
+
+TEST(FieldDecoders, CutAtTheCapacityInCharacters)
+{
+    struct Case {
+        const char* text;
+        size_t capacity;
+        const char* cut;
+    };
+    const Case cases[] = {
+        {"ungültig", 3, "ung"},  {"ungültig", 4, "ungü"},    {"ungültig", 5, "ungül"},
+        {"ungültig", 8, "ungültig"}, {"21.ungültig.02", 8, "21.ungül"}, {"Rückbuchen", 2, "Rü"},
+        {"EUR", 3, "EUR"},       {"", 3, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutToCapacity(c.text, c.capacity), c.cut) << c.text << " at " << c.capacity;
+}
+
+// --- Identity and purse account ---------------------------------------------
+
+TEST(IdentityRecord, DecodesEachFieldFromItsPosition)
+{
+    struct Case {
+        const char* name;
+        Bytes record;
+        const char *bank, *number, *validUntil, *activated, *country, *currency, *qualifier;
+    };
+    const Case cases[] = {
+        {"newer 24-byte record", hex(kIdentity),
+         "760501", "4711081522", "12.04", "21.01.02", "0280", "EUR", "01"},
+        {"older 22-byte record", hex(kIdentityOlder),
+         "370501", "5909120437", "12.02", "04.10.99", "0280", "DEM", "01"},
+        {"card number with an F nibble", patched(kIdentity, 7, "0F"),
+         "760501", "ungültig", "12.04", "21.01.02", "0280", "EUR", "01"},
+        {"validity month not a number", patched(kIdentity, 12, "1F"),
+         "760501", "4711081522", "ungül", "21.01.02", "0280", "EUR", "01"},
+        {"activation month not a number", patched(kIdentity, 14, "F1"),
+         "760501", "4711081522", "12.04", "21.ungül", "0280", "EUR", "01"},
+        {"record ending after the validity", firstBytes(kIdentity, 12),
+         "760501", "4711081522", "12.04", "ungültig", "ungü", "ung", "ungült"},
+        {"record ending inside the currency", firstBytes(kIdentity, 19),
+         "760501", "4711081522", "12.04", "21.01.02", "0280", "ung", "ungült"},
+        {"empty record", Bytes{},
+         "ungült", "ungültig", "ungül", "ungültig", "ungü", "ung", "ungült"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBEfId id = DecodeIdentity(c.record);
+        EXPECT_TRUE(id.Valid);
+        EXPECT_EQ(id.ShortBankCode, c.bank);
+        EXPECT_EQ(id.CardNumber, c.number);
+        EXPECT_EQ(id.ValidUntil, c.validUntil);
+        EXPECT_EQ(id.ActivatedOn, c.activated);
+        EXPECT_EQ(id.CountryCode, c.country);
+        EXPECT_EQ(id.Currency, c.currency);
+        EXPECT_EQ(id.CurrencyQualifier, c.qualifier);
+    }
+}
+
+TEST(PurseAccountRecord, NamesTheCardTypeAndStillDecodesTheAccount)
+{
+    struct Case {
+        const char* name;
+        Bytes record;
+        const char *type, *bank, *account;
+    };
+    const Case cases[] = {
+        {"account-bound card", hex(kPurseAccount), "Börsenkarte", "76050101", "0012345678"},
+        {"value card", patched(kPurseAccount, 1, "FF"), "Wertkarte", "76050101", "0012345678"},
+        {"unknown card type", patched(kPurseAccount, 1, "01"), "ungültig", "76050101", "0012345678"},
+        {"account with an F nibble", patched(kPurseAccount, 10, "7F"), "Börsenkarte", "76050101", "ungültig"},
+        {"record ending inside the account", firstBytes(kPurseAccount, 8), "Börsenkarte", "76050101", "ungültig"},
+        {"empty record", Bytes{}, "ungültig", "ungültig", "ungültig"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TBEfBoerse b = DecodePurseAccount(c.record);
+        EXPECT_EQ(b.CardType, c.type);
+        EXPECT_EQ(b.BankCode, c.bank);
+        EXPECT_EQ(b.AccountNumber, c.account);
+    }
+}
+
+TEST(MasterFileRecords, DecodePinCounterVersionAndErrorLog)
+{
+    const TPinZaehler pin = DecodePinCounter(hex("03 02"));
+    EXPECT_EQ(pin.Total, "3");
+    EXPECT_EQ(pin.Remaining, "2");
+    EXPECT_EQ(DecodePinCounter(hex("03")).Remaining, "ung");
+
+    EXPECT_EQ(DecodeVersion(hex("02 12 00 05 00 31 44 af")).Version, "02120005003144AF");
+    EXPECT_EQ(DecodeVersion(hex("02 12 00 05 00 31 44")).Version, "ungültig");
+
+    const TFehlerEintrag e = DecodeErrorEntry(hex("00 20 63 C2 3F 00 00 16 00 00"));
+    EXPECT_EQ(e.Command, "0020");
+    EXPECT_EQ(e.StatusWord, "63C2");
+    EXPECT_EQ(e.Path, "3F0000160000");
+    const TFehlerEintrag shortEntry = DecodeErrorEntry(hex("00 20 63"));
+    EXPECT_EQ(shortEntry.Command, "0020");
+    EXPECT_EQ(shortEntry.StatusWord, "ungü");
+    EXPECT_EQ(shortEntry.Path, "ungültig");
+}
+
+TEST(AmountRecord, ReadsThreeAmountsAndZeroWhereTheRecordEnds)
+{
+    const AmountRecord full = DecodeAmounts(hex("013545 020000 999999 000000"));
+    EXPECT_EQ(full.Balance, 135.45);
+    EXPECT_EQ(full.MaxBalance, 200.0);
+    EXPECT_EQ(full.MaxTransaction, 9999.99);
+    const AmountRecord older = DecodeAmounts(hex("000000 040000 040000"));
+    EXPECT_EQ(older.Balance, 0.0);
+    EXPECT_EQ(older.MaxTransaction, 400.0);
+    const AmountRecord cut = DecodeAmounts(hex("013545 0200"));
+    EXPECT_EQ(cut.Balance, 135.45);
+    EXPECT_EQ(cut.MaxBalance, 0.0) << "an amount the record does not hold reads as 0";
+    EXPECT_EQ(cut.MaxTransaction, 0.0);
+}
+
+// --- Logs ------------------------------------------------------------------
+
+TEST(LogRecords, OperationCodesNameTheOperationOrLeaveTheEntryEmpty)
+{
+    struct Case {
+        uint8_t code;
+        const char* load;   // nullptr: not a load code
+        const char* debit;  // nullptr: not a debit code
+    };
+    const Case cases[] = {
+        {0x11, "Laden", nullptr},         {0x13, "Laden", nullptr},         {0x15, "Laden", nullptr},
+        {0x17, "Laden", nullptr},         {0x91, "Laden", nullptr},         {0x93, "Laden", nullptr},
+        {0x95, "Laden", nullptr},         {0x97, "Laden", nullptr},         {0x10, "Ladefehler", nullptr},
+        {0x12, "Ladefehler", nullptr},    {0x14, "Ladefehler", nullptr},    {0x16, "Ladefehler", nullptr},
+        {0x31, "Entladen", nullptr},      {0x35, "Entladen", nullptr},      {0xB1, "Entladen", nullptr},
+        {0x30, "Entladefehler", nullptr}, {0x34, "Entladefehler", nullptr}, {0x51, nullptr, "Abbuchen"},
+        {0xC1, nullptr, "Abbuchen"},      {0xD1, nullptr, "Abbuchen"},      {0x50, nullptr, "A-Fehler"},
+        {0x71, nullptr, "Rückbuchen"},    {0xF1, nullptr, "Rückbuchen"},    {0x70, nullptr, "R-Fehler"},
+        {0x00, nullptr, nullptr},         {0x18, nullptr, nullptr},         {0x33, nullptr, nullptr},
+        {0x52, nullptr, nullptr},         {0xFF, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << std::hex << int(c.code));
+        Bytes load = hex(kLoad), newer = hex(kDebitNewer), older = hex(kDebitOlder);
+        load[0] = newer[0] = older[0] = c.code;
+        const TLadeEintrag l = DecodeLoadEntry(load, 1);
+        EXPECT_EQ(l.Operation, c.load ? c.load : "");
+        EXPECT_EQ(l.Valid, c.load != nullptr);
+        for (const TAbbuchungsEintrag& d : {DecodeDebitEntry(newer, false, 1), DecodeDebitEntry(older, true, 1)}) {
+            EXPECT_EQ(d.Operation, c.debit ? c.debit : "");
+            EXPECT_EQ(d.Valid, c.debit != nullptr);
+        }
+        if (!c.load) {  // nothing at all is decoded from an entry with an unknown code
+            EXPECT_TRUE(l.TerminalId.empty() && l.Amount == 0 && l.Balance == 0 && l.Timestamp == 0);
+        }
+    }
+}
+
+TEST(LogRecords, FieldsComeFromTheirLayout)
+{
+    const TLadeEintrag load = DecodeLoadEntry(hex(kLoad), 1);
+    EXPECT_EQ(load.Amount, 30.0);
+    EXPECT_EQ(load.Balance, 139.80);
+    EXPECT_EQ(load.TerminalId, "7605010100000317");
+
+    const TAbbuchungsEintrag newer = DecodeDebitEntry(hex(kDebitNewer), false, 1);
+    EXPECT_EQ(newer.Amount, 2.85);
+    EXPECT_EQ(newer.Balance, 135.45);
+    EXPECT_EQ(newer.TerminalId, "2800000004711023001");
+
+    const TAbbuchungsEintrag older = DecodeDebitEntry(hex(kDebitOlder), true, 1);
+    EXPECT_EQ(older.Amount, 10.0);
+    EXPECT_EQ(older.Balance, 126.0);
+    EXPECT_EQ(older.TerminalId, "2800000005512308846");
+
+    // A record far longer than asked for decodes the same.
+    Bytes longRecord = hex(kLoad);
+    longRecord.resize(254, 0xFF);
+    const TLadeEintrag fromLong = DecodeLoadEntry(longRecord, 1);
+    EXPECT_EQ(fromLong.TerminalId, load.TerminalId);
+    EXPECT_EQ(fromLong.Timestamp, load.Timestamp);
+}
+
+TEST(LogRecords, ValidMeansMoneyMovedOnlyWhereTheLayoutSaysSo)
+{
+    EXPECT_FALSE(DecodeLoadEntry(patched(kLoad, 5, "000000"), 1).Valid) << "a load of nothing";
+    EXPECT_FALSE(DecodeDebitEntry(patched(kDebitNewer, 18, "000000"), false, 1).Valid)
+        << "newer debit with amount bytes 18 to 20 all zero";
+    EXPECT_TRUE(DecodeDebitEntry(patched(kDebitNewer, 18, "000001"), false, 1).Valid);
+    EXPECT_TRUE(DecodeDebitEntry(patched(kDebitOlder, 6, "000000"), true, 1).Valid)
+        << "older debit with a known code is always valid";
+}
+
+TEST(LogRecords, DebitTerminalNumberIgnoresItsTenthLowNibble)
+{
+    struct Case {
+        const char* name;
+        const char* terminal;  // ten bytes
+        const char* text;
+    };
+    const Case cases[] = {
+        {"filler F", "2800000004711023001F", "2800000004711023001"},
+        {"filler digit", "28000000047110230019", "2800000004711023001"},
+        {"filler zero", "99999999999999999990", "9999999999999999999"},
+        {"F inside the number", "28000F0004711023001F", "ungültig"},
+        {"F as the nineteenth digit", "280000000471102300FF", "ungültig"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeDebitEntry(patched(kDebitNewer, 4, c.terminal), false, 1).TerminalId, c.text);
+        EXPECT_EQ(DecodeDebitEntry(patched(kDebitOlder, 9, c.terminal), true, 1).TerminalId, c.text);
+    }
+    EXPECT_EQ(DecodeDebitEntry(firstBytes(kDebitNewer, 12), false, 1).TerminalId, "ungültig")
+        << "record ending inside the terminal number";
+}
+
+TEST(LogRecords, TimestampsCountDaysSince30December1899)
+{
+    constexpr double k142205 = 51725.0 / 86400;  // 14:22:05 as a fraction of a day
+    struct Case {
+        const char* name;
+        const char* dateTime;  // year (2 bytes), month, day, hour, minute, second
+        double timestamp;
+    };
+    const Case cases[] = {
+        {"an ordinary day", "20010315 142205", 36965 + k142205},
+        {"the epoch itself", "18991230 000000", 0},
+        {"a leap day", "20000229 000000", 36585},
+        {"29 February in a common year keeps only the time", "20010229 142205", k142205},
+        {"month 13 keeps only the time", "20011315 142205", k142205},
+        {"31 April keeps only the time", "20030431 142205", k142205},
+        {"year 0 keeps only the time", "00000315 142205", k142205},
+        {"all-zero date keeps only the time", "00000000 142205", k142205},
+        {"hour 24 keeps only the date", "20010315 240000", 36965},
+        {"minute 60 keeps only the date", "20010315 146000", 36965},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeLoadEntry(patched(kLoad, 25, c.dateTime), 1).Timestamp, c.timestamp);
+        EXPECT_EQ(DecodeDebitEntry(patched(kDebitNewer, 29, c.dateTime), false, 1).Timestamp, c.timestamp);
+        EXPECT_EQ(DecodeDebitEntry(patched(kDebitOlder, 30, c.dateTime), true, 1).Timestamp, c.timestamp);
+    }
+}
+
+TEST(LogRecords, LoadTimeThatIsNoNumberKeepsOnlyTheDate)
+{
+    EXPECT_EQ(DecodeLoadEntry(patched(kLoad, 29, "1F2205"), 1).Timestamp, 36965);
+}
+
+TEST(LogRecords, ShortRecordsLoseTheirMissingFieldsWithoutAnError)
+{
+    const TLadeEintrag load = DecodeLoadEntry(firstBytes(kLoad, 10), 1);
+    EXPECT_EQ(load.Amount, 30.0);
+    EXPECT_EQ(load.TerminalId, "ungültig");
+    EXPECT_EQ(load.Timestamp, 0);
+    EXPECT_TRUE(load.Valid);
+
+    const TLadeEintrag noAmount = DecodeLoadEntry(firstBytes(kLoad, 6), 1);
+    EXPECT_EQ(noAmount.Amount, 0);
+    EXPECT_FALSE(noAmount.Valid);
+
+    const TAbbuchungsEintrag debit = DecodeDebitEntry(firstBytes(kDebitNewer, 1), false, 1);
+    EXPECT_EQ(debit.Operation, "Abbuchen");
+    EXPECT_FALSE(debit.Valid);
+}
+
+TEST(LogRecords, DigitsThatAreNoNumberRaiseTheConversionError)
+{
+    using F = EConvertError::Field;
+    struct Case {
+        const char* name;
+        bool debit, older;
+        int p;
+        const char* bytes;
+        F field;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"load amount", false, false, 5, "00F000", F::Amount, "Ladeprotokoll, Eintrag 2, Betrag"},
+        {"load balance", false, false, 8, "0139A0", F::Amount, "Ladeprotokoll, Eintrag 2, Saldo"},
+        {"load year", false, false, 25, "2A01", F::Date, "Ladeprotokoll, Eintrag 2"},
+        {"load day", false, false, 28, "1F", F::Date, "Ladeprotokoll, Eintrag 2"},
+        {"newer debit amount", true, false, 18, "0002F5", F::Amount, "Abbuchungsprotokoll, Eintrag 2, Betrag"},
+        {"newer debit month", true, false, 31, "F3", F::Date, "Abbuchungsprotokoll, Eintrag 2"},
+        {"newer debit second", true, false, 35, "1F", F::Time, "Abbuchungsprotokoll, Eintrag 2"},
+        {"older debit balance", true, true, 27, "01260F", F::Amount, "Abbuchungsprotokoll, Eintrag 2, Saldo"},
+        {"older debit hour", true, true, 34, "FF", F::Time, "Abbuchungsprotokoll, Eintrag 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<EConvertError> error;
+        try {
+            if (c.debit)
+                DecodeDebitEntry(patched(c.older ? kDebitOlder : kDebitNewer, c.p, c.bytes), c.older, 2);
+            else
+                DecodeLoadEntry(patched(kLoad, c.p, c.bytes), 2);
+        } catch (const EConvertError& e) {
+            error = e;
+        }
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->Which(), c.field);
+        const std::string text = error->what();
+        EXPECT_NE(text.find("nicht lesbar"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.where), std::string::npos) << text;
+    }
+    EXPECT_THROW(DecodeAmounts(hex("013545 02F000 020000")), EConvertError);
+}
+
+}  // namespace
+}  // namespace zentavo

@@ -1,0 +1,286 @@
+// The main window reading real cards: pcscd, the virtual reader and the card
+// simulator, real widgets on the offscreen platform, real settings files.
+
+#include "system/IniFile.h"
+#include "tests/testkit/testkit.h"
+#include "tests/ui/qt_print.h"
+#include "ui/Tamra1.h"
+#include "ui/TransactionsPage.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+using testkit::SimCard;
+
+namespace {
+
+// Stands in for the message window: the reading cycle closes it by its slot.
+class NoticeWindow : public QDialog {
+    Q_OBJECT
+public:
+    int closedByButton = 0;
+public slots:
+    void OKKnopfClick()
+    {
+        ++closedByButton;
+        hide();
+    }
+};
+
+QStringList lines(const QListWidget* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->item(i)->text();
+    return out;
+}
+
+class MainWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(testkit::Harness::get().port, 0);
+        writeSettings("");
+    }
+
+    void writeSettings(const std::string& text)
+    {
+        std::ofstream(dir.file("zvm.ini"), std::ios::binary) << text;
+    }
+
+    // The window as the program builds it, with the reader manager created.
+    void open()
+    {
+        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
+        window = std::make_unique<TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
+        QObject::connect(window.get(), &TTamraStat::statusShown, [this](const QString& s) { statuses << s; });
+        window->ShowNotice = [this](const QString& caption, const QString& text, int kind, QWidget*) {
+            notices << caption + "|" + text + "|" + QString::number(kind);
+        };
+        window->ShowErrorBox = [this](const QString& text) { errors << text; };
+        window->CreateReaderManager();
+        window->CheckReaderAtStartup();
+        window->Timer1->stop();  // the test ticks by hand
+    }
+
+    void tick() { window->Timer1Timer(); }
+
+    testkit::TempDir dir;
+    std::unique_ptr<TIniFile> settings;
+    std::unique_ptr<TTamraStat> window;
+    QStringList statuses, notices, errors;
+};
+
+TEST_F(MainWindow, ReadsACardPresentAtStartOnTheFirstTick)
+{
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    writeSettings("[FORM]\r\ndm = 0\r\n");  // amounts in EUR
+    open();
+    tick();
+    EXPECT_EQ(statuses, (QStringList{"Bitte Karte einlegen...", "Lese Systemdaten ...", "Lese Kartendaten ...",
+                                     QString::fromUtf8("Lese Börsendaten ..."), "Guthaben: 135,45 EUR",
+                                     QString::fromUtf8("Lese Ladevorgänge ..."),
+                                     QString::fromUtf8("Lese Abbuchungsvorgänge ..."), "Guthaben: 135,45 EUR"}));
+    EXPECT_EQ(window->Status->text(), " Guthaben: 135,45 EUR");
+    EXPECT_EQ(lines(window->Kartendatenlistbox),
+              (QStringList{QString::fromUtf8("Kartentyp:Börsenkarte"), "Kartennummer:4711081522",
+                           "Pineingaben:es verbleiben 3 von 3 Versuchen", "aktuelles Guthaben:135,45 EUR",
+                           "maximales Guthaben:200,00 EUR", "Transaktionsbetrag:200,00 EUR",
+                           QString::fromUtf8("Börsenkartenkonto:0012345678"),
+                           QString::fromUtf8("Börsenkarten-BLZ:76050101"), "Kurz BLZ:760501",
+                           QString::fromUtf8("Karte gültig bis:12.04"), "Karte aktiviert am:21.01.02",
+                           QString::fromUtf8("Länderkennung:0280"), QString::fromUtf8("Währung:EUR / 01")}));
+    EXPECT_EQ(lines(window->SystemListBox),
+              (QStringList{"Kartenversion:0212000500314417", "letzte Kartenfehler:CLA/INS:00B2 SW:6A83 Pfad:3F00D2760000",
+                           "letzte Kartenfehler:CLA/INS:0020 SW:63C2 Pfad:3F0000160000",
+                           // a record of zeros is still a record the card returned
+                           "letzte Kartenfehler:CLA/INS:0000 SW:0000 Pfad:000000000000"}));
+    EXPECT_GT(window->BuchungenSheet->Model->rowCount(), 18) << "3 loads, 15 debits and the gap";
+    EXPECT_TRUE(window->ToolBar1->isEnabled());
+    EXPECT_TRUE(window->MenuSpeichern->isEnabled());
+    EXPECT_TRUE(window->MenuArchivbenutzen->isEnabled());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "the card's archive";
+
+    const size_t commands = card.log().size();
+    tick();
+    EXPECT_EQ(card.log().size(), commands) << "a card is read once per insertion";
+}
+
+TEST_F(MainWindow, CardWithoutPinCounterFileShowsTwelveLines)
+{
+    SimCard card("geldkarte-no-pin.card");
+    ASSERT_TRUE(card.waitPresent());
+    open();
+    tick();
+    const QStringList shown = lines(window->Kartendatenlistbox);
+    ASSERT_EQ(shown.size(), 12);
+    EXPECT_TRUE(shown[1].startsWith("Kartennummer:"));
+    EXPECT_TRUE(shown[2].startsWith("aktuelles Guthaben:"));
+}
+
+TEST_F(MainWindow, CurrencyButtonsConvertWithoutTouchingTheCard)
+{
+    SimCard card("geldkarte-dm.card");
+    ASSERT_TRUE(card.waitPresent());
+    open();
+    tick();
+    const QStringList dm = lines(window->Kartendatenlistbox);
+    ASSERT_EQ(dm[3], "aktuelles Guthaben:126,00 DM");
+    const size_t commands = card.log().size();
+
+    window->EuroKnopf->click();
+    const QStringList eur = lines(window->Kartendatenlistbox);
+    EXPECT_EQ(eur[3], "aktuelles Guthaben:64,42 EUR");
+    EXPECT_EQ(eur[4], "maximales Guthaben:204,52 EUR");
+    EXPECT_EQ(eur[5], "Transaktionsbetrag:204,52 EUR");
+    for (int i : {0, 1, 2, 6, 7, 8, 9, 10, 11, 12})
+        EXPECT_EQ(eur[i], dm[i]) << "only the amounts change, line " << i;
+    EXPECT_EQ(window->Status->text(), " Guthaben: 64,42 EUR");
+    EXPECT_EQ(card.log().size(), commands) << "no command after the read";
+}
+
+TEST_F(MainWindow, ACardThatIsNoGeldKarteIsNamedSo)
+{
+    SimCard card("not-geldkarte.card");
+    ASSERT_TRUE(card.waitPresent());
+    open();
+    tick();
+    EXPECT_EQ(statuses.last(), "Keine Geldkarte!");
+    EXPECT_EQ(window->Kartendatenlistbox->count(), 0);
+    EXPECT_FALSE(window->ToolBar1->isEnabled());
+    EXPECT_FALSE(window->MenuSpeichern->isEnabled());
+}
+
+TEST_F(MainWindow, RemovingTheCardEmptiesThePagesAndClosesTheMessageWindow)
+{
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    open();
+    NoticeWindow notice;
+    window->MessageWindow = &notice;
+    tick();
+    ASSERT_GT(window->Kartendatenlistbox->count(), 0);
+    notice.show();
+    card.pull();
+    ASSERT_TRUE(card.waitAbsent());
+    tick();
+    EXPECT_EQ(statuses.last(), "Bitte Karte einlegen...");
+    EXPECT_EQ(window->Kartendatenlistbox->count(), 0);
+    EXPECT_EQ(window->SystemListBox->count(), 0);
+    EXPECT_EQ(window->BuchungenSheet->Model->rowCount(), 0);
+    EXPECT_FALSE(window->MenuSpeichern->isEnabled());
+    EXPECT_EQ(notice.closedByButton, 1);
+    EXPECT_FALSE(notice.isVisible());
+
+    card.insert();  // the next insertion reads again
+    ASSERT_TRUE(card.waitPresent());
+    tick();
+    EXPECT_EQ(window->Kartendatenlistbox->count(), 13);
+}
+
+TEST_F(MainWindow, TheCardIsFreeForOtherProgramsAfterTheRead)
+{
+    for (const char* profile : {"geldkarte-eur.card", "not-geldkarte.card"}) {
+        SimCard card(profile);
+        ASSERT_TRUE(card.waitPresent());
+        open();
+        tick();
+        SCARDCONTEXT ctx;
+        ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
+        SCARDHANDLE h;
+        DWORD proto;
+        EXPECT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_EXCLUSIVE,
+                               SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &h, &proto),
+                  SCARD_S_SUCCESS)
+            << profile;
+        SCardDisconnect(h, SCARD_LEAVE_CARD);
+        SCardReleaseContext(ctx);
+        window.reset();
+    }
+}
+
+TEST_F(MainWindow, ACardPulledDuringTheReadKeepsWhatWasRead)
+{
+    // 14 commands: up to the amounts; the logs are not read any more.
+    SimCard card("geldkarte-eur.card", 0, {"--drop-after", "14"});
+    ASSERT_TRUE(card.waitPresent());
+    open();
+    tick();
+    EXPECT_EQ(window->Kartendatenlistbox->count(), 13) << "the card data page was filled before the break";
+    EXPECT_EQ(window->BuchungenSheet->Model->rowCount(), 0);
+    EXPECT_TRUE(window->MenuSpeichern->isEnabled()) << "what was read can still be exported";
+    EXPECT_FALSE(window->MenuArchivbenutzen->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "no merge without the logs";
+}
+
+TEST_F(MainWindow, TwoReadersAreBothReadInOneTickReaderZeroFirst)
+{
+    SimCard first("geldkarte-dm.card", 0);
+    SimCard second("geldkarte-eur.card", 1);
+    ASSERT_TRUE(first.waitPresent());
+    ASSERT_TRUE(second.waitPresent());
+    open();
+    tick();
+    EXPECT_FALSE(first.log().empty());
+    EXPECT_FALSE(second.log().empty());
+    EXPECT_EQ(statuses.count("Lese Systemdaten ..."), 2);
+    EXPECT_EQ(lines(window->Kartendatenlistbox)[1], "Kartennummer:4711081522") << "the pages show the second card";
+}
+
+TEST_F(MainWindow, ConversionErrorEndsTheReadAndIsShown)
+{
+    // A debit whose amount holds a nibble above 9.
+    testkit::TempDir cards;
+    std::string profile = testkit::readFile(testkit::dataPath("cards/geldkarte-eur.card"));
+    std::ofstream(cards.file("bad.card")) << profile << "\nanswer 00 B2 01 EC 25 = 51 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 00\n";
+    SimCard card(cards.file("bad.card"));
+    ASSERT_TRUE(card.waitPresent());
+    open();
+    tick();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(errors[0].isEmpty());
+    EXPECT_EQ(window->Kartendatenlistbox->count(), 13) << "what was read stays";
+    EXPECT_TRUE(window->PageControl->isEnabled());
+    EXPECT_FALSE(window->InTimer);
+}
+
+// Without pcscd the program cannot work: it says so and ends.
+int startWithoutPcscd()
+{
+    setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/pcscd.comm", 1);
+    testkit::TempDir dir;
+    TIniFile settings(dir.file("zvm.ini"));
+    TTamraStat window(settings, dir.path() + "/", "Zentavo V1.63");
+    QString notice, status;
+    QObject::connect(&window, &TTamraStat::statusShown, [&](const QString& s) { status = s; });
+    window.ShowNotice = [&](const QString&, const QString& text, int kind, QWidget* centreOn) {
+        notice = text + "|" + QString::number(kind) + (centreOn ? "|centred" : "");
+    };
+    window.CreateReaderManager();
+    window.CheckReaderAtStartup();
+    const bool ok = !window.Pcsc && status == "Chipkartenfehler." &&
+                    notice == "Der PC/SC-Chipkartenleser konnte nicht initialisiert werden.|"
+                              "Bitte stellen Sie sicher, dass der richtige Treiber und der|"
+                              "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet.|1" &&
+                    !window.Timer1->isActive();
+    QApplication::exec();  // the queued quit ends the loop at once
+    return ok ? 0 : 1;
+}
+
+// The socket is looked up once per process, so this runs in a child of its own.
+TEST(MainWindowWithoutPcscd, ShowsTheStartUpErrorAndEnds)
+{
+    EXPECT_EXIT(std::exit(startWithoutPcscd()), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+#include "main_window.moc"

@@ -1,0 +1,27 @@
+// main() of the tests that build real widgets: a QApplication on Qt's
+// offscreen platform (unless a display platform is asked for), in the German
+// number format the program is made for, then GoogleTest.
+
+#include <QApplication>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+
+// Readable failure messages for Qt's strings.
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

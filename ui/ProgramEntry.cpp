@@ -1,0 +1,93 @@
+#include "ui/ProgramEntry.h"
+
+#include "system/Folders.h"
+#include "system/IniFile.h"
+#include "system/Version.h"
+#include "ui/SingleInstance.h"
+#include "ui/Tamra1.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace zentavo::ui {
+
+namespace {
+
+QString versionText(const char* programPath)
+{
+    // The short form, e.g. "V1.63"; a file without version gives the fallback.
+    return QString::fromStdString(ReadFileVersionText(programPath, "1.61"));
+}
+
+void loadGermanQtTexts(QApplication& app)
+{
+    auto* qt = new QTranslator(&app);
+    if (qt->load(QLocale(QLocale::German), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qt);
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv)
+{
+    const QString version = versionText("/proc/self/exe");
+    const QString title = "Zentavo " + version;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", title.toUtf8().constData());
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Zentavo");
+    QApplication::setApplicationDisplayName(title);
+    QGuiApplication::setDesktopFileName("zentavo");
+    loadGermanQtTexts(app);
+
+    SingleInstance instance;
+    if (!instance.TryBecomeFirst()) {
+        instance.AskFirstToRaise();
+        return 0;
+    }
+
+    const std::string dataFolder = DataFolder();
+    auto settings = std::make_unique<TIniFile>(dataFolder + "zvm.ini");
+
+    int exitCode = 0;
+    {
+        TTamraStat window(*settings, dataFolder, title);
+        window.ShowNotice = [](const QString& caption, const QString& text, int kind, QWidget* centreOn) {
+            QString t = text;
+            t.replace('|', '\n');
+            if (kind == 1)
+                QMessageBox::critical(centreOn, caption, t);
+            else
+                QMessageBox::information(centreOn, caption, t);
+        };
+        instance.OnRaiseRequest = [&window] {
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+        };
+        window.CreateReaderManager();
+        window.show();
+        window.CheckReaderAtStartup();
+        exitCode = app.exec();
+    }
+    // Freeing the settings writes them once more.
+    try {
+        settings->Save();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zentavo: %s\n", e.what());
+    }
+    return exitCode;
+}
+
+}  // namespace zentavo::ui

@@ -1,0 +1,673 @@
+#include "ui/Tamra1.h"
+
+#include "geldkarte/ConvertError.h"
+#include "system/IniFile.h"
+#include "transactions/CardMerge.h"
+#include "ui/CardDataPage.h"
+#include "ui/Convert.h"
+#include "ui/Tamra2.h"
+#include "ui/TransactionsPage.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zentavo::ui {
+
+namespace {
+
+constexpr int kMinWidth = 610;
+constexpr int kMinHeight = 400;
+constexpr int kMaxReaders = 256;
+constexpr int kMinColumnWidth = 20;
+constexpr int kMaxColumnWidth = 800;
+const int kDefaultColumnWidths[kColumnCount] = {80, 150, 110, 110, 150, 100};
+const char* const kForm = "FORM";
+
+QFont windowFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(13);
+    return f;
+}
+
+QAction* addMenuEntry(QMenu* menu, const char* objectName, const QString& caption,
+                   const QKeySequence& shortcut = {})
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(objectName);
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    return a;
+}
+
+}  // namespace
+
+TTamraStat::TTamraStat(TIniFile& settings, std::string dataFolder, const QString& title, QWidget* parent)
+    : QMainWindow(parent)
+    , Card(true, true, DecimalSeparator())
+    , Transactions(DecimalSeparator())
+    , settings_(settings)
+    , dataFolder_(std::move(dataFolder))
+    , title_(title)
+{
+    setObjectName("TTamraStat");
+    setWindowTitle(title_);
+    setFont(windowFont());
+    setMinimumSize(kMinWidth, kMinHeight);
+    std::fill(std::begin(LastReaderState), std::end(LastReaderState), uint8_t(csEmpty));
+
+    measureRows();
+    buildFrame();
+    buildMenu();
+
+    // FormCreate
+    ResetPages();
+    CardCurrencyDM = true;
+    DisplayDM = true;
+    ToolBar1->setEnabled(false);  // no card read yet
+    setCurrencyButtons(true);
+    CardDataValid = false;
+    LoadWindowSettings();
+    LoadColumnWidths();
+    UpdateMenuState();
+
+    ShowErrorBox = [this](const QString& text) { QMessageBox::critical(this, title_, text); };
+}
+
+TTamraStat::~TTamraStat()
+{
+    Timer1->stop();
+    Card.Device = nullptr;
+}
+
+void TTamraStat::measureRows()
+{
+    // The value column starts right of the longest label of the card data page.
+    const QFontMetrics fm(RowFont());
+    const QString probe = QStringLiteral("maximales Guthaben: ");
+    RowHeight = fm.height() + 3;
+    ValueColumn = fm.horizontalAdvance(probe);
+}
+
+void TTamraStat::buildFrame()
+{
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(8, 8, 8, 8);
+    outer->setSpacing(8);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(0);
+    Status = new QLabel(QStringLiteral(" Programm wird gestartet ..."), central);
+    Status->setObjectName("Status");
+    Status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QFont statusFont(QStringLiteral("Arial"));
+    statusFont.setPixelSize(31);
+    Status->setFont(statusFont);
+    QPalette pal = Status->palette();
+    pal.setColor(QPalette::WindowText, palette().color(QPalette::Active, QPalette::Highlight));
+    Status->setPalette(pal);
+    Status->setFixedHeight(41);
+    Status->setMinimumWidth(0);
+    Status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    top->addWidget(Status, 1);
+
+    ToolBar1 = new QToolBar(central);
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setFixedSize(100, 39);
+    ToolBar1->setMovable(false);
+    auto makeButton = [this](const char* name, const QString& text) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        b->setAutoRaise(true);
+        b->setFixedSize(50, 39);
+        b->setText(text);
+        b->setToolTip(text);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    DMKnopf = makeButton("DMKnopf", QStringLiteral("DM"));
+    EuroKnopf = makeButton("EuroKnopf", QStringLiteral("EUR"));
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    group->addButton(DMKnopf);
+    group->addButton(EuroKnopf);
+    connect(DMKnopf, &QToolButton::clicked, this, [this] { DMKnopfClick(); });
+    connect(EuroKnopf, &QToolButton::clicked, this, [this] { EuroKnopfClick(); });
+    top->addWidget(ToolBar1);
+    outer->addLayout(top);
+
+    PageControl = new QTabWidget(central);
+    PageControl->setObjectName("PageControl");
+    delegate_ = new TwoColumnDelegate(RowHeight, ValueColumn, this);
+    auto makeLinePage = [&](const char* pageName, const char* listName, QListWidget*& list) {
+        auto* page = new QWidget(PageControl);
+        page->setObjectName(pageName);
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 18, 0, 0);  // the empty strip above the list
+        list = MakeLineListBox(listName, delegate_, page);
+        l->addWidget(list);
+        return page;
+    };
+    Kartensheet = makeLinePage("Kartensheet", "Kartendatenlistbox", Kartendatenlistbox);
+    BuchungenSheet = new TransactionsPage(PageControl);
+    SystemSheet = makeLinePage("SystemSheet", "SystemListBox", SystemListBox);
+    PageControl->addTab(Kartensheet, QStringLiteral("Kartendaten"));
+    PageControl->addTab(BuchungenSheet, QStringLiteral("Buchungen"));
+    PageControl->addTab(SystemSheet, QStringLiteral("System"));
+    outer->addWidget(PageControl, 1);
+    setCentralWidget(central);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    setStatusBar(StatusBar1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    for (int i = 0; i < kColumnCount; ++i)
+        BuchungenSheet->BuchungenListView->header()->setMinimumSectionSize(kMinColumnWidth);
+    BuchungenSheet->BuchungenListView->installEventFilter(this);
+    BuchungenSheet->OnTerminalNameClick = [this] { TerminalNameKnopfClick(); };
+}
+
+void TTamraStat::buildMenu()
+{
+    QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    MenuSpeichern = addMenuEntry(datei, "MenuSpeichern", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
+    MenuDrucken = addMenuEntry(datei, "MenuDrucken", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
+    datei->addSeparator();
+    Beenden1 = addMenuEntry(datei, "Beenden1", QStringLiteral("&Beenden"));
+
+    QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    Auswahlkopieren1 = addMenuEntry(bearbeiten, "Auswahlkopieren1", QStringLiteral("&Auswahl kopieren"));
+    Kopieren1 = addMenuEntry(bearbeiten, "Kopieren1", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
+    AlleDatenkopieren1 = addMenuEntry(bearbeiten, "AlleDatenkopieren1", QStringLiteral("Alle &Daten kopieren"));
+
+    QMenu* optionen = menuBar()->addMenu(QStringLiteral("&Optionen"));
+    MenuArchivbenutzen = addMenuEntry(optionen, "MenuArchivbenutzen", QStringLiteral("&Archiv benutzen"));
+    MenuArchivbenutzen->setCheckable(true);
+    MenuArchivbenutzen->setChecked(true);
+
+    QMenu* terminal = menuBar()->addMenu(QStringLiteral("&Terminal"));
+    terminal->setObjectName("Terminal1");
+    terminal->menuAction()->setVisible(false);  // no entries: the reader menu is never attached
+
+    QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    MenuProgrammaktualisieren =
+        addMenuEntry(hilfe, "MenuProgrammaktualisieren", QStringLiteral("neuestes &Update downloaden"));
+    MenuTreiberaktualisieren =
+        addMenuEntry(hilfe, "MenuTreiberaktualisieren", QStringLiteral("neuesten &Treiber downloaden"));
+    QAction* sep = hilfe->addSeparator();
+    MenuProgrammaktualisieren->setVisible(false);
+    MenuTreiberaktualisieren->setVisible(false);
+    sep->setVisible(false);
+    Inhalt1 = addMenuEntry(hilfe, "Inhalt1", QStringLiteral("&Inhalt"));
+    Inhalt1->setShortcut(QKeySequence(Qt::Key_F1));
+    Inhalt1->setShortcutContext(Qt::WidgetShortcut);  // F1 is handled by the window itself
+    Info1 = addMenuEntry(hilfe, "Info1", QString::fromUtf8("Ü&ber..."));
+
+    auto call = [](const std::function<void()>& f) {
+        if (f)
+            f();
+    };
+    connect(MenuSpeichern, &QAction::triggered, this, [this, call] { call(OnExport); });
+    connect(MenuDrucken, &QAction::triggered, this, [this, call] { call(OnPrint); });
+    connect(Beenden1, &QAction::triggered, this, [this] { Beenden1Click(); });
+    connect(Auswahlkopieren1, &QAction::triggered, this, [this, call] { call(OnCopySelection); });
+    connect(Kopieren1, &QAction::triggered, this, [this, call] { call(OnCopyPage); });
+    connect(AlleDatenkopieren1, &QAction::triggered, this, [this, call] { call(OnCopyAll); });
+    connect(MenuArchivbenutzen, &QAction::triggered, this, [this] {
+        // The action already toggled its check mark; the handler toggles it itself.
+        MenuArchivbenutzen->setChecked(!MenuArchivbenutzen->isChecked());
+        MenuArchivbenutzenClick();
+    });
+    connect(MenuProgrammaktualisieren, &QAction::triggered, this, [this, call] { call(OnUpdateProgram); });
+    connect(MenuTreiberaktualisieren, &QAction::triggered, this, [this, call] { call(OnUpdateDriver); });
+    connect(Inhalt1, &QAction::triggered, this, [this, call] { call(OnHelp); });
+    connect(Info1, &QAction::triggered, this, [this, call] { call(OnAbout); });
+
+    // Keys the window handles before the menu sees them.
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(f1, &QShortcut::activated, this, [this, call] { call(OnHelp); });
+    auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(f2, &QShortcut::activated, this, [this, call] {
+        if (isEnabled())
+            call(OnExport);
+    });
+}
+
+void TTamraStat::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        setWindowTitle(title_);
+    QMainWindow::changeEvent(event);
+}
+
+bool TTamraStat::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the transaction list names the row's terminal, and goes no further.
+    if (watched == BuchungenSheet->BuchungenListView && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (BuchungenSheet->TerminalNameKnopf->isEnabled())
+                TerminalNameKnopfClick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- start-up and settings ----
+
+void TTamraStat::CreateReaderManager(const std::string& pcscLibrary)
+{
+    auto pcsc = std::make_unique<TPcsc>(1, pcscLibrary);
+    if (!pcsc->Active())
+        return;
+    pcsc->SuspendThread();  // cards are found by the timer's poll
+    Pcsc = std::move(pcsc);
+}
+
+void TTamraStat::CheckReaderAtStartup()
+{
+    InTimer = false;
+    if (Pcsc) {
+        Timer1->start();
+        ShowStatus(QStringLiteral("Bitte Karte einlegen..."));
+        return;
+    }
+    ShowStatus(QStringLiteral("Chipkartenfehler."));
+    if (ShowNotice)
+        ShowNotice(QStringLiteral("Zentavo"),
+                   QStringLiteral("Der PC/SC-Chipkartenleser konnte nicht initialisiert werden.|"
+                                  "Bitte stellen Sie sicher, dass der richtige Treiber und der|"
+                                  "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet."),
+                   1, nullptr);
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TTamraStat::LoadWindowSettings()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    LoadWindowSettings(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
+}
+
+void TTamraStat::LoadWindowSettings(const QRect& screen)
+{
+    const int w = std::max(settings_.ReadInteger(kForm, "breite", 620), kMinWidth);
+    const int h = std::max(settings_.ReadInteger(kForm, "hoehe", 440), kMinHeight);
+    resize(w, h);
+    // Negative: centred. A window hanging over the right or bottom edge is
+    // pulled back; on a screen smaller than the window the result may stay negative.
+    auto place = [](int pos, int screenSize, int size) {
+        if (pos < 0)
+            pos = (screenSize - size) / 2;
+        if (screenSize - size < pos)
+            pos = screenSize - size;
+        return pos;
+    };
+    move(place(settings_.ReadInteger(kForm, "links", -1), screen.width(), w),
+         place(settings_.ReadInteger(kForm, "oben", -1), screen.height(), h));
+    setCurrencyButtons(settings_.ReadInteger(kForm, "dm", 1) == 1);
+    MenuArchivbenutzen->setChecked(settings_.ReadInteger(kForm, "archiv", 1) == 1);
+}
+
+void TTamraStat::SaveWindowSettings()
+{
+    settings_.WriteString(kForm, "breite", std::to_string(width()));
+    settings_.WriteString(kForm, "hoehe", std::to_string(height()));
+    settings_.WriteString(kForm, "links", std::to_string(x()));
+    settings_.WriteString(kForm, "oben", std::to_string(y()));
+    settings_.WriteString(kForm, "dm", DMKnopf->isChecked() ? "1" : "0");
+    settings_.WriteString(kForm, "archiv", MenuArchivbenutzen->isChecked() ? "1" : "0");
+    settings_.Save();
+}
+
+void TTamraStat::LoadColumnWidths()
+{
+    QHeaderView* header = BuchungenSheet->BuchungenListView->header();
+    for (int i = 0; i < kColumnCount; ++i) {
+        const int w = settings_.ReadInteger(kForm, "col" + std::to_string(i), kDefaultColumnWidths[i]);
+        header->resizeSection(i, std::clamp(w, kMinColumnWidth, kMaxColumnWidth));
+    }
+}
+
+void TTamraStat::SaveColumnWidths()
+{
+    QHeaderView* header = BuchungenSheet->BuchungenListView->header();
+    for (int i = 0; i < kColumnCount; ++i)
+        settings_.WriteString(kForm, "col" + std::to_string(i), std::to_string(header->sectionSize(i)));
+    settings_.Save();
+}
+
+void TTamraStat::setCurrencyButtons(bool dmDown)
+{
+    DMKnopf->setChecked(dmDown);
+    EuroKnopf->setChecked(!dmDown);
+}
+
+// A save that fails is shown once; quitting goes on all the same, so a user
+// is never kept from closing the program by a settings file it cannot write.
+bool TTamraStat::saveSettings(const std::function<void()>& save)
+{
+    try {
+        save();
+        return true;
+    } catch (const std::exception& e) {
+        if (ShowErrorBox)
+            ShowErrorBox(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TTamraStat::Beenden1Click()
+{
+    if (saveSettings([this] { SaveColumnWidths(); }))
+        saveSettings([this] { SaveWindowSettings(); });
+    closing_ = true;  // already saved: the close itself need not save again
+    close();
+}
+
+void TTamraStat::closeEvent(QCloseEvent* event)
+{
+    if (!closing_) {
+        if (saveSettings([this] { SaveWindowSettings(); }))
+            saveSettings([this] { SaveColumnWidths(); });
+    }
+    closing_ = false;
+    Timer1->stop();
+    event->accept();
+}
+
+// ---- what the pages show ----
+
+void TTamraStat::ShowStatus(const QString& text)
+{
+    Status->setText(" " + text);
+    Status->repaint();  // at once: the read blocks the event loop
+    emit statusShown(text);
+}
+
+void TTamraStat::UpdateMenuState()
+{
+    for (QAction* a : {MenuSpeichern, Kopieren1, AlleDatenkopieren1, Auswahlkopieren1, MenuDrucken})
+        a->setEnabled(CardDataValid);
+}
+
+void TTamraStat::ResetPages()
+{
+    PageControl->setCurrentWidget(Kartensheet);
+    Kartendatenlistbox->clear();
+    SystemListBox->clear();
+    BuchungenSheet->SetTransactionColumns();
+    UpdateMenuState();
+}
+
+void TTamraStat::FillCardDataPage()
+{
+    if (DisplayDM)
+        Card.SetDisplayDM();
+    else
+        Card.SetDisplayEUR();
+    Transactions.SetShowInDM(DisplayDM);
+    Kartendatenlistbox->clear();
+    Kartendatenlistbox->addItems(CardDataLines(Card));
+    ShowStatus("Guthaben: " + toQ(Card.ReadAmounts().FormatBalance()));
+}
+
+QString TTamraStat::TerminalName(const QString& terminalNumber) const
+{
+    return toQ(settings_.ReadString("Names", fromQ(terminalNumber), ""));
+}
+
+void TTamraStat::FillTransactionsPage()
+{
+    if (DisplayDM)
+        Card.SetDisplayDM();
+    else
+        Card.SetDisplayEUR();
+    Transactions.SetShowInDM(DisplayDM);
+    BuchungenSheet->SetTransactionColumns();
+    if (Transactions.IsEmpty()) {
+        StatusBar1->showMessage(QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden."));
+    } else {
+        BuchungenSheet->Fill(Transactions, [this](const QString& nr) { return TerminalName(nr); });
+    }
+    ShowStatus("Guthaben: " + toQ(Card.ReadAmounts().FormatBalance()));
+}
+
+// ---- the reading cycle ----
+
+void TTamraStat::Timer1Timer()
+{
+    if (InTimer)
+        return;
+    InTimer = true;
+    try {
+        PollReaders();
+    } catch (...) {
+        InTimer = false;
+        throw;
+    }
+    InTimer = false;
+}
+
+void TTamraStat::PollReaders()
+{
+    if (!Pcsc)
+        return;
+    const int n = std::min(Pcsc->DeviceCount(), kMaxReaders);
+    for (int i = 0; i < n; ++i) {
+        TPcscDevice* device = Pcsc->Devices(i);
+        const CardStateCode state = device->GetCardState();
+        if (state == csEmpty && LastReaderState[i] != csEmpty) {
+            LastReaderState[i] = csEmpty;
+            CardRemoved(*device);
+        } else if (state == csFree && LastReaderState[i] == csEmpty) {
+            LastReaderState[i] = csFree;
+            ReadCard(*device, csFree);
+        }
+    }
+}
+
+bool TTamraStat::readMayGoOn() const
+{
+    return CardDataValid && !Card.ExchangeFailed();
+}
+
+// The card version and the error log; false when the read must stop.
+bool TTamraStat::readSystemPage()
+{
+    SystemListBox->clear();
+    SystemListBox->addItem(VersionLine(Card.ReadVersion()));
+    const auto errors = Card.ReadErrorLog();
+    bool any = false;
+    for (const TFehlerEintrag& e : errors) {
+        if (!readMayGoOn())
+            return false;
+        if (!e.Valid)
+            continue;
+        SystemListBox->addItem(ErrorLogLine(e));
+        any = true;
+    }
+    if (!any)
+        SystemListBox->addItem(EmptyErrorLogLine());
+    return true;
+}
+
+void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
+{
+    if (cardState != csFree)
+        return;
+    if (device.Connect(ptT0 | ptT1, smExclusive) != 0)
+        return;  // silent: not tried again until the card comes back
+    CurrentDevice = &device;
+    transmitter_ = std::make_unique<TPcscDeviceTransmitter>(device);
+    Card.Device = transmitter_.get();
+    CardDataValid = false;
+
+    const bool cursorOverridden = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    PageControl->setEnabled(false);
+    ToolBar1->setEnabled(false);
+    MenuArchivbenutzen->setEnabled(false);
+
+    QString conversionError;
+    try {
+        [&] {
+            ResetPages();
+            PageControl->setCurrentWidget(Kartensheet);
+            if (!Card.Open()) {
+                Card.Device = nullptr;
+                ToolBar1->setEnabled(false);
+                CardDataValid = false;
+                ResetPages();
+                ShowStatus(QStringLiteral("Keine Geldkarte!"));
+                return;
+            }
+            CardDataValid = true;
+            ShowStatus(QStringLiteral("Lese Systemdaten ..."));
+            if (!readSystemPage() || !readMayGoOn())
+                return;
+            ShowStatus(QStringLiteral("Lese Kartendaten ..."));
+            if (!readMayGoOn())
+                return;
+            Card.ReadPinCounter();
+            if (!readMayGoOn())
+                return;
+            const TBEfId id = Card.ReadIdentity();
+            ShowStatus(QString::fromUtf8("Lese Börsendaten ..."));
+            if (!readMayGoOn())
+                return;
+            ToolBar1->setEnabled(true);
+
+            CardCurrencyDM = QString::fromStdString(id.Currency).toLower() != QStringLiteral("eur");
+            if (CardCurrencyDM)
+                Card.SetCardDM();
+            else
+                Card.SetCardEUR();
+            Transactions.SetStoredInDM(CardCurrencyDM);
+            DisplayDM = DMKnopf->isChecked();
+            FillCardDataPage();
+
+            if (!readMayGoOn())
+                return;
+            ShowStatus(QString::fromUtf8("Lese Ladevorgänge ..."));
+            if (!readMayGoOn())
+                return;
+            const auto loads = Card.ReadLoadLog();
+            if (!readMayGoOn())
+                return;
+            ShowStatus(QString::fromUtf8("Lese Abbuchungsvorgänge ..."));
+            if (!readMayGoOn())
+                return;
+            const auto debits = Card.ReadDebitLog();
+
+            const std::string baseName = ArchiveBaseName(Card.ReadPurseAccount());
+            MergeCardTransactions(Transactions, loads, debits, MenuArchivbenutzen->isChecked(), dataFolder_,
+                                  baseName);
+            FillTransactionsPage();
+        }();
+    } catch (const EConvertError& e) {
+        conversionError = QString::fromUtf8(e.what());
+    }
+
+    // Step 16, however the read ended.
+    if (CardDataValid && !Card.ExchangeFailed()) {
+        MenuArchivbenutzen->setEnabled(true);
+        ToolBar1->setEnabled(true);
+    }
+    PageControl->setEnabled(true);
+    // The card is released at once: every later command works from what was
+    // read, and the card stays free for other programs (a user's signing or
+    // ID card in the same reader, for one).
+    Card.Device = nullptr;
+    device.Disconnect(SCARD_LEAVE_CARD);
+    transmitter_.reset();
+    if (cursorOverridden)
+        QApplication::restoreOverrideCursor();
+    QCoreApplication::processEvents();
+    UpdateMenuState();
+    if (!conversionError.isEmpty() && ShowErrorBox)
+        ShowErrorBox(conversionError);
+    if (OnReadFinished)
+        OnReadFinished();
+}
+
+void TTamraStat::CardRemoved(TPcscDevice&)
+{
+    Card.Device = nullptr;
+    ToolBar1->setEnabled(false);
+    CardDataValid = false;
+    ResetPages();
+    ShowStatus(QStringLiteral("Bitte Karte einlegen..."));
+    CloseDialogs();
+}
+
+void TTamraStat::CloseDialogs()
+{
+    if (PinDialog && PinDialog->isVisible())
+        PinDialog->done(QDialog::Rejected);
+    if (NameDialog && NameDialog->isVisible())
+        NameDialog->AbbruchKnopfClick();
+    if (MessageWindow && MessageWindow->isWidgetType() && static_cast<QWidget*>(MessageWindow.data())->isVisible())
+        QMetaObject::invokeMethod(MessageWindow, "OKKnopfClick", Qt::DirectConnection);
+}
+
+// ---- commands ----
+
+void TTamraStat::DMKnopfClick()
+{
+    DisplayDM = DMKnopf->isChecked();
+    FillCardDataPage();
+    FillTransactionsPage();
+}
+
+void TTamraStat::EuroKnopfClick()
+{
+    DMKnopfClick();  // both buttons do the same: follow the DM button
+}
+
+void TTamraStat::TerminalNameKnopfClick()
+{
+    const QModelIndexList selected = BuchungenSheet->BuchungenListView->selectionModel()->selectedRows();
+    if (selected.isEmpty() || !NameDialog)
+        return;
+    const int row = selected.first().row();
+    NameDialog->NrLabel->setText(BuchungenSheet->Model->Rows()[size_t(row)].subItems[3]);
+    if (!NameDialog->EditTerminalName(this))
+        return;
+    FillTransactionsPage();
+    BuchungenSheet->SelectRow(row);
+}
+
+void TTamraStat::MenuArchivbenutzenClick()
+{
+    MenuArchivbenutzen->setChecked(!MenuArchivbenutzen->isChecked());
+    // Every log of the card is cached: merging again sends no command.
+    const auto loads = Card.ReadLoadLog();
+    const auto debits = Card.ReadDebitLog();
+    MergeCardTransactions(Transactions, loads, debits, MenuArchivbenutzen->isChecked(), dataFolder_,
+                          ArchiveBaseName(Card.ReadPurseAccount()));
+    FillTransactionsPage();
+}
+
+}  // namespace zentavo::ui

@@ -1,0 +1,161 @@
+#pragma once
+// The main window: status line, currency buttons and the three pages, the
+// menu, the settings of section FORM, and the 500 ms cycle that reads every
+// card put into a reader.
+
+#include "cardreader/TPcsc_main.h"
+#include "geldkarte/CardTransmitter.h"
+#include "geldkarte/GeldKart.h"
+#include "transactions/buclist.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zentavo {
+class TIniFile;
+}
+
+namespace zentavo::ui {
+
+class TNumName;
+class TransactionsPage;
+class TwoColumnDelegate;
+
+class TTamraStat : public QMainWindow {
+    Q_OBJECT
+public:
+    // settings: zvm.ini for the whole run; dataFolder: where the card archives live.
+    TTamraStat(TIniFile& settings, std::string dataFolder, const QString& title, QWidget* parent = nullptr);
+    ~TTamraStat() override;
+
+    // ---- controls ----
+    QLabel* Status;
+    QToolBar* ToolBar1;
+    QToolButton* DMKnopf;
+    QToolButton* EuroKnopf;
+    QTabWidget* PageControl;
+    QWidget* Kartensheet;
+    TransactionsPage* BuchungenSheet;
+    QWidget* SystemSheet;
+    QListWidget* Kartendatenlistbox;
+    QListWidget* SystemListBox;
+    QStatusBar* StatusBar1;
+    QTimer* Timer1;
+    QAction* MenuSpeichern;
+    QAction* MenuDrucken;
+    QAction* Beenden1;
+    QAction* Auswahlkopieren1;
+    QAction* Kopieren1;
+    QAction* AlleDatenkopieren1;
+    QAction* MenuArchivbenutzen;
+    QAction* MenuProgrammaktualisieren;
+    QAction* MenuTreiberaktualisieren;
+    QAction* Inhalt1;
+    QAction* Info1;
+
+    // ---- state ----
+    bool CardCurrencyDM = true;
+    bool DisplayDM = true;
+    bool CardDataValid = false;
+    bool InTimer = false;
+    uint8_t LastReaderState[256];
+    TPcscDevice* CurrentDevice = nullptr;
+    int RowHeight = 0;
+    int ValueColumn = 0;
+    std::unique_ptr<TPcsc> Pcsc;  // none when PC/SC could not be initialised
+    TGeldKarte Card;
+    TBuchungsliste Transactions;
+
+    // ---- start-up, settings ----
+    // Creates the reader manager (user scope) and suspends its status thread.
+    void CreateReaderManager(const std::string& pcscLibrary = kPcscLiteLibrary);
+    // Starts the cycle, or shows the start-up error and asks the program to end.
+    void CheckReaderAtStartup();
+    void LoadWindowSettings(const QRect& screen);
+    void LoadWindowSettings();
+    void SaveWindowSettings();
+    void LoadColumnWidths();
+    void SaveColumnWidths();
+
+    // ---- what the pages show ----
+    void ShowStatus(const QString& text);
+    void UpdateMenuState();
+    void ResetPages();
+    void FillCardDataPage();
+    void FillTransactionsPage();
+    QString TerminalName(const QString& terminalNumber) const;
+
+    // ---- the reading cycle ----
+    void Timer1Timer();
+    void PollReaders();
+    void ReadCard(TPcscDevice& device, int cardState);
+    void CardRemoved(TPcscDevice& device);
+    void CloseDialogs();
+
+    // ---- commands ----
+    void DMKnopfClick();
+    void EuroKnopfClick();
+    void MenuArchivbenutzenClick();
+    void Beenden1Click();
+
+    TIniFile& Settings() { return settings_; }
+    const std::string& DataFolder() const { return dataFolder_; }
+
+    // ---- the other windows, wired by the program entry ----
+    // The message window (caption, text with '|' line breaks, kind, centre-on window).
+    std::function<void(const QString&, const QString&, int, QWidget*)> ShowNotice;
+    // A plain error box, used for card data that cannot be read.
+    std::function<void(const QString&)> ShowErrorBox;
+    std::function<void()> OnHelp, OnAbout, OnExport, OnPrint, OnCopyPage, OnCopyAll, OnCopySelection,
+        OnUpdateProgram, OnUpdateDriver;
+    // Closed when the card is removed: a dialog whose result becomes cancel,
+    // and windows whose named slot runs as if its button had been pressed.
+    QPointer<QDialog> PinDialog;
+    QPointer<TNumName> NameDialog;
+    // Names the terminal of the selected row, then refills the page and
+    // selects the row at the same place again.
+    void TerminalNameKnopfClick();
+    QPointer<QObject> MessageWindow;   // slot OKKnopfClick
+    // Called after every read of a card has ended (also a broken one).
+    std::function<void()> OnReadFinished;
+
+signals:
+    void statusShown(const QString& text);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildFrame();
+    void buildMenu();
+    void measureRows();
+    void setCurrencyButtons(bool dmDown);
+    // False when the read must stop: no card data, or the last exchange got no answer.
+    bool readMayGoOn() const;
+    bool readSystemPage();
+    void finishRead(QCursor* remembered);
+    bool saveSettings(const std::function<void()>& save);
+
+    TIniFile& settings_;
+    std::string dataFolder_;
+    QString title_;
+    std::unique_ptr<ICardTransmitter> transmitter_;
+    TwoColumnDelegate* delegate_ = nullptr;
+    bool closing_ = false;
+};
+
+}  // namespace zentavo::ui

@@ -1,0 +1,97 @@
+#pragma once
+// The page "Buchungen": the transaction list as a table, one row per record,
+// oldest first until the user sorts by a column.
+
+#include "transactions/buclist.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <functional>
+#include <vector>
+
+namespace zentavo {
+class TIniFile;
+}
+
+namespace zentavo::ui {
+
+enum TransactionColumn { colVorgang, colDatum, colBetrag, colGuthaben, colTerminalNr, colTerminalName, kColumnCount };
+
+struct TransactionRow {
+    QString caption;       // the record's operation
+    QString subItems[5];   // date and time, signed amount, balance, terminal number, terminal name
+    const TBuchungsElement* record = nullptr;
+    int icon = 0;
+};
+
+// "dd.mm.yyyy - hh:nn:ss"
+QString FormatRowTimestamp(double timestamp);
+// The row of one record; names: the terminal name for a terminal number.
+TransactionRow MakeTransactionRow(const TBuchungsElement& r, char decimalSeparator,
+                                  const std::function<QString(const QString&)>& terminalName);
+// Negative, zero or positive. Sort key k > 0: ascending by column k - 1;
+// -k: descending; 0: no order.
+int CompareTransactionRows(const TransactionRow& a, const TransactionRow& b, int sortKey);
+
+class TransactionModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TransactionModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void SetIcons(QList<QIcon> icons) { icons_ = std::move(icons); }
+    void SetRows(std::vector<TransactionRow> rows);
+    void Clear() { SetRows({}); }
+    // A stable sort: rows that compare equal keep their order.
+    void Sort(int sortKey);
+    const std::vector<TransactionRow>& Rows() const { return rows_; }
+
+private:
+    std::vector<TransactionRow> rows_;
+    QList<QIcon> icons_;
+};
+
+class TransactionsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TransactionsPage(QWidget* parent = nullptr);
+
+    QTreeView* BuchungenListView;
+    QPushButton* TerminalNameKnopf;
+    QLabel* Label1;
+    TransactionModel* Model;
+
+    // Empties the rows and sets the column captions.
+    void SetTransactionColumns();
+    // Rebuilds the rows from the list and applies the current sort again.
+    void Fill(TBuchungsliste& list, const std::function<QString(const QString&)>& terminalName);
+    void SortTransactions();
+    void BuchungenListViewColumnClick(int column);
+    void BuchungenListViewSelectItem();
+    void BuchungenSheetShow();
+    void BuchungenListViewDblClick();
+    // The record of the focused row, or none.
+    const TBuchungsElement* FocusedRecord() const;
+    int FocusedRow() const;
+    void SelectRow(int row);
+
+    int SortColumn = -1;
+    bool SortToggle = false;
+    int SortKey = 0;
+
+    // Run by the terminal-name button, Enter in the list and a double click.
+    std::function<void()> OnTerminalNameClick;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace zentavo::ui
