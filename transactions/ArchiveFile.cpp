@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -104,9 +105,16 @@ bool ReadWholeFile(const std::string& path, std::string& content)
     return true;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view content,
+bool ReplaceFile(const std::string& link, std::string_view content,
                  const std::function<void(const std::string&)>& beforeReplace)
 {
+    // A user who keeps the archive elsewhere through a symbolic link keeps the
+    // link: the file it points at is the one replaced.
+    std::string path = link;
+    if (char* real = ::realpath(link.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
     struct stat old{};
     const bool exists = ::stat(path.c_str(), &old) == 0;
     if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)

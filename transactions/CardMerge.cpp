@@ -14,10 +14,9 @@ void appendCardEntry(TBuchungsliste& list, const TLogEintrag& entry, uint8_t kin
 {
     if (!entry.Valid || (entry.Amount == 0 && entry.Balance == 0 && entry.Timestamp == 0))
         return;
-    auto record = std::make_unique<TBuchungsElement>();
+    auto record = std::make_unique<TBuchungsElement>(entry.Timestamp);
     record->Kind = kind;
     record->Operation = CutCharacters(entry.Operation);
-    record->Timestamp = entry.Timestamp;
     record->Amount = entry.Amount;
     record->Balance = entry.Balance;
     (kind == KindLoad ? record->LoadTerminalId : record->DebitTerminalId) = CutCharacters(entry.TerminalId);

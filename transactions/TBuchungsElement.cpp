@@ -203,6 +203,8 @@ std::string TimestampKey(double timestamp, char decimalSeparator)
 
 TBuchungsElement::TBuchungsElement() : Timestamp(now()) {}
 
+TBuchungsElement::TBuchungsElement(double timestamp) : Timestamp(timestamp) {}
+
 std::string TBuchungsElement::LineChecksum(std::string_view text)
 {
     unsigned char sum = 0;
@@ -214,7 +216,9 @@ std::string TBuchungsElement::LineChecksum(std::string_view text)
 std::string TBuchungsElement::FormatArchiveLine(char decimalSeparator) const
 {
     const DateTimeFields f = SplitTimestamp(Timestamp);
-    std::string body = Kind == KindLoad ? "0;" : "1;";
+    std::string body;
+    body.reserve(64);
+    body += Kind == KindLoad ? "0;" : "1;";
     appendTwoDigits(body, f.day);
     body += ';';
     appendTwoDigits(body, f.month);
@@ -235,8 +239,12 @@ std::string TBuchungsElement::FormatArchiveLine(char decimalSeparator) const
     body += ';';
     body += Kind == KindLoad ? LoadTerminalId : DebitTerminalId;
     body += ';';
-    body = CutCharacters(body);
-    return CutCharacters(LineChecksum(body) + ";" + body);
+    if (body.size() > kTextCapacity)
+        body = CutCharacters(body);
+    std::string line = LineChecksum(body);
+    line += ';';
+    line += body;
+    return line.size() > kTextCapacity ? CutCharacters(line) : line;
 }
 
 bool TBuchungsElement::ParseArchiveLine(std::string_view line, char decimalSeparator)

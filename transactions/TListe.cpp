@@ -102,12 +102,42 @@ void TListe::Sort()
     if (IsEmpty())
         return;
     // Picking the first smallest element again and again is a stable sort, so
-    // a stable O(n log n) sort gives the same order. The elements stay linked
-    // into this list throughout, so a derived list keeps what it knows of them.
+    // any stable sort gives the same order. This one merges the ascending runs
+    // the list already has: a list that is nearly in order, as the archive
+    // is, sorts in about linear time, any other in O(n log n). The elements
+    // stay linked into this list throughout, so a derived list keeps what it
+    // knows of them.
     std::vector<TListenElement*> elements;
-    for (TListenElement* e = Next; e != this; e = e->Next)
+    std::vector<size_t> runStart{0};
+    for (TListenElement* e = Next; e != this; e = e->Next) {
+        if (!elements.empty() && keysBefore(e, elements.back()))
+            runStart.push_back(elements.size());
         elements.push_back(e);
-    std::stable_sort(elements.begin(), elements.end(), keysBefore);
+    }
+    runStart.push_back(elements.size());
+    SortCursor = this;  // Cursor is untouched: it stays on its element
+    if (runStart.size() == 2)
+        return;  // already in order
+
+    std::vector<TListenElement*> merged(elements.size());
+    while (runStart.size() > 2) {
+        const size_t runs = runStart.size() - 1;
+        std::vector<size_t> next{0};
+        size_t k = 0;
+        for (; k + 1 < runs; k += 2) {
+            // std::merge takes from the first run on ties: stable.
+            std::merge(elements.begin() + long(runStart[k]), elements.begin() + long(runStart[k + 1]),
+                       elements.begin() + long(runStart[k + 1]), elements.begin() + long(runStart[k + 2]),
+                       merged.begin() + long(runStart[k]), keysBefore);
+            next.push_back(runStart[k + 2]);
+        }
+        if (k < runs) {
+            std::copy(elements.begin() + long(runStart[k]), elements.end(), merged.begin() + long(runStart[k]));
+            next.push_back(runStart[runs]);
+        }
+        elements.swap(merged);
+        runStart.swap(next);
+    }
 
     TListenElement* last = this;
     for (TListenElement* e : elements) {
@@ -117,7 +147,6 @@ void TListe::Sort()
     }
     last->Next = this;
     Prev = last;
-    SortCursor = this;  // Cursor is untouched: it is still on its element
 }
 
 }  // namespace zentavo

@@ -2,51 +2,19 @@
 
 #include "geldkarte/Amount.h"
 #include "transactions/ArchiveFile.h"
+#include "transactions/RecordIndex.h"
 #include "transactions/Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <unordered_map>
 
 namespace zentavo {
 namespace {
 
 constexpr double kOneSecond = 1.0 / 86400;
 const char* const kGapOperation = "gelöschte Buchung(en)";
-
-// What SameTransaction compares. Doubles compare with ==, so 0 and -0 are the
-// same amount, and std::hash gives both the same hash.
-struct TransactionKey {
-    uint8_t kind;
-    double amount;
-    double balance;
-    double timestamp;
-    std::string loadTerminalId;
-    std::string debitTerminalId;
-
-    explicit TransactionKey(const TBuchungsElement& r)
-        : kind(r.Kind), amount(r.Amount), balance(r.Balance), timestamp(r.Timestamp),
-          loadTerminalId(r.LoadTerminalId), debitTerminalId(r.DebitTerminalId)
-    {
-    }
-    bool operator==(const TransactionKey&) const = default;
-};
-
-struct TransactionKeyHash {
-    size_t operator()(const TransactionKey& k) const
-    {
-        size_t h = std::hash<double>()(k.timestamp);
-        auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-        mix(std::hash<double>()(k.amount));
-        mix(std::hash<double>()(k.balance));
-        mix(k.kind);
-        mix(std::hash<std::string>()(k.loadTerminalId));
-        mix(std::hash<std::string>()(k.debitTerminalId));
-        return h;
-    }
-};
 
 TBuchungsElement* asRecord(TListenElement* e)
 {
@@ -76,10 +44,9 @@ int64_t balanceBefore(const TBuchungsElement& r)
 
 TBuchungsElement* makeGap(double timestamp, int64_t balanceCents, int64_t amountCents, const TBuchungsElement& flagsFrom)
 {
-    auto* gap = new TBuchungsElement;
+    auto* gap = new TBuchungsElement(timestamp);
     gap->Kind = KindGap;
     gap->Operation = kGapOperation;
-    gap->Timestamp = timestamp;
     gap->Balance = AmountFromCents(balanceCents);
     gap->Amount = AmountFromCents(amountCents);
     gap->ShowInDM = flagsFrom.ShowInDM;
@@ -87,12 +54,9 @@ TBuchungsElement* makeGap(double timestamp, int64_t balanceCents, int64_t amount
     return gap;
 }
 
-// Splits a file into lines at CR LF, LF or CR. A UTF-8 byte order mark that an
-// editor put in front is not part of the first line.
+// Splits a file into lines at CR LF, LF or CR.
 std::vector<std::string_view> splitLines(std::string_view text)
 {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
     std::vector<std::string_view> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -109,25 +73,6 @@ std::vector<std::string_view> splitLines(std::string_view text)
 }
 
 }  // namespace
-
-struct TBuchungsliste::Index {
-    std::unordered_map<TransactionKey, int, TransactionKeyHash> count;
-
-    void add(TListenElement* e)
-    {
-        if (const TBuchungsElement* r = asRecord(e))
-            ++count[TransactionKey(*r)];
-    }
-    void remove(TListenElement* e)
-    {
-        const TBuchungsElement* r = asRecord(e);
-        if (!r)
-            return;
-        const auto it = count.find(TransactionKey(*r));
-        if (it != count.end() && --it->second == 0)
-            count.erase(it);
-    }
-};
 
 bool IsArchiveBaseName(std::string_view baseName)
 {
@@ -148,7 +93,7 @@ std::string ArchivePath(const std::string& folder, const std::string& baseName)
 }
 
 TBuchungsliste::TBuchungsliste(char decimalSeparator)
-    : DecimalSeparator(decimalSeparator), index_(std::make_unique<Index>())
+    : DecimalSeparator(decimalSeparator), index_(std::make_unique<RecordIndex>())
 {
 }
 
@@ -159,7 +104,8 @@ void TBuchungsliste::InsertFirst(TListenElement* element)
     if (!element)
         return;
     TListe::InsertFirst(element);
-    index_->add(element);
+    if (TBuchungsElement* r = asRecord(element))
+        index_->insert(r);
 }
 
 void TBuchungsliste::Append(TListenElement* element)
@@ -167,7 +113,8 @@ void TBuchungsliste::Append(TListenElement* element)
     if (!element)
         return;
     TListe::Append(element);
-    index_->add(element);
+    if (TBuchungsElement* r = asRecord(element))
+        index_->insert(r);
 }
 
 void TBuchungsliste::Unlink(TListenElement* element)
@@ -175,7 +122,18 @@ void TBuchungsliste::Unlink(TListenElement* element)
     if (!element)
         return;
     TListe::Unlink(element);
-    index_->remove(element);
+    if (const TBuchungsElement* r = asRecord(element))
+        index_->erase(r);
+}
+
+void TBuchungsliste::Clear()
+{
+    index_->clear();
+    while (HasElements()) {
+        TListenElement* e = Next;
+        TListe::Unlink(e);  // with the cursor rules, past the emptied index
+        delete e;
+    }
 }
 
 void TBuchungsliste::SetShowInDM(bool dm)
@@ -203,7 +161,7 @@ void TBuchungsliste::ApplyCurrencyFlags()
 
 bool TBuchungsliste::Contains(const TBuchungsElement& record) const
 {
-    return index_->count.find(TransactionKey(record)) != index_->count.end();
+    return index_->contains(record);
 }
 
 void TBuchungsliste::ForgetRejectedLines()
@@ -223,13 +181,21 @@ bool TBuchungsliste::LoadArchive(const std::string& folder, const std::string& b
         return false;
 
     const std::vector<std::string_view> lines = splitLines(content);
-    index_->count.reserve(index_->count.size() + lines.size());
-    auto record = std::make_unique<TBuchungsElement>();
-    for (const std::string_view line : lines) {
-        if (record->ParseArchiveLine(CutCharacters(line), DecimalSeparator)) {
-            if (!Contains(*record)) {
-                Append(record.release());
-                record = std::make_unique<TBuchungsElement>();
+    index_->reserve(lines.size());
+    auto record = std::make_unique<TBuchungsElement>(0.0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        std::string_view text = line;
+        if (i == 0 && text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);  // the byte order mark an editor may put in front
+        const bool parsed = text.size() <= kTextCapacity
+                                ? record->ParseArchiveLine(text, DecimalSeparator)
+                                : record->ParseArchiveLine(CutCharacters(text), DecimalSeparator);
+        if (parsed) {
+            // One look-up both asks Contains and indexes the new record.
+            if (index_->insertNew(record.get())) {
+                TListe::Append(record.release());
+                record = std::make_unique<TBuchungsElement>(0.0);
             }
             continue;  // a line already in the list is written back from the list
         }

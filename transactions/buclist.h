@@ -17,6 +17,8 @@
 
 namespace zentavo {
 
+class RecordIndex;
+
 constexpr uint8_t KindLoad = 0;
 constexpr uint8_t KindDebit = 1;
 constexpr uint8_t KindGap = 3;  // "gelöschte Buchung(en)": transactions the chain misses
@@ -27,6 +29,8 @@ class TBuchungsElement : public TListenElement {
 public:
     // Kind load, empty texts, amounts 0, Timestamp the current local time.
     TBuchungsElement();
+    // The same at the given moment.
+    explicit TBuchungsElement(double timestamp);
 
     bool ShowInDM = false;    // amounts are shown in DM, otherwise in EUR
     bool StoredInDM = false;  // Amount and Balance are DM (the card's currency), otherwise EUR
@@ -93,6 +97,9 @@ public:
     void Append(TListenElement* element) override;
     void Unlink(TListenElement* element) override;
 
+    // Clear without updating the index record by record.
+    void Clear();
+
     // The walk, typed: every element of this list is a record.
     TBuchungsElement* Current() const { return static_cast<TBuchungsElement*>(Cursor); }
     TBuchungsElement* MoveNext() { return static_cast<TBuchungsElement*>(TListe::MoveNext()); }
@@ -134,8 +141,7 @@ public:
     std::function<void(const std::string& tempPath)> BeforeArchiveReplaced;
 
 private:
-    struct Index;
-    std::unique_ptr<Index> index_;
+    std::unique_ptr<RecordIndex> index_;
     std::string rejectedFrom_;  // the archive file the lines below came from
     std::vector<std::string> rejectedLines_;
 };

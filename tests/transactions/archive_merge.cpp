@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testcard::CardLogs;
+using testcard::eur;
 
 const std::string kBase = "0123456789_12345678";
 
@@ -145,6 +147,21 @@ TEST_F(ArchiveMerge, AFileWrittenWithPointsLoadsUnderACommaAndIsRewrittenWithCom
     merge(CardLogs{});
     EXPECT_EQ(shown(list).size(), 2u);
     EXPECT_EQ(archiveText(), testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
+}
+
+TEST_F(ArchiveMerge, AByteOrderMarkInFrontOfTheFileIsNotPartOfTheFirstLine)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    writeFile(archive(), bom + testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
+    merge(CardLogs{});
+    EXPECT_EQ(shown(list).size(), 2u);
+    EXPECT_EQ(archiveText(), testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
+
+    // An unreadable first line keeps its mark, so rewrites do not wear it away.
+    writeFile(archive(), bom + "Notiz\r\n");
+    merge(CardLogs{});
+    merge(CardLogs{});
+    EXPECT_EQ(archiveText(), bom + "Notiz\r\n");
 }
 
 TEST_F(ArchiveMerge, AnEmptyCardWithoutArchiveWritesAnEmptyFile)
@@ -351,6 +368,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedArchiveWrite, testing::ValuesIn(kFailedWri
                              return n;
                          });
 
+TEST_F(ArchiveMerge, AnArchiveKeptElsewhereThroughALinkStaysThere)
+{
+    testkit::TempDir elsewhere;
+    const std::string target = elsewhere.file("archive.txt");
+    writeFile(target, "");
+    fs::create_symlink(target, archive());
+    merge(exampleCard());
+    EXPECT_TRUE(fs::is_symlink(archive()));
+    EXPECT_EQ(testkit::readFile(target), testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
+}
+
 // --- a crash while writing ------------------------------------------------------
 
 TEST_F(ArchiveMerge, BeforeTheRenameTheOldFileIsWholeAndTheNewOneComplete)
@@ -435,6 +463,62 @@ TEST(TransactionIndex, ContainsAnswersAsAScanWouldThroughAppendsAndRemovals)
     list.Sort();
     EXPECT_TRUE(list.Contains(*probe)) << "sorting keeps every record indexed";
     list.Clear();
+    EXPECT_FALSE(list.Contains(*probe));
+}
+
+// Random appends, insertions and removals over a small pool of transactions,
+// so that twins are common; after each step Contains must agree with a scan.
+TEST(TransactionIndex, ContainsAgreesWithAScanThroughThousandsOfChanges)
+{
+    std::mt19937 random(3750);
+    auto make = [&] {
+        auto* r = new TBuchungsElement(36892.0 + double(random() % 7));
+        r->Kind = random() % 2 ? KindLoad : KindDebit;
+        r->Amount = eur(int64_t(random() % 3));
+        r->Balance = 10;
+        r->DebitTerminalId = random() % 2 ? "1234567890123456789" : "";
+        return r;
+    };
+    auto scan = [](TBuchungsliste& list, const TBuchungsElement& probe) {
+        for (TListenElement* e = list.Next; e != &list; e = e->Next)
+            if (static_cast<TBuchungsElement*>(e)->SameTransaction(probe))
+                return true;
+        return false;
+    };
+    TBuchungsliste list;
+    std::vector<TBuchungsElement*> linked;
+    for (int step = 0; step < 5000; ++step) {
+        const unsigned op = random() % 10;
+        if (op < 3 || linked.empty()) {
+            linked.push_back(make());
+            list.Append(linked.back());
+        } else if (op < 5) {
+            linked.push_back(make());
+            list.InsertFirst(linked.back());
+        } else if (op < 9) {
+            const size_t i = random() % linked.size();
+            list.Delete(linked[i]);
+            linked.erase(linked.begin() + long(i));
+        } else {
+            list.Sort();
+        }
+        const std::unique_ptr<TBuchungsElement> probe(make());
+        ASSERT_EQ(list.Contains(*probe), scan(list, *probe)) << "after step " << step;
+    }
+}
+
+TEST(TransactionIndex, ARecordChangedWhileInTheListIsStillForgottenWhenItGoes)
+{
+    TBuchungsliste list;
+    auto* r = new TBuchungsElement(36892.5);
+    r->Amount = eur(100);
+    list.Append(r);
+    r->Amount = eur(200);  // against the rule, but it must not leave a dangling entry
+    list.Delete(r);
+    auto probe = std::make_unique<TBuchungsElement>(36892.5);
+    probe->Amount = eur(100);
+    EXPECT_FALSE(list.Contains(*probe));
+    probe->Amount = eur(200);
     EXPECT_FALSE(list.Contains(*probe));
 }
 

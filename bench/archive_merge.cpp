@@ -1,0 +1,135 @@
+// The merge after a card reading with a large archive: load, sort, save (a
+// flushed temporary file renamed over the archive) and gap marking.
+//
+//   build/bench/bench_archive_merge [--benchmark_filter=Merge]
+
+#include "geldkarte/Amount.h"
+#include "geldkarte/Timestamp.h"
+#include "transactions/CardMerge.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace zentavo {
+namespace {
+
+const std::string kBase = "0123456789_12345678";
+
+// A card's history of `lines` transactions, one an hour from 1 January 2001
+// on, whose balance chain holds, and the card holding its last 3 loads and
+// last 15 debits, all of which the archive has seen before.
+struct History {
+    std::string folder;
+    std::vector<TLadeEintrag> loads;
+    std::vector<TAbbuchungsEintrag> debits;
+
+    explicit History(int lines)
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zentavo-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data()))
+            std::abort();
+        folder = tmpl;
+
+        std::mt19937 random{uint32_t(lines)};
+        TBuchungsliste archive(',');
+        int64_t balance = 0;
+        const double start = MakeTimestamp(2001, 1, 1, 0, 0, 0);
+        std::vector<TBuchungsElement*> all;
+        for (int i = 0; i < lines; ++i) {
+            auto* r = new TBuchungsElement;
+            const bool load = balance < 2000 || random() % 6 == 0;
+            const int64_t amount = load ? 5000 + int64_t(random() % 20000) : 1 + int64_t(random() % (balance / 4));
+            balance += load ? amount : -amount;
+            r->Kind = load ? KindLoad : KindDebit;
+            r->Timestamp = start + i / 24.0;  // whole hours stay exact
+            r->Amount = AmountFromCents(amount);
+            r->Balance = AmountFromCents(balance);
+            (load ? r->LoadTerminalId : r->DebitTerminalId) = load ? "1234567890123456" : "1234567890123456789";
+            archive.Append(r);
+            all.push_back(r);
+        }
+        if (!archive.SaveArchive(folder, kBase))
+            std::abort();
+
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            const TBuchungsElement& r = **it;
+            TLogEintrag e;
+            e.Valid = true;
+            e.Operation = r.Kind == KindLoad ? "Laden" : "Abbuchen";
+            e.Amount = r.Amount;
+            e.Balance = r.Balance;
+            e.Timestamp = r.Timestamp;
+            e.TerminalId = r.LoadTerminalId + r.DebitTerminalId;
+            if (r.Kind == KindLoad && loads.size() < kLoadLogEntries)
+                loads.push_back(TLadeEintrag{e});
+            if (r.Kind == KindDebit && debits.size() < kDebitLogEntries)
+                debits.push_back(TAbbuchungsEintrag{e});
+        }
+    }
+    ~History() { std::filesystem::remove_all(folder); }
+};
+
+void BM_MergeCardWithArchive(benchmark::State& state)
+{
+    History history(int(state.range(0)));
+    TBuchungsliste list(',');
+    for (auto _ : state) {
+        MergeCardTransactions(list, history.loads, history.debits, true, history.folder, kBase);
+        benchmark::DoNotOptimize(list.Prev);
+    }
+    state.counters["records"] = double(state.range(0));
+}
+BENCHMARK(BM_MergeCardWithArchive)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The parts on their own, to see where the time goes.
+void BM_LoadArchive(benchmark::State& state)
+{
+    History history(int(state.range(0)));
+    for (auto _ : state) {
+        TBuchungsliste list(',');
+        list.LoadArchive(history.folder, kBase);
+        benchmark::DoNotOptimize(list.Prev);
+        state.PauseTiming();  // freeing the records is not part of loading
+        list.Clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadArchive)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveArchive(benchmark::State& state)
+{
+    History history(int(state.range(0)));
+    TBuchungsliste list(',');
+    list.LoadArchive(history.folder, kBase);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(list.SaveArchive(history.folder, kBase));
+}
+BENCHMARK(BM_SaveArchive)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SortAndMarkGaps(benchmark::State& state)
+{
+    History history(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TBuchungsliste list(',');
+        list.LoadArchive(history.folder, kBase);
+        state.ResumeTiming();
+        list.Sort();
+        list.MarkGaps();
+        state.PauseTiming();
+        list.Clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SortAndMarkGaps)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zentavo
+
+BENCHMARK_MAIN();
