@@ -24,9 +24,12 @@ int compareTexts(const std::string& a, const std::string& b)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+// UTF-16 code units order texts as their code points do (and so as their
+// UTF-8 bytes do) for every character a card or a terminal name holds.
 int compareTexts(const QString& a, const QString& b)
 {
-    return compareTexts(a.toStdString(), b.toStdString());
+    const int c = QString::compare(a, b, Qt::CaseSensitive);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// How long the transactions page takes to fill with a large archive and to
+// sort it by each column: the user must see no stall with 10,000 records.
+
+#include "geldkarte/Timestamp.h"
+#include "transactions/buclist.h"
+#include "ui/TransactionsPage.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+
+namespace {
+
+// A list of n loads and debits over the years, as an archive of that size gives it.
+void fillList(TBuchungsliste& list, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        auto* r = new TBuchungsElement;
+        r->Kind = i % 5 == 0 ? KindLoad : KindDebit;
+        r->Operation = r->Kind == KindLoad ? "Laden" : "Abbuchen";
+        r->Timestamp = MakeTimestamp(2002 + i / 3000, 1 + i / 250 % 12, 1 + i % 28, i % 24, i % 60, i % 59);
+        r->Amount = 0.5 + (i * 37 % 4000) / 100.0;
+        r->Balance = (i * 91 % 20000) / 100.0;
+        r->DebitTerminalId = std::to_string(2800000000000000000ULL + unsigned(i % 40));
+        r->LoadTerminalId = std::to_string(7605010100000000ULL + unsigned(i % 7));
+        r->FromArchive = i < n - 18;
+        list.Append(r);
+    }
+    list.MarkGaps();
+}
+
+QString name(const QString& terminal)
+{
+    return terminal.endsWith('7') ? QStringLiteral("Bäckerei") : QString();
+}
+
+void FillPage(benchmark::State& state)
+{
+    TBuchungsliste list(',');
+    fillList(list, int(state.range(0)));
+    TransactionsPage page;
+    for (auto _ : state) {
+        page.Fill(list, name);
+        benchmark::DoNotOptimize(page.Model->rowCount());
+    }
+}
+BENCHMARK(FillPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void SortByColumn(benchmark::State& state)
+{
+    TBuchungsliste list(',');
+    fillList(list, 10000);
+    TransactionsPage page;
+    page.Fill(list, name);
+    const int column = int(state.range(0));
+    for (auto _ : state) {
+        page.BuchungenListViewColumnClick(column);  // ascending, then descending on the next round
+        benchmark::DoNotOptimize(page.Model->Rows().front().record);
+    }
+}
+BENCHMARK(SortByColumn)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
