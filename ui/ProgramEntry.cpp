@@ -3,8 +3,11 @@
 #include "system/Folders.h"
 #include "system/IniFile.h"
 #include "system/Version.h"
+#include "ui/CommandLine.h"
+#include "ui/Export.h"
 #include "ui/SingleInstance.h"
 #include "ui/Tamra1.h"
+#include "ui/drucker.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -12,7 +15,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace zentavo::ui {
@@ -38,12 +40,9 @@ int RunProgram(int argc, char** argv)
 {
     const QString version = versionText("/proc/self/exe");
     const QString title = "Zentavo " + version;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\n", title.toUtf8().constData());
-            return 0;
-        }
-    }
+    const CommandLine command = ParseCommandLine(argc, argv);
+    if (command.action != CommandLine::Action::Window)
+        return RunCommandLine(command, argc, argv, title);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
@@ -71,6 +70,8 @@ int RunProgram(int argc, char** argv)
             else
                 QMessageBox::information(centreOn, caption, t);
         };
+        new TExport(window);        // owned by the window
+        new TPrintCommand(window);  // owned by the window
         instance.OnRaiseRequest = [&window] {
             window.showNormal();
             window.raise();
