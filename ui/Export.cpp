@@ -114,7 +114,10 @@ bool WriteExportFile(const QString& path, const QByteArray& bytes)
     QSaveFile file(path);
     // Never write in place: a failed export must not leave half a file.
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk) shows in write()'s
+    // count: a buffered one would only fail in commit's flush, which this
+    // Qt does not report.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

@@ -386,8 +386,9 @@ bool PrintTransactionsToPdf(TTamraStat& window, const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return false;
+    if (!bytes.trimmed().endsWith("%%EOF"))
+        return false;  // cut short, by a full disk for one
+
     if (path == QStringLiteral("-"))
         return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
                std::fflush(stdout) == 0;
