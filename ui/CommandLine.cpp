@@ -182,9 +182,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         if (isExport || isOption(arg, "--print-pdf")) {
             const char* name = isExport ? "--export" : "--print-pdf";
             if (c.action != CommandLine::Action::Window)
-                return invalid(QStringLiteral("--export und --print-pdf gehen nur einzeln."));
+                return invalid(QStringLiteral("--export und --print-pdf gehen nur einzeln"));
             if (!takeValue(argv, argc, i, name, c.target) || c.target.isEmpty())
-                return invalid(QString("%1 braucht einen Dateinamen (oder - für die Standardausgabe).").arg(name));
+                return invalid(QString("%1 braucht einen Dateinamen (oder - für die Standardausgabe)").arg(name));
             c.action = isExport ? CommandLine::Action::Export : CommandLine::Action::PrintPdf;
             continue;
         }
@@ -193,7 +193,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             bool ok = takeValue(argv, argc, i, "--timeout", value);
             const double seconds = ok ? value.toDouble(&ok) : 0;
             if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds)
-                return invalid(QStringLiteral("--timeout braucht eine Zahl von Sekunden über 0."));
+                return invalid(QStringLiteral("--timeout braucht eine Zahl von Sekunden über 0"));
             c.timeoutMs = int(std::ceil(seconds * 1000));
             timeoutGiven = true;
             continue;
@@ -206,7 +206,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(QString::fromLocal8Bit(arg)));
     }
     if (timeoutGiven && c.action == CommandLine::Action::Window)
-        return invalid(QStringLiteral("--timeout gilt nur mit --export oder --print-pdf."));
+        return invalid(QStringLiteral("--timeout gilt nur mit --export oder --print-pdf"));
     return c;
 }
 
@@ -253,8 +253,7 @@ int RunCommandLine(const CommandLine& command, int argc, char** argv, const QStr
         say(stdout, title + "\n");
         return ExitOk;
     case CommandLine::Action::Invalid:
-        fail(command.error);
-        say(stderr, QString::fromUtf8("Mehr dazu mit: zentavo --help\n"));
+        fail(command.error + QString::fromUtf8(" (mehr mit zentavo --help)"));
         return ExitUsage;
     case CommandLine::Action::Export:
     case CommandLine::Action::PrintPdf:
