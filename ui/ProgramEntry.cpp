@@ -4,9 +4,12 @@
 #include "system/IniFile.h"
 #include "system/Version.h"
 #include "ui/MessageWindow.h"
+#include "ui/CommandLine.h"
+#include "ui/Export.h"
 #include "ui/SingleInstance.h"
 #include "ui/Tamra2.h"
 #include "ui/Tamra1.h"
+#include "ui/drucker.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -14,7 +17,6 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace zentavo::ui {
@@ -40,12 +42,9 @@ int RunProgram(int argc, char** argv)
 {
     const QString version = versionText("/proc/self/exe");
     const QString title = "Zentavo " + version;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s\n", title.toUtf8().constData());
-            return 0;
-        }
-    }
+    const CommandLine command = ParseCommandLine(argc, argv);
+    if (command.action != CommandLine::Action::Window)
+        return RunCommandLine(command, argc, argv, title);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
@@ -74,6 +73,8 @@ int RunProgram(int argc, char** argv)
                                              QWidget* centreOn) {
             messageWindow.ShowNotice(caption, text, std::uint8_t(kind), centreOn);
         };
+        new TExport(window);        // owned by the window
+        new TPrintCommand(window);  // owned by the window
         instance.OnRaiseRequest = [&window] {
             window.showNormal();
             window.raise();

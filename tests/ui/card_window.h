@@ -1,0 +1,75 @@
+#pragma once
+// The main window after it has read a simulated card through the real
+// pcscd and virtual reader, with its export and print commands, its
+// settings in a temporary data folder, and the message window recorded.
+
+#include "system/IniFile.h"
+#include "tests/testkit/testkit.h"
+#include "tests/ui/qt_print.h"
+#include "ui/Export.h"
+#include "ui/Tamra1.h"
+#include "ui/drucker.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testkit {
+
+// The transaction list view's columns, to click them as the user does.
+constexpr int kColumnAmount = 2;
+
+class CardWindow : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(Harness::get().port, 0); }
+
+    void writeSettings(const std::string& text)
+    {
+        std::ofstream(dir.file("zvm.ini"), std::ios::binary) << text;
+    }
+
+    // Puts the card into reader 0 and reads it as the window does on its first tick.
+    void readCard(const std::string& profile, const std::vector<std::string>& simArgs = {})
+    {
+        card = std::make_unique<SimCard>(profile, 0, simArgs);
+        ASSERT_TRUE(card->waitPresent());
+        open();
+        window->Timer1Timer();
+        ASSERT_TRUE(window->CardDataValid) << "the card was read";
+    }
+
+    // The window as the program builds it, without a card read yet.
+    void open()
+    {
+        settings = std::make_unique<zentavo::TIniFile>(dir.file("zvm.ini"));
+        window = std::make_unique<zentavo::ui::TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
+        window->ShowNotice = [this](const QString& caption, const QString& text, int kind, QWidget* centreOn) {
+            notices << caption + "|" + text + "|" + QString::number(kind) +
+                           (centreOn == window.get() ? "|centred on the main window" : "");
+        };
+        window->ShowErrorBox = [this](const QString& text) { errors << text; };
+        exporter = new zentavo::ui::TExport(*window);
+        printCommand = new zentavo::ui::TPrintCommand(*window);
+        window->CreateReaderManager();
+        window->CheckReaderAtStartup();
+        window->Timer1->stop();  // the test ticks by hand
+    }
+
+    TempDir dir;
+    std::unique_ptr<SimCard> card;
+    std::unique_ptr<zentavo::TIniFile> settings;
+    std::unique_ptr<zentavo::ui::TTamraStat> window;
+    zentavo::ui::TExport* exporter = nullptr;          // owned by the window
+    zentavo::ui::TPrintCommand* printCommand = nullptr;  // owned by the window
+    QStringList notices, errors;
+};
+
+// The EUR card's settings: amounts in EUR, one named terminal.
+inline const char* const kEurSettings =
+    "[FORM]\r\ndm = 0\r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n";
+
+}  // namespace testkit

@@ -1,0 +1,246 @@
+// The program itself on the command line, as a script runs it: no display,
+// the real pcscd with the virtual reader and the simulated card, a data
+// folder of its own.
+
+#include "tests/testkit/testkit.h"
+#include "tests/ui/pdf_words.h"
+#include "tests/ui/qt_print.h"
+#include "ui/CommandLine.h"
+#include "ui/SingleInstance.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace zentavo::ui;
+using testkit::SimCard;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Written as a user would: the program itself would write a blank line
+// before every section, so any rewrite shows.
+const char* const kSettings = "[FORM]\r\ndm = 0\r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n";
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+QStringList crlfLines(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes).split("\r\n");
+}
+
+class CommandLineRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(testkit::Harness::get().port, 0);
+        std::ofstream(dir.file("zvm.ini"), std::ios::binary) << kSettings;
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZENTAVO_HOME", QString::fromStdString(dir.path()) + "/");
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path()));
+        env.insert("LC_ALL", "de_DE.UTF-8");
+        // No display of any kind: the program must get along without one.
+        for (const char* var : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(var);
+    }
+
+    Outcome zentavo(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(ZENTAVO_PROGRAM, args);
+        Outcome r;
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
+            ADD_FAILURE() << "zentavo did not end normally: " << p.readAllStandardError().toStdString();
+            return r;
+        }
+        r.exitCode = p.exitCode();
+        r.out = p.readAllStandardOutput();
+        r.err = p.readAllStandardError();
+        return r;
+    }
+
+    QString file(const char* name) const { return QString::fromStdString(dir.file(name)); }
+
+    testkit::TempDir dir;
+    QProcessEnvironment env;
+};
+
+TEST_F(CommandLineRun, ExportWritesWhatTheMenuWritesLineByLine)
+{
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    struct stat before {};
+    ASSERT_EQ(stat(dir.file("zvm.ini").c_str(), &before), 0);
+
+    const Outcome r = zentavo({"--export", file("karte.txt")});
+    EXPECT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+
+    const QByteArray written = QByteArray::fromStdString(testkit::readFile(dir.file("karte.txt")));
+    const QByteArray expected =
+        QByteArray::fromStdString(testkit::readFile(testkit::dataPath("export/geldkarte-eur.expected")));
+    const QStringList got = crlfLines(written), want = crlfLines(expected);
+    for (qsizetype i = 0; i < std::max(got.size(), want.size()); ++i)
+        EXPECT_EQ(got.value(i), want.value(i)) << "line " << i + 1;
+    EXPECT_EQ(written, expected) << "byte for byte";
+
+    struct stat after {};
+    ASSERT_EQ(stat(dir.file("zvm.ini").c_str(), &after), 0);
+    EXPECT_EQ(testkit::readFile(dir.file("zvm.ini")), kSettings) << "zvm.ini is not rewritten";
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced either";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(fs::exists(dir.file("0012345678_76050101.txt"))) << "the card's archive, as at every start";
+}
+
+TEST_F(CommandLineRun, ExportToStandardOutputAndPrintSendNothingAfterTheRead)
+{
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    const Outcome exported = zentavo({"--export", "-", "--timeout", "20"});
+    EXPECT_EQ(exported.exitCode, ExitOk) << exported.err.toStdString();
+    EXPECT_EQ(exported.out.toStdString(), testkit::readFile(testkit::dataPath("export/geldkarte-eur.expected")));
+    const auto exportLog = card.log();
+
+    card.pull();
+    ASSERT_TRUE(card.waitAbsent());
+    card.clearLog();
+    card.insert();
+    ASSERT_TRUE(card.waitPresent());
+    const Outcome printed = zentavo({"--print-pdf", file("druck.pdf")});
+    EXPECT_EQ(printed.exitCode, ExitOk) << printed.err.toStdString();
+    const auto printLog = card.log();
+
+    // The same read in both runs, and nothing after it.
+    ASSERT_FALSE(exportLog.empty());
+    EXPECT_EQ(printLog, exportLog);
+    EXPECT_EQ(exportLog.back().substr(0, 8), "00B20FEC") << "the last command reads the 15th debit";
+
+    const auto words = testkit::readPdfWords(file("druck.pdf"));
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words.front().text, QString::fromUtf8("Buchungsübersicht"));
+    int dates = 0;
+    for (const auto& w : words)
+        if (QRegularExpression(R"(^\d\d\.\d\d\.2003$)").match(w.text).hasMatch()) {
+            ++dates;
+            EXPECT_NEAR(w.xMin, 25, 0.5) << "from the left edge of the page";
+        }
+    EXPECT_EQ(dates, 18);
+}
+
+TEST_F(CommandLineRun, EveryFailureHasItsOwnExitCodeAndOneLine)
+{
+    std::ofstream(dir.file("datei")) << "a file, not a folder";
+    const struct {
+        const char* name;
+        const char* profile;  // none: an empty reader
+        std::vector<std::string> simArgs;
+        QStringList args;
+        const char* socket;  // another pcscd socket, or none
+        int exitCode;
+        bool written;
+    } cases[] = {
+        {"no pcscd", nullptr, {}, {"--export", "out.txt"}, "/nonexistent/pcscd.comm", ExitNoPcsc, false},
+        {"no card within the timeout", nullptr, {}, {"--export", "out.txt", "--timeout", "1"}, nullptr, ExitNoCard,
+         false},
+        {"a card that is no GeldKarte", "not-geldkarte.card", {}, {"--export", "out.txt"}, nullptr,
+         ExitNoGeldKarte, false},
+        {"a card pulled during the read", "geldkarte-eur.card", {"--drop-after", "14"}, {"--export", "out.txt"},
+         nullptr, ExitReadBroken, true},
+        {"a target whose folder is a file", "geldkarte-eur.card", {}, {"--export", "datei/out.txt"}, nullptr,
+         ExitNotWritten, false},
+        {"a PDF whose folder is a file", "geldkarte-eur.card", {}, {"--print-pdf", "datei/out.pdf"}, nullptr,
+         ExitNotWritten, false},
+        {"an unknown option", nullptr, {}, {"--exprot", "out.txt"}, nullptr, ExitUsage, false},
+        {"an export without a file", nullptr, {}, {"--export"}, nullptr, ExitUsage, false},
+        {"a timeout that is no number", nullptr, {}, {"--export", "out.txt", "--timeout", "bald"}, nullptr,
+         ExitUsage, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir.file("out.txt"));
+        std::unique_ptr<SimCard> card;
+        if (c.profile) {
+            card = std::make_unique<SimCard>(c.profile, 0, c.simArgs);
+            ASSERT_TRUE(card->waitPresent());
+        }
+        const QString socket = env.value("PCSCLITE_CSOCK_NAME");
+        if (c.socket)
+            env.insert("PCSCLITE_CSOCK_NAME", c.socket);
+        QStringList args = c.args;
+        for (QString& a : args)
+            if (a.startsWith("out.") || a.startsWith("datei/"))
+                a = file(a.toUtf8().constData());
+        const Outcome r = zentavo(args);
+        env.insert("PCSCLITE_CSOCK_NAME", socket);
+
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("zentavo: ") && r.err.endsWith("\n") && r.err.count('\n') == 1)
+            << "one line on standard error: " << r.err.toStdString();
+        EXPECT_EQ(fs::exists(dir.file("out.txt")), c.written);
+    }
+}
+
+TEST_F(CommandLineRun, ABrokenReadStillWritesWhatWasRead)
+{
+    SimCard card("geldkarte-eur.card", 0, {"--drop-after", "14"});
+    ASSERT_TRUE(card.waitPresent());
+    const Outcome r = zentavo({"--export", "-"});
+    EXPECT_EQ(r.exitCode, ExitReadBroken);
+    const QStringList lines = crlfLines(r.out);
+    EXPECT_EQ(lines.value(0), "KARTENINFOS:");
+    EXPECT_EQ(lines.value(4), "aktuelles Guthaben:135,45 EUR") << "the card data page was filled";
+    EXPECT_TRUE(r.out.contains("BUCHUNGEN:\r\n\r\nSYSTEMINFOS:")) << "no logs were read";
+}
+
+TEST_F(CommandLineRun, RunsBesideAnOpenWindow)
+{
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    QProcess window;
+    QProcessEnvironment windowEnv = env;
+    windowEnv.insert("QT_QPA_PLATFORM", "offscreen");
+    window.setProcessEnvironment(windowEnv);
+    window.start(ZENTAVO_PROGRAM, {});
+    ASSERT_TRUE(window.waitForStarted());
+    QElapsedTimer t;
+    t.start();
+    const QString lock = QString::fromStdString(dir.path()) + "/" + SingleInstance::kName + ".lock";
+    while (t.elapsed() < 10000 && !QFile::exists(lock))
+        QThread::msleep(50);
+    ASSERT_TRUE(QFile::exists(lock)) << "the window holds the single-instance lock";
+
+    const Outcome r = zentavo({"--export", file("karte.txt")});
+    EXPECT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(fs::exists(dir.file("karte.txt")));
+    EXPECT_EQ(window.state(), QProcess::Running);
+    window.terminate();
+    window.waitForFinished(5000);
+}
+
+TEST_F(CommandLineRun, HelpListsTheOptionsAndExitCodes)
+{
+    const Outcome help = zentavo({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    const QString text = QString::fromUtf8(help.out);
+    for (const char* option : {"--export DATEI", "--print-pdf DATEI", "--timeout SEKUNDEN", "--help", "--version"})
+        EXPECT_TRUE(text.contains(option)) << option;
+    for (int code : {ExitOk, ExitNotWritten, ExitUsage, ExitNoPcsc, ExitNoCard, ExitNoGeldKarte, ExitReadBroken})
+        EXPECT_TRUE(text.contains(QString("\n  %1  ").arg(code))) << "exit code " << code;
+
+    const Outcome version = zentavo({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("Zentavo V") && version.out.endsWith("\n")) << version.out.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,391 @@
+// "In Datei exportieren" and the three copy commands on a window that has
+// read a simulated card: real files in a temporary folder, the real clipboard.
+
+#include "tests/ui/card_window.h"
+#include "ui/TransactionsPage.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+
+#include <filesystem>
+#include <set>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+using testkit::CardWindow;
+using testkit::kEurSettings;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines = text.split("\r\n");
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();  // the last line's CR LF
+    return lines;
+}
+
+// The lines between "BUCHUNGEN:" and the empty line after it.
+QStringList transactionLines(const QStringList& lines)
+{
+    const qsizetype head = lines.indexOf("BUCHUNGEN:");
+    QStringList out;
+    for (qsizetype i = head + 1; head >= 0 && i < lines.size() && !lines[i].isEmpty(); ++i)
+        out << lines[i];
+    return out;
+}
+
+// The amount column of a transaction line, as a number of cents.
+long signedCents(const QString& line)
+{
+    QString amount = line.section(';', 2, 2);
+    amount.chop(QStringLiteral(" EUR").size());
+    return std::lround(amount.replace(',', '.').toDouble() * 100);
+}
+
+std::set<std::string> folderContents(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        names.insert(e.path().string());
+    return names;
+}
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+class Export : public CardWindow {
+protected:
+    // Answers the save dialog with this path and runs "In Datei exportieren".
+    void exportTo(const std::string& path)
+    {
+        exporter->SaveDialog = [this, path](QWidget* parent, const QString& title, const QString& folder,
+                                            const QString& name, const QString& filter) {
+            dialogSeen = QStringList{title, folder, name, filter};
+            dialogParent = parent;
+            return QString::fromStdString(path);
+        };
+        ASSERT_TRUE(window->MenuSpeichern->isEnabled());
+        window->MenuSpeichern->trigger();
+    }
+
+    QString exportedText()
+    {
+        exportTo(dir.file("geldkarte.txt"));
+        return QString::fromUtf8(testkit::readFile(dir.file("geldkarte.txt")));
+    }
+
+    void showPage(QWidget* page) { window->PageControl->setCurrentWidget(page); }
+
+    void selectRows(std::initializer_list<int> rows)
+    {
+        QTreeView* view = window->BuchungenSheet->BuchungenListView;
+        view->selectionModel()->clearSelection();
+        for (int row : rows)
+            view->selectionModel()->select(view->model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QStringList dialogSeen;
+    QWidget* dialogParent = nullptr;
+};
+
+struct GoldenCase {
+    const char* name;
+    const char* profile;
+    const char* settings;
+    bool switchToDM;
+    const char* expected;  // under tests/data/export
+};
+
+TEST_F(Export, TheFileHoldsAllThreePagesAsShownByteForByte)
+{
+    const GoldenCase cases[] = {
+        // name                                    card                  settings      to DM  expected
+        {"EUR card in EUR, one terminal named",   "geldkarte-eur.card", kEurSettings, false, "geldkarte-eur.expected"},
+        {"EUR card switched to DM before export", "geldkarte-eur.card", kEurSettings, true,  "geldkarte-eur-in-dm.expected"},
+        {"DM card in DM",                          "geldkarte-dm.card",  "",           false, "geldkarte-dm.expected"},
+    };
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(c.settings);
+        readCard(c.profile);
+        if (c.switchToDM)
+            window->DMKnopf->click();
+        const std::string written = exportedText().toStdString();
+        EXPECT_EQ(written, testkit::readFile(testkit::dataPath(std::string("export/") + c.expected)));
+        window.reset();
+        settings.reset();
+        card.reset();
+    }
+}
+
+TEST_F(Export, TransactionLinesOfANamedDebitAndOfAGapEntry)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    const QStringList lines = splitLines(exportedText());
+    EXPECT_TRUE(lines.contains(QString::fromUtf8(
+        "Abbuchen;19.03.2003 - 12:28:14;-2,85 EUR;135,45 EUR;2800000004711023001;Kiosk am Markt")));
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("gelöschte Buchung(en);;+50,00 EUR;87,30 EUR;;")));
+    EXPECT_EQ(lines.first(), "KARTENINFOS:");
+    EXPECT_EQ(lines.count(""), 3) << "each of the three sections ends in one empty line";
+}
+
+TEST_F(Export, TheSaveDialogProposesGeldkarteTxtInTheDataFolder)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    exportTo(dir.file("geldkarte.txt"));
+    EXPECT_EQ(dialogSeen, (QStringList{"Geldkartendaten speichern", QString::fromStdString(dir.path() + "/"),
+                                       "geldkarte.txt", "*.txt"}));
+    EXPECT_EQ(dialogParent, window.get());
+}
+
+TEST_F(Export, AChosenNameWithoutExtensionGetsTxt)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    // A folder deeper than 255 characters: the chosen path is never cut.
+    std::string deep = "archiv.2003";
+    while (deep.size() < 300)
+        deep += "/unterordner";
+    fs::create_directories(dir.file(deep));
+    const struct {
+        const char* name;
+        std::string chosen, written;
+    } cases[] = {
+        {"no extension gets .txt", "daten", "daten.txt"},
+        {"another extension is kept", "daten.csv", "daten.csv"},
+        {".txt stays as it is", "geldkarte.txt", "geldkarte.txt"},
+        {"a dot in the folder is no extension", deep + "/daten", deep + "/daten.txt"},
+        {"a leading dot only hides the file", ".daten", ".daten.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exportTo(dir.file(c.chosen));
+        EXPECT_TRUE(fs::exists(dir.file(c.written)));
+        EXPECT_TRUE(c.chosen == c.written || !fs::exists(dir.file(c.chosen)));
+    }
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(Export, ATargetThatCannotBeWrittenGivesTheMessageAndChangesNothing)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    std::ofstream(dir.file("kein-ordner")) << "a file, not a folder";
+    fs::create_directory(dir.file("ordner.txt"));
+    std::ofstream(dir.file("ordner.txt/inhalt")) << "stays";
+    const struct {
+        const char* name;
+        std::string chosen;
+        bool asRootToo;
+    } cases[] = {
+        {"its folder is a file", "kein-ordner/geldkarte.txt", true},
+        {"it is a folder", "ordner.txt", true},
+        {"its folder does not exist", "fehlt/geldkarte.txt", true},
+    };
+    const std::string kMessage =
+        "Zentavo|Die Datei kann nicht erstellt werden.|Möglicherweise ist die Datei schreibgeschützt oder|"
+        "wird von einer anderen Anwendung verwendet.|1|centred on the main window";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notices.clear();
+        const auto before = folderContents(dir.path());
+        exportTo(dir.file(c.chosen));
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices[0].toStdString(), kMessage);
+        EXPECT_EQ(folderContents(dir.path()), before) << "no file, no temporary file left behind";
+    }
+    EXPECT_EQ(testkit::readFile(dir.file("kein-ordner")), "a file, not a folder");
+    EXPECT_EQ(testkit::readFile(dir.file("ordner.txt/inhalt")), "stays");
+}
+
+// A file size limit makes the write fail halfway, as a full disk would.
+TEST_F(Export, AWriteThatFailsHalfwayLeavesTheOldFile)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    std::ofstream(dir.file("geldkarte.txt")) << "the export of last year";
+    const auto before = folderContents(dir.path());
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 100;  // bytes
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    exportTo(dir.file("geldkarte.txt"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(testkit::readFile(dir.file("geldkarte.txt")), "the export of last year");
+    EXPECT_EQ(folderContents(dir.path()), before) << "no temporary file left behind";
+}
+
+TEST_F(Export, AReadOnlyFileIsNotReplaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    std::ofstream(dir.file("alt.txt")) << "old";
+    fs::permissions(dir.file("alt.txt"), fs::perms::owner_read);
+    exportTo(dir.file("alt.txt"));
+    EXPECT_EQ(notices.size(), 1);
+    EXPECT_EQ(testkit::readFile(dir.file("alt.txt")), "old");
+}
+
+TEST_F(Export, ReplacingAnExistingFileKeepsItsPermissions)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    std::ofstream(dir.file("geldkarte.txt")) << "the export of last year";
+    fs::permissions(dir.file("geldkarte.txt"), fs::perms::owner_read | fs::perms::owner_write);
+    exportTo(dir.file("geldkarte.txt"));
+    EXPECT_EQ(testkit::readFile(dir.file("geldkarte.txt")).substr(0, 14), "KARTENINFOS:\r\n");
+    EXPECT_EQ(fs::status(dir.file("geldkarte.txt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Export, ACancelledDialogWritesNothing)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    const auto before = folderContents(dir.path());
+    exporter->SaveDialog = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+        return QString();
+    };
+    window->MenuSpeichern->trigger();
+    EXPECT_EQ(folderContents(dir.path()), before);
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(Export, WithoutCardDataTheFileHoldsTheThreeHeads)
+{
+    // F2 works while the menu entry is disabled.
+    open();
+    ASSERT_FALSE(window->MenuSpeichern->isEnabled());
+    exporter->SaveDialog = [this](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+        return QString::fromStdString(dir.file("leer"));
+    };
+    window->OnExport();
+    EXPECT_EQ(testkit::readFile(dir.file("leer.txt")),
+              "KARTENINFOS:\r\n\r\nBUCHUNGEN:\r\n\r\nSYSTEMINFOS:\r\n\r\n");
+}
+
+TEST_F(Export, RowsComeInTheOrderTheUserSorted)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    const QStringList chronological = transactionLines(splitLines(exportedText()));
+
+    window->BuchungenSheet->BuchungenListViewColumnClick(testkit::kColumnAmount);
+    const QStringList ascending = transactionLines(splitLines(exportedText()));
+    window->BuchungenSheet->BuchungenListViewColumnClick(testkit::kColumnAmount);
+    const QStringList descending = transactionLines(splitLines(exportedText()));
+
+    ASSERT_EQ(ascending.size(), chronological.size());
+    EXPECT_NE(ascending, chronological);
+    EXPECT_EQ(QSet<QString>(ascending.begin(), ascending.end()),
+              QSet<QString>(chronological.begin(), chronological.end()));
+    for (qsizetype i = 1; i < ascending.size(); ++i) {
+        EXPECT_LE(signedCents(ascending[i - 1]), signedCents(ascending[i])) << ascending[i].toStdString();
+        EXPECT_GE(signedCents(descending[i - 1]), signedCents(descending[i])) << descending[i].toStdString();
+    }
+    EXPECT_EQ(signedCents(ascending.first()), -400) << "the largest debit first";
+    EXPECT_EQ(signedCents(descending.first()), 5000) << "the largest load first";
+}
+
+TEST_F(Export, BlankListEntriesAreLeftOut)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    const QString shown = exportedText();
+    for (QListWidget* box : {window->Kartendatenlistbox, window->SystemListBox}) {
+        box->insertItem(1, "   ");
+        box->addItem("\t \r");
+        box->insertItem(0, " Leerzeichen vorn bleiben ");
+    }
+    const QStringList lines = splitLines(exportedText());
+    EXPECT_EQ(lines.size(), splitLines(shown).size() + 2);
+    EXPECT_EQ(lines.count(" Leerzeichen vorn bleiben "), 2) << "entries are written as stored, not trimmed";
+}
+
+TEST_F(Export, CopyingAllDataPutsTheFileTextOnTheClipboard)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    showPage(window->SystemSheet);  // the active page does not matter
+    window->AlleDatenkopieren1->trigger();
+    EXPECT_EQ(clipboardText(), exportedText());
+}
+
+TEST_F(Export, CopyingTheSystemPageTakesOnlyThatPage)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    showPage(window->SystemSheet);
+    window->Kopieren1->trigger();
+    EXPECT_EQ(clipboardText(), "SYSTEMINFOS:\r\n"
+                               "Kartenversion:0212000500314417\r\n"
+                               "letzte Kartenfehler:CLA/INS:00B2 SW:6A83 Pfad:3F00D2760000\r\n"
+                               "letzte Kartenfehler:CLA/INS:0020 SW:63C2 Pfad:3F0000160000\r\n"
+                               "letzte Kartenfehler:CLA/INS:0000 SW:0000 Pfad:000000000000\r\n"
+                               "\r\n");
+}
+
+TEST_F(Export, CopyingTheSelectionTakesExactlyTheSelectedRows)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    const QStringList rows = transactionLines(splitLines(exportedText()));
+    ASSERT_GT(rows.size(), 5);
+    showPage(window->BuchungenSheet);
+
+    selectRows({1, 4});
+    window->Auswahlkopieren1->trigger();
+    EXPECT_EQ(clipboardText(), rows[1] + "\r\n" + rows[4] + "\r\n\r\n");
+
+    selectRows({});
+    window->Auswahlkopieren1->trigger();
+    EXPECT_EQ(clipboardText(), "\r\n") << "nothing selected: a single empty line";
+
+    showPage(window->Kartensheet);
+    window->Kartendatenlistbox->item(3)->setSelected(true);
+    window->Auswahlkopieren1->trigger();
+    EXPECT_EQ(clipboardText(), "aktuelles Guthaben:135,45 EUR\r\n\r\n");
+}
+
+TEST_F(Export, ExportCopyAndPrintSendNothingToTheCard)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    const size_t commands = card->log().size();
+    ASSERT_GT(commands, 0u);
+
+    exportedText();
+    window->AlleDatenkopieren1->trigger();
+    window->Kopieren1->trigger();
+    window->Auswahlkopieren1->trigger();
+    printCommand->PrintDialog = [this](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
+        return true;
+    };
+    window->MenuDrucken->trigger();
+    ASSERT_TRUE(fs::exists(dir.file("druck.pdf")));
+    EXPECT_EQ(card->log().size(), commands);
+}
+
+}  // namespace

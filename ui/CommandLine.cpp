@@ -1,0 +1,265 @@
+#include "ui/CommandLine.h"
+
+#include "system/Folders.h"
+#include "system/IniFile.h"
+#include "ui/Export.h"
+#include "ui/Tamra1.h"
+#include "ui/drucker.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace zentavo::ui {
+
+namespace {
+
+constexpr double kMaxTimeoutSeconds = 24 * 3600;
+
+void say(FILE* to, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), to);
+}
+
+void fail(const QString& line)
+{
+    say(stderr, "zentavo: " + line + "\n");
+}
+
+// "--name=value" or "--name value"; false when the value is missing.
+bool takeValue(const char* const* argv, int argc, int& i, const char* name, QString& value)
+{
+    const size_t n = std::strlen(name);
+    if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=') {
+        value = QString::fromLocal8Bit(argv[i] + n + 1);
+        return true;
+    }
+    if (i + 1 >= argc)
+        return false;
+    value = QString::fromLocal8Bit(argv[++i]);
+    return true;
+}
+
+bool isOption(const char* arg, const char* name)
+{
+    const size_t n = std::strlen(name);
+    return std::strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
+}
+
+CommandLine invalid(const QString& error)
+{
+    CommandLine c;
+    c.action = CommandLine::Action::Invalid;
+    c.error = error;
+    return c;
+}
+
+// Qt's own notes (a missing runtime folder, a font substitution) would bury
+// the one line a script reads on standard error; only real errors pass.
+void quietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        fail(message);
+}
+
+// Writes the export text or the PDF; false when it could not be written.
+bool writeTarget(const CommandLine& command, TTamraStat& window)
+{
+    if (command.action == CommandLine::Action::PrintPdf)
+        return PrintTransactionsToPdf(window, command.target);
+    TExport exporter(window);
+    exporter.FillMemoClip(true, true);
+    const QByteArray bytes = ExportBytes(exporter.MemoLines());
+    if (command.target == QStringLiteral("-"))
+        return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
+               std::fflush(stdout) == 0;
+    return WriteExportFile(command.target, bytes);
+}
+
+// The program as it starts for the window, without showing it: settings,
+// archive option and currency from zvm.ini, the reader manager, the reading
+// cycle. Ends after the first card read (or the timeout) and writes FILE.
+int readAndWrite(const CommandLine& command, int argc, char** argv, const QString& title)
+{
+    // No window is shown, so no display is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quietQtNotes);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Zentavo");
+    QApplication::setApplicationDisplayName(title);
+
+    // The settings are read from a private copy of zvm.ini: the settings
+    // object writes its file when it goes, and this mode must leave the
+    // user's file exactly as it was (a window may be running beside it).
+    const std::string dataFolder = DataFolder();
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        fail(QString::fromUtf8("kein Platz für temporäre Dateien."));
+        return ExitNotWritten;
+    }
+    const QString settingsCopy = scratch.filePath(QStringLiteral("zvm.ini"));
+    QFile::copy(QString::fromStdString(dataFolder + "zvm.ini"), settingsCopy);
+    auto settings = std::make_unique<TIniFile>(settingsCopy.toStdString());
+
+    QString conversionError;
+    bool readEnded = false;
+    TTamraStat window(*settings, dataFolder, title);
+    window.ShowNotice = [](const QString&, const QString& text, int, QWidget*) {
+        QString t = text;
+        fail(t.replace('|', ' '));
+    };
+    window.ShowErrorBox = [&conversionError](const QString& text) { conversionError = text; };
+    window.OnReadFinished = [&readEnded, &window] {
+        if (readEnded)
+            return;
+        readEnded = true;
+        window.Timer1->stop();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    };
+
+    window.CreateReaderManager();
+    if (!window.Pcsc) {
+        fail(QString::fromUtf8("PC/SC ist nicht verfügbar: pcsc-lite fehlt oder pcscd läuft nicht."));
+        return ExitNoPcsc;
+    }
+    if (window.Pcsc->DeviceCount() == 0) {
+        fail(QStringLiteral("kein Kartenleser angeschlossen."));
+        return ExitNoCard;
+    }
+    QTimer::singleShot(command.timeoutMs, qApp, &QCoreApplication::quit);
+    window.CheckReaderAtStartup();
+    app.exec();
+    window.Timer1->stop();
+
+    if (!readEnded) {
+        fail(QString("keine Karte innerhalb von %1 Sekunden gelesen.")
+                 .arg(QLocale(QLocale::German).toString(command.timeoutMs / 1000.0)));
+        return ExitNoCard;
+    }
+    if (!window.CardDataValid) {
+        fail(QStringLiteral("Keine Geldkarte!"));
+        return ExitNoGeldKarte;
+    }
+    if (!writeTarget(command, window)) {
+        fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
+        return ExitNotWritten;
+    }
+    if (window.Card.ExchangeFailed() || !conversionError.isEmpty()) {
+        fail(QStringLiteral("das Lesen der Karte wurde abgebrochen; geschrieben ist, was bis dahin gelesen war.") +
+             (conversionError.isEmpty() ? QString() : " (" + conversionError + ")"));
+        return ExitReadBroken;
+    }
+    return ExitOk;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv)
+{
+    CommandLine c;
+    bool timeoutGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            CommandLine help;
+            help.action = CommandLine::Action::Help;
+            return help;
+        }
+        if (std::strcmp(arg, "--version") == 0) {
+            CommandLine version;
+            version.action = CommandLine::Action::Version;
+            return version;
+        }
+        const bool isExport = isOption(arg, "--export");
+        if (isExport || isOption(arg, "--print-pdf")) {
+            const char* name = isExport ? "--export" : "--print-pdf";
+            if (c.action != CommandLine::Action::Window)
+                return invalid(QStringLiteral("--export und --print-pdf gehen nur einzeln"));
+            if (!takeValue(argv, argc, i, name, c.target) || c.target.isEmpty())
+                return invalid(QString("%1 braucht einen Dateinamen (oder - für die Standardausgabe)").arg(name));
+            c.action = isExport ? CommandLine::Action::Export : CommandLine::Action::PrintPdf;
+            continue;
+        }
+        if (isOption(arg, "--timeout")) {
+            QString value;
+            bool ok = takeValue(argv, argc, i, "--timeout", value);
+            const double seconds = ok ? value.toDouble(&ok) : 0;
+            if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds)
+                return invalid(QStringLiteral("--timeout braucht eine Zahl von Sekunden über 0"));
+            c.timeoutMs = int(std::ceil(seconds * 1000));
+            timeoutGiven = true;
+            continue;
+        }
+        if (std::strncmp(arg, "--", 2) == 0)
+            return invalid(QString::fromUtf8("unbekannte Option %1").arg(QString::fromLocal8Bit(arg)));
+        // Anything else belongs to Qt when the window starts; a script's
+        // command takes nothing more.
+        if (c.action != CommandLine::Action::Window)
+            return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(QString::fromLocal8Bit(arg)));
+    }
+    if (timeoutGiven && c.action == CommandLine::Action::Window)
+        return invalid(QStringLiteral("--timeout gilt nur mit --export oder --print-pdf"));
+    return c;
+}
+
+QString HelpText()
+{
+    return QString::fromUtf8(
+        "Aufruf: zentavo [OPTION]...\n"
+        "Zeigt, was eine GeldKarte enthält. Ohne Optionen öffnet sich das Programmfenster.\n"
+        "\n"
+        "  --export DATEI      wartet auf die erste Karte, liest sie und schreibt ihre\n"
+        "                      Daten so, wie \"In Datei exportieren\" sie schreibt, in\n"
+        "                      DATEI (UTF-8, Zeilenenden CR LF); - schreibt sie auf die\n"
+        "                      Standardausgabe. Ohne Fenster und ohne Bildschirm.\n"
+        "  --print-pdf DATEI   ebenso, schreibt aber die Buchungsübersicht von\n"
+        "                      \"Buchungen drucken\" als PDF (A4) in DATEI.\n"
+        "  --timeout SEKUNDEN  so lange auf eine Karte warten (Vorgabe: 30)\n"
+        "  -h, --help          diese Hilfe anzeigen\n"
+        "      --version       die Programmversion anzeigen\n"
+        "\n"
+        "Einstellungen (zvm.ini), Kartenarchive und die angezeigte Währung kommen aus\n"
+        "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
+        "ist, sonst ~/.local/share/zentavo/. zvm.ini wird dabei nicht verändert.\n"
+        "\n"
+        "Rückgabewerte von --export und --print-pdf:\n"
+        "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"
+        "  1  DATEI kann nicht geschrieben werden\n"
+        "  2  falscher Aufruf\n"
+        "  3  PC/SC ist nicht verfügbar (pcsc-lite fehlt oder pcscd läuft nicht)\n"
+        "  4  keine Karte innerhalb der Wartezeit gelesen, oder kein Kartenleser\n"
+        "  5  die Karte ist keine GeldKarte; DATEI wird nicht geschrieben\n"
+        "  6  das Lesen wurde abgebrochen (Karte gezogen, unlesbare Daten);\n"
+        "     DATEI enthält, was bis dahin gelesen war\n");
+}
+
+int RunCommandLine(const CommandLine& command, int argc, char** argv, const QString& title)
+{
+    switch (command.action) {
+    case CommandLine::Action::Window:
+        return -1;
+    case CommandLine::Action::Help:
+        say(stdout, HelpText());
+        return ExitOk;
+    case CommandLine::Action::Version:
+        say(stdout, title + "\n");
+        return ExitOk;
+    case CommandLine::Action::Invalid:
+        fail(command.error + QString::fromUtf8(" (mehr mit zentavo --help)"));
+        return ExitUsage;
+    case CommandLine::Action::Export:
+    case CommandLine::Action::PrintPdf:
+        return readAndWrite(command, argc, argv, title);
+    }
+    return ExitUsage;
+}
+
+}  // namespace zentavo::ui

@@ -1,0 +1,46 @@
+#pragma once
+// The command line: the card's data without a window, for scripts and for
+// machines without a display, besides --help and --version.
+//
+//   zentavo --export FILE|- [--timeout SECONDS]
+//   zentavo --print-pdf FILE|- [--timeout SECONDS]
+
+#include <QString>
+
+#include <string>
+
+namespace zentavo::ui {
+
+// Exit codes of the command-line modes, as --help and the README list them.
+enum ExitCode : int {
+    ExitOk = 0,           // the card was read completely, FILE written
+    ExitNotWritten = 1,   // FILE could not be written
+    ExitUsage = 2,        // wrong command line
+    ExitNoPcsc = 3,       // PC/SC unavailable: no pcsc-lite, no pcscd
+    ExitNoCard = 4,       // no card read within the timeout, or no reader at all
+    ExitNoGeldKarte = 5,  // the card is no GeldKarte; nothing written
+    ExitReadBroken = 6,   // the read broke off; FILE holds what was read
+};
+
+struct CommandLine {
+    enum class Action { Window, Export, PrintPdf, Help, Version, Invalid };
+    Action action = Action::Window;
+    QString target;            // FILE, or "-" for standard output
+    int timeoutMs = 30000;
+    QString error;             // for Invalid: what is wrong, one line
+};
+
+// Reads the program's arguments. Without any of its own options the window
+// starts, and the arguments are left to Qt (-platform, -style, ...).
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// The text of --help.
+QString HelpText();
+
+// Runs every action but Window (-1 for that) and gives the process exit code.
+// Export and PrintPdf start the program as usual, without a window and
+// without a display, wait for the first card read to end and write FILE;
+// they leave zvm.ini unchanged and run beside an open window.
+int RunCommandLine(const CommandLine& command, int argc, char** argv, const QString& title);
+
+}  // namespace zentavo::ui

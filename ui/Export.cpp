@@ -1,0 +1,213 @@
+#include "ui/Export.h"
+
+#include "ui/Tamra1.h"
+#include "ui/TransactionsPage.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QTextBlock>
+
+namespace zentavo::ui {
+
+namespace {
+
+constexpr qsizetype kMaxRowText = 255;  // a transaction line, in characters
+
+// Spacer entries of the list boxes consist of blanks (or control characters) only.
+bool isBlank(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() > ' ')
+            return false;
+    return true;
+}
+
+// The first max characters; a character outside the basic plane is never split.
+QString firstCharacters(const QString& text, qsizetype max)
+{
+    qsizetype units = 0;
+    for (qsizetype chars = 0; chars < max && units < text.size(); ++chars)
+        units += text[units].isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+    return text.left(units);
+}
+
+void addListBox(const QListWidget* box, QStringList& lines, bool full)
+{
+    for (int i = 0; i < box->count(); ++i) {
+        const QListWidgetItem* item = box->item(i);
+        if ((full || item->isSelected()) && !isBlank(item->text()))
+            lines << item->text();
+    }
+}
+
+// The rows in the order the view shows them, i.e. the user's sort.
+void addTransactionRows(const QTreeView* view, QStringList& lines, bool full)
+{
+    const QAbstractItemModel* model = view->model();
+    const QItemSelectionModel* selection = view->selectionModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (!full && !selection->isRowSelected(row, {}))
+            continue;
+        QString line = model->index(row, colVorgang).data().toString();
+        for (int col = colDatum; col < kColumnCount; ++col)
+            line += ';' + model->index(row, col).data().toString();
+        lines << firstCharacters(line, kMaxRowText);
+    }
+}
+
+bool hasExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    // A leading dot marks a hidden file, not an extension.
+    return name.lastIndexOf('.') > 0;
+}
+
+}  // namespace
+
+void BuildExportText(const TTamraStat& window, QStringList& lines, bool allPages, bool full)
+{
+    lines.clear();
+    const QWidget* active = window.PageControl->currentWidget();
+    if (allPages || active == window.Kartensheet) {
+        if (full)
+            lines << QStringLiteral("KARTENINFOS:");
+        addListBox(window.Kartendatenlistbox, lines, full);
+        lines << QString();
+    }
+    if (allPages || active == window.BuchungenSheet) {
+        if (full)
+            lines << QStringLiteral("BUCHUNGEN:");
+        addTransactionRows(window.BuchungenSheet->BuchungenListView, lines, full);
+        lines << QString();
+    }
+    if (allPages || active == window.SystemSheet) {
+        if (full)
+            lines << QStringLiteral("SYSTEMINFOS:");
+        addListBox(window.SystemListBox, lines, full);
+        lines << QString();
+    }
+}
+
+QString ExportText(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+QByteArray ExportBytes(const QStringList& lines)
+{
+    return ExportText(lines).toUtf8();
+}
+
+QString ExportFileName(const QString& chosen)
+{
+    return hasExtension(chosen) ? chosen : chosen + QStringLiteral(".txt");
+}
+
+bool WriteExportFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    // Never write in place: a failed export must not leave half a file.
+    file.setDirectWriteFallback(false);
+    // Unbuffered, so that a short write (a full disk) shows in write()'s
+    // count: a buffered one would only fail in commit's flush, which this
+    // Qt does not report.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+TExport::TExport(TTamraStat& window)
+    : QObject(&window)
+    , window_(window)
+{
+    setObjectName("TExport");
+    MemoClip = new QPlainTextEdit(window.SystemSheet);
+    MemoClip->setObjectName("MemoClip");
+    MemoClip->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoClip->hide();
+
+    SaveDialog = [](QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
+                    const QString& filter) {
+        QFileDialog dialog(parent, title, folder, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.selectFile(fileName);
+        dialog.setSizeGripEnabled(true);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    };
+
+    window.OnExport = [this] { MenuSpeichernClick(); };
+    window.OnCopyAll = [this] { AlleDatenkopieren1Click(); };
+    window.OnCopyPage = [this] { Kopieren1Click(); };
+    window.OnCopySelection = [this] { Auswahlkopieren1Click(); };
+}
+
+void TExport::FillMemoClip(bool allPages, bool full)
+{
+    QStringList lines;
+    BuildExportText(window_, lines, allPages, full);
+    MemoClip->setPlainText(lines.join('\n'));
+}
+
+QStringList TExport::MemoLines() const
+{
+    // Block by block: the document's plain text would turn no-break spaces into blanks.
+    QStringList lines;
+    for (QTextBlock b = MemoClip->document()->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines;
+}
+
+void TExport::copyToClipboard(bool allPages, bool full)
+{
+    FillMemoClip(allPages, full);
+    QGuiApplication::clipboard()->setText(ExportText(MemoLines()));
+}
+
+void TExport::AlleDatenkopieren1Click()
+{
+    copyToClipboard(true, true);
+}
+
+void TExport::Kopieren1Click()
+{
+    copyToClipboard(false, true);
+}
+
+void TExport::Auswahlkopieren1Click()
+{
+    copyToClipboard(false, false);
+}
+
+void TExport::MenuSpeichernClick()
+{
+    const QString chosen = SaveDialog ? SaveDialog(&window_, QStringLiteral("Geldkartendaten speichern"),
+                                                   QString::fromStdString(window_.DataFolder()),
+                                                   QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"))
+                                      : QString();
+    if (chosen.isEmpty())
+        return;
+    FillMemoClip(true, true);
+    if (WriteExportFile(ExportFileName(chosen), ExportBytes(MemoLines())))
+        return;
+    if (window_.ShowNotice)
+        window_.ShowNotice(QStringLiteral("Zentavo"),
+                           QString::fromUtf8("Die Datei kann nicht erstellt werden.|"
+                                             "Möglicherweise ist die Datei schreibgeschützt oder|"
+                                             "wird von einer anderen Anwendung verwendet."),
+                           1, &window_);
+}
+
+}  // namespace zentavo::ui

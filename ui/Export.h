@@ -1,0 +1,69 @@
+#pragma once
+// Export and clipboard: the three pages turned into plain text exactly as the
+// user sees them (current currency, current sort, current selection), written
+// to a file or put on the clipboard.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zentavo::ui {
+
+class TTamraStat;
+
+// Empties lines and fills them from the page controls of the window. With
+// allPages false only the active page takes part; with full false only the
+// selected entries, and without the head lines. Every section ends in an
+// empty line. Blank list entries are left out.
+void BuildExportText(const TTamraStat& window, QStringList& lines, bool allPages, bool full);
+
+// Every line followed by CR LF, in UTF-8: the export file and the clipboard text.
+QString ExportText(const QStringList& lines);
+QByteArray ExportBytes(const QStringList& lines);
+
+// The chosen file name with ".txt" appended when its name has no extension;
+// any other extension is kept. Never cut.
+QString ExportFileName(const QString& chosen);
+
+// Replaces the file with bytes in one step: they go to a temporary file in
+// the same folder, which reaches the disk and is then renamed over the file.
+// False when that fails; the old file (or its absence) is then left as it was.
+bool WriteExportFile(const QString& path, const QByteArray& bytes);
+
+// The four commands of the main window, wired into its hooks (OnExport,
+// OnCopyAll, OnCopyPage, OnCopySelection) when created; owned by the window.
+class TExport : public QObject {
+    Q_OBJECT
+public:
+    explicit TExport(TTamraStat& window);
+
+    // The hidden text field on the system page that every command fills first.
+    QPlainTextEdit* MemoClip;
+
+    // The save dialog. Receives title, folder, proposed name and filter, and
+    // gives the chosen path, or an empty text when the user cancelled.
+    // Tests put their answer here.
+    std::function<QString(QWidget* parent, const QString& title, const QString& folder,
+                          const QString& fileName, const QString& filter)>
+        SaveDialog;
+
+    void MenuSpeichernClick();
+    void AlleDatenkopieren1Click();
+    void Kopieren1Click();
+    void Auswahlkopieren1Click();
+
+    // BuildExportText into MemoClip, and MemoClip's lines.
+    void FillMemoClip(bool allPages, bool full);
+    QStringList MemoLines() const;
+
+private:
+    void copyToClipboard(bool allPages, bool full);
+
+    TTamraStat& window_;
+};
+
+}  // namespace zentavo::ui
