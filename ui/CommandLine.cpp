@@ -2,6 +2,7 @@
 
 #include "system/Folders.h"
 #include "system/IniFile.h"
+#include "ui/Installation.h"
 #include "ui/Export.h"
 #include "ui/Tamra1.h"
 #include "ui/drucker.h"
@@ -99,7 +100,7 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     // The settings are read from a private copy of zvm.ini: the settings
     // object writes its file when it goes, and this mode must leave the
     // user's file exactly as it was (a window may be running beside it).
-    const std::string dataFolder = DataFolder();
+    const std::string dataFolder = ProgramDataFolder();
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
         fail(QString::fromUtf8("kein Platz für temporäre Dateien."));

@@ -3,12 +3,19 @@
 #include "system/Folders.h"
 #include "system/IniFile.h"
 #include "system/Version.h"
-#include "ui/MessageWindow.h"
+#include "ui/AboutBox.h"
+#include "ui/AboutPictures.h"
+#include "ui/ApplicationTitle.h"
 #include "ui/CommandLine.h"
 #include "ui/Export.h"
+#include "ui/HelpWindow.h"
+#include "ui/Installation.h"
+#include "ui/MessageWindow.h"
 #include "ui/SingleInstance.h"
-#include "ui/Tamra2.h"
 #include "ui/Tamra1.h"
+#include "ui/Tamra2.h"
+#include "ui/Tamra3.h"
+#include "ui/WebLinks.h"
 #include "ui/drucker.h"
 
 #include <QApplication>
@@ -49,7 +56,9 @@ int RunProgram(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
     QApplication::setApplicationDisplayName(title);
-    QGuiApplication::setDesktopFileName("zentavo");
+    SetApplicationTitle(title);
+    QGuiApplication::setDesktopFileName(DesktopFileName());
+    QApplication::setWindowIcon(ApplicationIcon());
     loadGermanQtTexts(app);
 
     SingleInstance instance;
@@ -58,17 +67,27 @@ int RunProgram(int argc, char** argv)
         return 0;
     }
 
-    const std::string dataFolder = DataFolder();
+    const std::string dataFolder = ProgramDataFolder();
     auto settings = std::make_unique<TIniFile>(dataFolder + "zvm.ini");
+    SetHelpFile(FindHelpFile(QString::fromStdString(ProgramFolder())));
 
     int exitCode = 0;
     {
-        // The windows, in the order the program has always made them.
+        // The windows: the main window, the terminal-name dialog, the about
+        // box, the PIN dialog, and the message window that the others use.
         TTamraStat window(*settings, dataFolder, title);
         TNumName nameDialog(*settings, &window);
         TMeldungsfenster messageWindow(&window);
+        TFormAbt about(version, &messageWindow, &window);
+        TTamraPin pin(&window);
         window.NameDialog = &nameDialog;
         window.MessageWindow = &messageWindow;
+        window.PinDialog = &pin;
+        window.OnAbout = [&] { about.ShowAbout(&window); };
+        window.OnHelp = [&] { ShowHelpContents(&window); };
+        nameDialog.OnHelp = [&] { ShowHelpContents(&nameDialog); };
+        window.OnUpdateProgram = [&] { MenuProgrammaktualisierenClick(&window); };
+        window.OnUpdateDriver = [&] { MenuTreiberaktualisierenClick(&window); };
         window.ShowNotice = [&messageWindow](const QString& caption, const QString& text, int kind,
                                              QWidget* centreOn) {
             messageWindow.ShowNotice(caption, text, std::uint8_t(kind), centreOn);
