@@ -3,6 +3,7 @@
 #include "geldkarte/ConvertError.h"
 #include "system/IniFile.h"
 #include "transactions/CardMerge.h"
+#include "ui/BalanceChart.h"
 #include "ui/CardDataPage.h"
 #include "ui/Convert.h"
 #include "ui/Pictures.h"
@@ -184,9 +185,11 @@ void TTamraStat::buildFrame()
     };
     Kartensheet = makeLinePage("Kartensheet", "Kartendatenlistbox", Kartendatenlistbox);
     BuchungenSheet = new TransactionsPage(PageControl);
+    VerlaufSheet = new BalanceChart(PageControl);
     SystemSheet = makeLinePage("SystemSheet", "SystemListBox", SystemListBox);
     PageControl->addTab(Kartensheet, QStringLiteral("Kartendaten"));
     PageControl->addTab(BuchungenSheet, QStringLiteral("Buchungen"));
+    PageControl->addTab(VerlaufSheet, QStringLiteral("Verlauf"));
     PageControl->addTab(SystemSheet, QStringLiteral("System"));
     outer->addWidget(PageControl, 1);
     setCentralWidget(central);
@@ -436,6 +439,7 @@ void TTamraStat::ResetPages()
     Kartendatenlistbox->clear();
     SystemListBox->clear();
     BuchungenSheet->SetTransactionColumns();
+    VerlaufSheet->Clear();
     UpdateMenuState();
 }
 
@@ -469,6 +473,7 @@ void TTamraStat::FillTransactionsPage()
     } else {
         BuchungenSheet->Fill(Transactions, [this](const QString& nr) { return TerminalName(nr); });
     }
+    VerlaufSheet->Fill(Transactions, [this](const QString& nr) { return TerminalName(nr); });
     ShowStatus("Guthaben: " + toQ(Card.ReadAmounts().FormatBalance()));
 }
 

@@ -29,6 +29,7 @@ class TIniFile;
 
 namespace zentavo::ui {
 
+class BalanceChart;
 class TNumName;
 class TransactionsPage;
 class TwoColumnDelegate;
@@ -48,6 +49,7 @@ public:
     QTabWidget* PageControl;
     QWidget* Kartensheet;
     TransactionsPage* BuchungenSheet;
+    BalanceChart* VerlaufSheet;  // the balance over time
     QWidget* SystemSheet;
     QListWidget* Kartendatenlistbox;
     QListWidget* SystemListBox;

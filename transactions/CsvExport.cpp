@@ -1,0 +1,100 @@
+#include "transactions/CsvExport.h"
+
+#include "geldkarte/Amount.h"
+#include "geldkarte/Timestamp.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+namespace zentavo {
+
+namespace {
+
+// German spreadsheet programs expect the decimal comma in a ";"-separated
+// file whatever the user's own number format is.
+constexpr char kDecimalComma = ',';
+const char* const kByteOrderMark = "\xEF\xBB\xBF";
+const char* const kLineEnd = "\r\n";
+
+bool mustBeQuoted(const std::string& text)
+{
+    return text.find_first_of(";\"\r\n") != std::string::npos;
+}
+
+std::string csvField(const std::string& text)
+{
+    if (!mustBeQuoted(text))
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+// The amount in the display currency with two decimals and no currency, the
+// same number the transactions page shows.
+std::string number(double value, bool storedDM, bool displayDM)
+{
+    std::string text = FormatAmountText(value, storedDM, displayDM, kDecimalComma);
+    text.erase(text.rfind(' '));
+    return text;
+}
+
+std::string origin(const TBuchungsElement& r)
+{
+    if (r.Kind == KindGap)
+        return "Lücke";
+    return r.FromArchive ? "Archiv" : "Karte";
+}
+
+std::string twoDigits(int v)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+std::string line(const TBuchungsElement& r, bool displayDM, const TerminalNameLookup& names)
+{
+    const bool gap = r.Kind == KindGap;
+    std::string date, time, terminal, name;
+    if (!gap) {
+        // A gap's timestamp only places it in the order; it is no moment of a transaction.
+        const DateTimeFields f = SplitTimestamp(r.Timestamp);
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", f.day, f.month, f.year);
+        date = buf;
+        time = twoDigits(f.hour) + ':' + twoDigits(f.minute) + ':' + twoDigits(f.second);
+        terminal = r.Kind == KindLoad ? r.LoadTerminalId : r.DebitTerminalId;
+        if (names)
+            name = names(terminal);
+    }
+    const std::string amount = (r.Negative ? "-" : "") + number(std::fabs(r.Amount), r.StoredInDM, displayDM);
+    const std::string fields[] = {
+        r.Operation, date, time, amount, number(r.Balance, r.StoredInDM, displayDM),
+        displayDM ? "DM" : "EUR", terminal, name, origin(r),
+    };
+    std::string out = csvField(fields[0]);
+    for (size_t i = 1; i < std::size(fields); ++i)
+        out += ';' + csvField(fields[i]);
+    return out + kLineEnd;
+}
+
+}  // namespace
+
+std::string TransactionsCsv(const TBuchungsliste& list, bool displayDM, const TerminalNameLookup& names)
+{
+    std::string out = kByteOrderMark;
+    out += "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft";
+    out += kLineEnd;
+    // Walked by the links, so a caller's cursor on the list stays where it is.
+    for (const TListenElement* e = list.Next; e != &list; e = e->Next)
+        out += line(static_cast<const TBuchungsElement&>(*e), displayDM, names);
+    return out;
+}
+
+}  // namespace zentavo

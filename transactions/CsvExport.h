@@ -1,0 +1,27 @@
+#pragma once
+// The transaction list as a CSV file for spreadsheet programs: one row per
+// record, oldest first, in the form German spreadsheets open directly
+// (";" between fields, decimal comma, UTF-8 with a byte-order mark, CR LF).
+
+#include "transactions/buclist.h"
+
+#include <functional>
+#include <string>
+
+namespace zentavo {
+
+// The user's name for a terminal number, or the empty text.
+using TerminalNameLookup = std::function<std::string(const std::string& terminalNumber)>;
+
+// The bytes of the CSV file: the byte-order mark, the head line
+//   Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft
+// and one line per record in list order. Amounts and balances are shown in DM
+// when displayDM, otherwise in EUR, converted as the transactions page does,
+// with two decimals, a decimal comma and no currency; an amount that lowered
+// the balance starts with "-". Herkunft is "Karte", "Archiv" or "Lücke" (a
+// gap entry, which has no date, time or terminal). A field holding ";", a
+// quote or a line break is put in quotes, its quotes doubled. Every line,
+// the last one included, ends in CR LF. names may be empty: no names then.
+std::string TransactionsCsv(const TBuchungsliste& list, bool displayDM, const TerminalNameLookup& names);
+
+}  // namespace zentavo

@@ -1,0 +1,499 @@
+#include "ui/BalanceChart.h"
+
+#include "geldkarte/Amount.h"
+#include "ui/Convert.h"
+#include "ui/TransactionsPage.h"
+
+#include <QDate>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zentavo::ui {
+
+namespace {
+
+// The amount colours of the transactions page, so a marker and its row agree.
+const QColor kLoadColour(0, 128, 0);
+const QColor kDebitColour(255, 0, 0);
+const QColor kGapColour(0, 0, 255);
+
+const char* const kGapText = "gelöschte Buchung(en)";
+
+const QDate kDayZero(1899, 12, 30);
+
+QDate dateOf(double days)
+{
+    return kDayZero.addDays(qint64(std::floor(days)));
+}
+
+double daysOf(const QDate& date)
+{
+    return double(kDayZero.daysTo(date));
+}
+
+double shownAmount(double v, bool storedDM, bool showDM)
+{
+    if (storedDM == showDM)
+        return v;
+    return storedDM ? double(v / kDmPerEur) : double(v * kDmPerEur);
+}
+
+// 1, 2 or 5 times a power of ten, at least raw.
+double niceStep(double raw)
+{
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double n = raw / magnitude;
+    return (n <= 1 ? 1 : n <= 2 ? 2 : n <= 5 ? 5 : 10) * magnitude;
+}
+
+QString amountLabel(double v, double step, char separator)
+{
+    QString text = QString::number(v, 'f', step < 1 ? 2 : 0);
+    text.replace('.', QChar::fromLatin1(separator));
+    return text;
+}
+
+// Date ticks: every n days, months or years.
+enum class TimeUnit { Day, Month, Year };
+struct TimeStep {
+    TimeUnit unit;
+    int n;
+};
+const TimeStep kTimeSteps[] = {
+    {TimeUnit::Day, 1},   {TimeUnit::Day, 2},    {TimeUnit::Day, 7},    {TimeUnit::Day, 14},
+    {TimeUnit::Month, 1}, {TimeUnit::Month, 2},  {TimeUnit::Month, 3},  {TimeUnit::Month, 6},
+    {TimeUnit::Year, 1},  {TimeUnit::Year, 2},   {TimeUnit::Year, 5},   {TimeUnit::Year, 10},
+    {TimeUnit::Year, 25}, {TimeUnit::Year, 100},
+};
+
+double approximateDays(const TimeStep& s)
+{
+    switch (s.unit) {
+    case TimeUnit::Day:
+        return s.n;
+    case TimeUnit::Month:
+        return s.n * 30.44;
+    case TimeUnit::Year:
+        return s.n * 365.25;
+    }
+    return s.n;
+}
+
+QString dateLabel(const QDate& d, TimeUnit unit)
+{
+    // German whatever the user's locale: every other text of the program is.
+    static const QLocale german(QLocale::German, QLocale::Germany);
+    switch (unit) {
+    case TimeUnit::Day:
+        return d.toString(QStringLiteral("dd.MM.yyyy"));
+    case TimeUnit::Month:
+        return german.toString(d, QStringLiteral("MMM yyyy"));
+    case TimeUnit::Year:
+        return d.toString(QStringLiteral("yyyy"));
+    }
+    return {};
+}
+
+// The first tick date not before the day `from`: weeks start on Mondays,
+// months and years on their first day, aligned to multiples of the step.
+QDate firstTick(double from, const TimeStep& s)
+{
+    QDate d = dateOf(std::ceil(from));
+    switch (s.unit) {
+    case TimeUnit::Day:
+        if (s.n == 7 || s.n == 14) {
+            while (d.dayOfWeek() != Qt::Monday || (s.n == 14 && (d.weekNumber() % 2) != 0))
+                d = d.addDays(1);
+        } else {
+            while (qint64(daysOf(d)) % s.n != 0)
+                d = d.addDays(1);
+        }
+        return d;
+    case TimeUnit::Month:
+        if (d.day() != 1)
+            d = QDate(d.year(), d.month(), 1).addMonths(1);
+        while ((d.month() - 1) % s.n != 0)
+            d = d.addMonths(1);
+        return d;
+    case TimeUnit::Year:
+        if (d.dayOfYear() != 1)
+            d = QDate(d.year() + 1, 1, 1);
+        while (d.year() % s.n != 0)
+            d = d.addYears(1);
+        return d;
+    }
+    return d;
+}
+
+QDate nextTick(const QDate& d, const TimeStep& s)
+{
+    switch (s.unit) {
+    case TimeUnit::Day:
+        return d.addDays(s.n);
+    case TimeUnit::Month:
+        return d.addMonths(s.n);
+    case TimeUnit::Year:
+        return d.addYears(s.n);
+    }
+    return d;
+}
+
+// The finest date ticks whose labels do not touch each other.
+std::vector<ChartTick> timeTicks(const BalanceChartGeometry& g, const QFontMetricsF& fm)
+{
+    std::vector<ChartTick> chosen;
+    for (const TimeStep& s : kTimeSteps) {
+        if ((g.timeTo - g.timeFrom) / approximateDays(s) > 200)
+            continue;  // far too many labels anyway
+        std::vector<ChartTick> ticks;
+        double widest = 0;
+        for (QDate d = firstTick(g.timeFrom, s); daysOf(d) <= g.timeTo; d = nextTick(d, s)) {
+            ChartTick t;
+            t.value = daysOf(d);
+            t.pos = g.X(t.value);
+            t.label = dateLabel(d, s.unit);
+            widest = std::max(widest, fm.horizontalAdvance(t.label));
+            ticks.push_back(t);
+        }
+        chosen = std::move(ticks);
+        const double spacing = g.plot.width() * approximateDays(s) / (g.timeTo - g.timeFrom);
+        if (spacing >= widest + fm.averageCharWidth() * 2)
+            break;
+    }
+    return chosen;
+}
+
+QPolygonF markShape(QPointF c, uint8_t kind, double r)
+{
+    const double x = c.x(), y = c.y();
+    if (kind == KindLoad)  // pointing up: the balance rose
+        return QPolygonF({QPointF(x, y - r * 1.2), QPointF(x + r, y + r * 0.8), QPointF(x - r, y + r * 0.8)});
+    if (kind == KindDebit)
+        return QPolygonF({QPointF(x, y + r * 1.2), QPointF(x + r, y - r * 0.8), QPointF(x - r, y - r * 0.8)});
+    return QPolygonF({QPointF(x, y - r), QPointF(x + r, y), QPointF(x, y + r), QPointF(x - r, y)});
+}
+
+QColor markColour(uint8_t kind)
+{
+    return kind == KindLoad ? kLoadColour : kind == KindDebit ? kDebitColour : kGapColour;
+}
+
+QString axisTitle(bool dm)
+{
+    return dm ? QStringLiteral("Kartenguthaben in DM") : QStringLiteral("Kartenguthaben in EUR");
+}
+
+// Where the line comes from before entry i: the previous marker, or for
+// the first entry the empty card at the same moment.
+QPointF lineStart(const BalanceChartGeometry& g, const std::vector<ChartEntry>& entries, size_t i)
+{
+    if (i > 0)
+        return g.marks[i - 1].at;
+    return QPointF(g.X(entries[0].timestamp), g.Y(0));
+}
+
+}  // namespace
+
+double BalanceChartGeometry::X(double timestamp) const
+{
+    return plot.left() + (timestamp - timeFrom) / (timeTo - timeFrom) * plot.width();
+}
+
+double BalanceChartGeometry::Y(double amount) const
+{
+    return plot.bottom() - (amount - amountFrom) / (amountTo - amountFrom) * plot.height();
+}
+
+int BalanceChartGeometry::MarkAt(QPointF point) const
+{
+    for (size_t i = marks.size(); i-- > 0;) {
+        const QPointF d = point - marks[i].at;
+        if (std::hypot(d.x(), d.y()) <= kMarkRadius + 2)
+            return int(i);
+    }
+    return -1;
+}
+
+BalanceChartGeometry LayoutBalanceChart(const std::vector<ChartEntry>& entries, QSize size, const QFont& font,
+                                        char decimalSeparator)
+{
+    BalanceChartGeometry g;
+    if (entries.empty())
+        return g;
+    const QFontMetricsF fm(font);
+    const double top = fm.height() * 2 + 4;       // the axis title and legend above
+    const double bottom = fm.height() + 12;       // the date labels below
+    const double dateHalf = fm.horizontalAdvance(QStringLiteral("00.00.0000")) / 2;
+    const double plotHeight = std::max(10.0, size.height() - top - bottom);
+
+    // Amounts from zero, so the height of a step is the size of the transaction.
+    double highest = 0;
+    for (const ChartEntry& e : entries)
+        highest = std::max(highest, e.balance);
+    if (highest <= 0)
+        highest = 1;
+    const double wanted = std::max(2.0, std::floor(plotHeight / (fm.height() * 2.2)));
+    const double step = std::max(0.01, niceStep(highest * 1.04 / wanted));
+    g.amountFrom = 0;
+    g.amountTo = step * std::ceil(highest * 1.04 / step);
+    double labelWidth = 0;
+    for (int k = 0; k * step <= g.amountTo + step / 2; ++k) {
+        ChartTick t;
+        t.value = k * step;
+        t.label = amountLabel(t.value, step, decimalSeparator);
+        labelWidth = std::max(labelWidth, fm.horizontalAdvance(t.label));
+        g.amountTicks.push_back(t);
+    }
+
+    const double left = std::max(labelWidth + 14, dateHalf + 4);
+    const double right = dateHalf + 6;
+    g.plot = QRectF(left, top, std::max(10.0, size.width() - left - right), plotHeight);
+    for (ChartTick& t : g.amountTicks)
+        t.pos = g.Y(t.value);
+
+    double first = entries.front().timestamp, last = first;
+    for (const ChartEntry& e : entries) {
+        first = std::min(first, e.timestamp);
+        last = std::max(last, e.timestamp);
+    }
+    // Some room on both sides, so that the first and last markers stand free.
+    const double pad = std::max((last - first) * 0.04, 1.0);
+    g.timeFrom = first - pad;
+    g.timeTo = last + pad;
+    g.timeTicks = timeTicks(g, fm);
+
+    for (const ChartEntry& e : entries)
+        g.marks.push_back({QPointF(g.X(e.timestamp), g.Y(e.balance)), e.kind});
+    return g;
+}
+
+std::vector<ChartEntry> ChartEntries(const TBuchungsliste& list, char decimalSeparator,
+                                     const std::function<QString(const QString&)>& terminalName)
+{
+    std::vector<ChartEntry> out;
+    for (const TListenElement* e = list.Next; e != &list; e = e->Next) {
+        const auto& r = static_cast<const TBuchungsElement&>(*e);
+        const TransactionRow row = MakeTransactionRow(r, decimalSeparator, terminalName);
+        QStringList tip{row.caption};
+        if (!row.subItems[0].isEmpty())
+            tip << row.subItems[0];
+        tip << QStringLiteral("Buchungsbetrag: ") + row.subItems[1];
+        tip << QStringLiteral("Kartenguthaben: ") + row.subItems[2];
+        if (!row.subItems[3].isEmpty())
+            tip << QStringLiteral("Terminalnummer: ") + row.subItems[3];
+        if (!row.subItems[4].isEmpty())
+            tip << QStringLiteral("Terminalname: ") + row.subItems[4];
+        out.push_back({r.Timestamp, shownAmount(r.Balance, r.StoredInDM, r.ShowInDM), r.Kind, tip.join('\n')});
+    }
+    return out;
+}
+
+BalanceChart::BalanceChart(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName("VerlaufSheet");
+    setAccessibleName(QStringLiteral("Verlauf des Kartenguthabens"));
+    setAutoFillBackground(false);
+}
+
+void BalanceChart::Fill(const TBuchungsliste& list, const std::function<QString(const QString&)>& terminalName)
+{
+    entries_ = ChartEntries(list, DecimalSeparator(), terminalName);
+    dm_ = list.ShowInDM;
+    filled_ = true;
+    update();
+}
+
+void BalanceChart::Clear()
+{
+    entries_.clear();
+    filled_ = false;
+    update();
+}
+
+BalanceChartGeometry BalanceChart::Geometry() const
+{
+    return LayoutBalanceChart(entries_, size(), font(), DecimalSeparator());
+}
+
+void BalanceChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Base));
+    if (!filled_)
+        return;
+    const QColor text = palette().color(QPalette::Text);
+    if (entries_.empty()) {
+        p.setPen(text);
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Keine Buchungen vorhanden."));
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    const BalanceChartGeometry g = Geometry();
+    const QFontMetricsF fm(font());
+    QColor faint = text;
+    faint.setAlphaF(0.12f);
+    QColor axis = text;
+    axis.setAlphaF(0.55f);
+
+    // Title and legend in the strip above the plot.
+    const double titleY = fm.ascent() + 4;
+    p.setPen(text);
+    p.drawText(QPointF(6, titleY), axisTitle(dm_));
+    struct LegendItem {
+        uint8_t kind;
+        QString label;
+    };
+    const LegendItem legend[] = {{KindLoad, QStringLiteral("Laden")},
+                                 {KindDebit, QStringLiteral("Abbuchen")},
+                                 {KindGap, QString::fromUtf8(kGapText)}};
+    // A gap's sample is its dashed line with the marker on it.
+    auto sampleWidth = [](uint8_t kind) { return kind == KindGap ? 5 * kMarkRadius : 2 * kMarkRadius; };
+    double legendWidth = 0;
+    for (const LegendItem& item : legend)
+        legendWidth += sampleWidth(item.kind) + 5 + fm.horizontalAdvance(item.label) + 16;
+    double lx = g.plot.right() - legendWidth + 16;
+    if (lx > fm.horizontalAdvance(axisTitle(dm_)) + 26) {
+        for (const LegendItem& item : legend) {
+            const double w = sampleWidth(item.kind);
+            const QPointF c(lx + w / 2, titleY - fm.ascent() / 2 + 1);
+            if (item.kind == KindGap) {
+                p.setPen(QPen(kGapColour, 1.5, Qt::DashLine));
+                p.drawLine(QPointF(lx, c.y() + 3), QPointF(lx + w, c.y() - 3));
+            }
+            p.setPen(QPen(palette().color(QPalette::Base), 1));
+            p.setBrush(markColour(item.kind));
+            p.drawPolygon(markShape(item.kind == KindGap ? QPointF(lx + w, c.y() - 3) : c, item.kind, kMarkRadius - 1));
+            p.setPen(text);
+            p.drawText(QPointF(lx + w + 5, titleY), item.label);
+            lx += w + 5 + fm.horizontalAdvance(item.label) + 16;
+        }
+    }
+
+    // Grid and axes.
+    for (const ChartTick& t : g.amountTicks) {
+        p.setPen(QPen(faint, 1));
+        p.drawLine(QPointF(g.plot.left(), t.pos), QPointF(g.plot.right(), t.pos));
+        p.setPen(text);
+        p.drawText(QRectF(0, t.pos - fm.height() / 2, g.plot.left() - 8, fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, t.label);
+    }
+    for (const ChartTick& t : g.timeTicks) {
+        p.setPen(QPen(faint, 1));
+        p.drawLine(QPointF(t.pos, g.plot.top()), QPointF(t.pos, g.plot.bottom()));
+        p.setPen(QPen(axis, 1));
+        p.drawLine(QPointF(t.pos, g.plot.bottom()), QPointF(t.pos, g.plot.bottom() + 4));
+        const double w = fm.horizontalAdvance(t.label);
+        p.setPen(text);
+        p.drawText(QPointF(t.pos - w / 2, g.plot.bottom() + 6 + fm.ascent()), t.label);
+    }
+    p.setPen(QPen(axis, 1));
+    p.drawLine(g.plot.bottomLeft(), g.plot.bottomRight());
+    p.drawLine(g.plot.bottomLeft(), g.plot.topLeft());
+
+    // The balance: known steps solid, the unknown way across a gap dashed.
+    QPainterPath steps;
+    QPolygonF area;
+    std::vector<std::pair<QPointF, QPointF>> gaps;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const QPointF from = lineStart(g, entries_, i);
+        const QPointF to = g.marks[i].at;
+        if (i == 0)
+            area << QPointF(from.x(), g.plot.bottom()) << from;
+        if (entries_[i].kind == KindGap) {
+            gaps.emplace_back(from, to);
+            area << to;
+            continue;
+        }
+        const QPointF corner(to.x(), from.y());
+        if (i == 0 || entries_[i - 1].kind == KindGap)
+            steps.moveTo(from);
+        steps.lineTo(corner);
+        steps.lineTo(to);
+        area << corner << to;
+    }
+    // The balance stays until the next transaction.
+    const QPointF end(g.plot.right(), g.marks.back().at.y());
+    if (entries_.back().kind == KindGap)
+        steps.moveTo(g.marks.back().at);
+    steps.lineTo(end);
+    area << end << QPointF(end.x(), g.plot.bottom());
+
+    QColor fill = palette().color(QPalette::Highlight);
+    fill.setAlphaF(0.10f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPolygon(area);
+    QColor line = text;
+    line.setAlphaF(0.8f);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(line, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.drawPath(steps);
+
+    QFont small = font();
+    if (small.pixelSize() > 0)
+        small.setPixelSize(std::max(8, small.pixelSize() - 1));
+    else
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+    const QFontMetricsF sm(small);
+    p.setFont(small);
+    for (const auto& [from, to] : gaps) {
+        p.setPen(QPen(kGapColour, 2, Qt::DashLine, Qt::FlatCap));
+        p.drawLine(from, to);
+        // The label beside the middle of the dashed line, in the corner the
+        // line leaves free: left of a rising line above it, or right of it
+        // below; the other way round for a falling line.
+        const QString label = QString::fromUtf8(kGapText);
+        const QPointF mid = (from + to) / 2;
+        const double w = sm.horizontalAdvance(label) + 6, h = sm.height() + 2;
+        const bool rising = to.y() < from.y();
+        const bool leftSide = mid.x() - w - 4 >= g.plot.left() + 2;
+        const bool above = rising == leftSide;
+        QRectF box(leftSide ? mid.x() - w - 4 : mid.x() + 6, above ? mid.y() - h - 2 : mid.y() + 2, w, h);
+        box.moveTop(std::clamp(box.top(), g.plot.top(), g.plot.bottom() - h));
+        QColor back = palette().color(QPalette::Base);
+        back.setAlphaF(0.85f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(back);
+        p.drawRoundedRect(box, 3, 3);
+        p.setPen(kGapColour);
+        p.drawText(box, Qt::AlignCenter, label);
+    }
+    p.setFont(font());
+
+    p.setPen(QPen(palette().color(QPalette::Base), 1));
+    for (const ChartMark& m : g.marks) {
+        p.setBrush(markColour(m.kind));
+        p.drawPolygon(markShape(m.at, m.kind, kMarkRadius));
+    }
+}
+
+bool BalanceChart::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const BalanceChartGeometry g = Geometry();
+    const int i = g.MarkAt(help->pos());
+    if (i < 0) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const QPointF c = g.marks[size_t(i)].at;
+    const int r = int(kMarkRadius) + 2;
+    // Plain text: a terminal name is the user's, and no markup.
+    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(entries_[size_t(i)].tip, Qt::WhiteSpaceNoWrap),
+                       this, QRect(int(c.x()) - r, int(c.y()) - r, 2 * r + 1, 2 * r + 1));
+    return true;
+}
+
+}  // namespace zentavo::ui

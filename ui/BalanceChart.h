@@ -1,0 +1,97 @@
+#pragma once
+// The page "Verlauf": the card balance over time, drawn from the transaction
+// list as a step line with a marker per record. Where the chain misses
+// transactions the line is dashed, since nobody knows when the balance moved.
+//
+// Where everything goes is worked out by LayoutBalanceChart, apart from the
+// painting, so that the picture's structure can be checked without pixels.
+
+#include "transactions/buclist.h"
+
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace zentavo::ui {
+
+// One record as the chart sees it.
+struct ChartEntry {
+    double timestamp = 0;  // days since 30.12.1899
+    double balance = 0;    // after the record, in the display currency
+    uint8_t kind = KindLoad;
+    QString tip;  // the texts of the record's row, one per line
+};
+
+// A label on an axis: pos is x on the time axis, y on the amount axis.
+struct ChartTick {
+    double pos = 0;
+    double value = 0;  // days, or an amount in the display currency
+    QString label;
+};
+
+struct ChartMark {
+    QPointF at;  // centre of the marker
+    uint8_t kind = KindLoad;
+};
+
+struct BalanceChartGeometry {
+    QRectF plot;  // inside the axes
+    double timeFrom = 0, timeTo = 0;      // days at the plot's left and right edges
+    double amountFrom = 0, amountTo = 0;  // at its bottom and top edges
+    std::vector<ChartTick> timeTicks;
+    std::vector<ChartTick> amountTicks;
+    std::vector<ChartMark> marks;  // one per entry, in list order
+
+    double X(double timestamp) const;
+    double Y(double amount) const;
+    // The marker under the point (the one drawn last, if several), or -1.
+    int MarkAt(QPointF point) const;
+};
+
+constexpr double kMarkRadius = 5.0;
+
+// The layout for a chart of the given size whose texts are set in font;
+// decimalSeparator goes into the amount labels. No entries: no plot.
+BalanceChartGeometry LayoutBalanceChart(const std::vector<ChartEntry>& entries, QSize size, const QFont& font,
+                                        char decimalSeparator);
+
+// The list's records in list order, balances converted as the records' own
+// currency flags say, tips made of the row texts of the transactions page.
+std::vector<ChartEntry> ChartEntries(const TBuchungsliste& list, char decimalSeparator,
+                                     const std::function<QString(const QString&)>& terminalName);
+
+class BalanceChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit BalanceChart(QWidget* parent = nullptr);
+
+    // Draws the list in the currency its ShowInDM says; an empty list shows
+    // the note "Keine Buchungen vorhanden.".
+    void Fill(const TBuchungsliste& list, const std::function<QString(const QString&)>& terminalName);
+    // No card: nothing at all.
+    void Clear();
+
+    const std::vector<ChartEntry>& Entries() const { return entries_; }
+    bool ShowsNote() const { return filled_ && entries_.empty(); }
+    bool ShownInDM() const { return dm_; }
+    // For the widget's current size.
+    BalanceChartGeometry Geometry() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    std::vector<ChartEntry> entries_;
+    bool filled_ = false;
+    bool dm_ = false;
+};
+
+}  // namespace zentavo::ui
