@@ -76,9 +76,14 @@ bool writeTarget(const CommandLine& command, TTamraStat& window)
 {
     if (command.action == CommandLine::Action::PrintPdf)
         return PrintTransactionsToPdf(window, command.target);
-    TExport exporter(window);
-    exporter.FillMemoClip(true, true);
-    const QByteArray bytes = ExportBytes(exporter.MemoLines());
+    QByteArray bytes;
+    if (command.action == CommandLine::Action::ExportCsv) {
+        bytes = TransactionsCsvBytes(window);
+    } else {
+        TExport exporter(window);
+        exporter.FillMemoClip(true, true);
+        bytes = ExportBytes(exporter.MemoLines());
+    }
     if (command.target == QStringLiteral("-"))
         return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
                std::fflush(stdout) == 0;
@@ -179,16 +184,25 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             version.action = CommandLine::Action::Version;
             return version;
         }
-        const bool isExport = isOption(arg, "--export");
-        if (isExport || isOption(arg, "--print-pdf")) {
-            const char* name = isExport ? "--export" : "--print-pdf";
+        const std::pair<const char*, CommandLine::Action> writers[] = {
+            {"--export", CommandLine::Action::Export},
+            {"--export-csv", CommandLine::Action::ExportCsv},
+            {"--print-pdf", CommandLine::Action::PrintPdf},
+        };
+        bool wasWriter = false;
+        for (const auto& [name, action] : writers) {
+            if (!isOption(arg, name))
+                continue;
             if (c.action != CommandLine::Action::Window)
-                return invalid(QStringLiteral("--export und --print-pdf gehen nur einzeln"));
+                return invalid(QStringLiteral("--export, --export-csv und --print-pdf gehen nur einzeln"));
             if (!takeValue(argv, argc, i, name, c.target) || c.target.isEmpty())
                 return invalid(QString("%1 braucht einen Dateinamen (oder - für die Standardausgabe)").arg(name));
-            c.action = isExport ? CommandLine::Action::Export : CommandLine::Action::PrintPdf;
-            continue;
+            c.action = action;
+            wasWriter = true;
+            break;
         }
+        if (wasWriter)
+            continue;
         if (isOption(arg, "--timeout")) {
             QString value;
             bool ok = takeValue(argv, argc, i, "--timeout", value);
@@ -207,7 +221,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(QString::fromLocal8Bit(arg)));
     }
     if (timeoutGiven && c.action == CommandLine::Action::Window)
-        return invalid(QStringLiteral("--timeout gilt nur mit --export oder --print-pdf"));
+        return invalid(QStringLiteral("--timeout gilt nur mit --export, --export-csv oder --print-pdf"));
     return c;
 }
 
@@ -223,6 +237,8 @@ QString HelpText()
         "                      Standardausgabe. Ohne Fenster und ohne Bildschirm.\n"
         "  --print-pdf DATEI   ebenso, schreibt aber die Buchungsübersicht von\n"
         "                      \"Buchungen drucken\" als PDF (A4) in DATEI.\n"
+        "  --export-csv DATEI  ebenso, schreibt aber die Buchungen als CSV-Datei für\n"
+        "                      Tabellenprogramme (Semikolon, Dezimalkomma, UTF-8).\n"
         "  --timeout SEKUNDEN  so lange auf eine Karte warten (Vorgabe: 30)\n"
         "  -h, --help          diese Hilfe anzeigen\n"
         "      --version       die Programmversion anzeigen\n"
@@ -231,7 +247,7 @@ QString HelpText()
         "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
         "ist, sonst ~/.local/share/zentavo/. zvm.ini wird dabei nicht verändert.\n"
         "\n"
-        "Rückgabewerte von --export und --print-pdf:\n"
+        "Rückgabewerte von --export, --export-csv und --print-pdf:\n"
         "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"
         "  1  DATEI kann nicht geschrieben werden\n"
         "  2  falscher Aufruf\n"
@@ -257,6 +273,7 @@ int RunCommandLine(const CommandLine& command, int argc, char** argv, const QStr
         fail(command.error + QString::fromUtf8(" (mehr mit zentavo --help)"));
         return ExitUsage;
     case CommandLine::Action::Export:
+    case CommandLine::Action::ExportCsv:
     case CommandLine::Action::PrintPdf:
         return readAndWrite(command, argc, argv, title);
     }

@@ -4,6 +4,7 @@
 //
 //   zentavo --export FILE|- [--timeout SECONDS]
 //   zentavo --print-pdf FILE|- [--timeout SECONDS]
+//   zentavo --export-csv FILE|- [--timeout SECONDS]
 
 #include <QString>
 
@@ -23,7 +24,7 @@ enum ExitCode : int {
 };
 
 struct CommandLine {
-    enum class Action { Window, Export, PrintPdf, Help, Version, Invalid };
+    enum class Action { Window, Export, ExportCsv, PrintPdf, Help, Version, Invalid };
     Action action = Action::Window;
     QString target;            // FILE, or "-" for standard output
     int timeoutMs = 30000;

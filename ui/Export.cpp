@@ -1,5 +1,9 @@
 #include "ui/Export.h"
 
+#include "transactions/CsvExport.h"
+#include "ui/BalanceChart.h"
+#include "ui/Convert.h"
+
 #include "ui/Tamra1.h"
 #include "ui/TransactionsPage.h"
 
@@ -77,7 +81,9 @@ void BuildExportText(const TTamraStat& window, QStringList& lines, bool allPages
         addListBox(window.Kartendatenlistbox, lines, full);
         lines << QString();
     }
-    if (allPages || active == window.BuchungenSheet) {
+    // The balance chart shows the transactions: copying that page copies them.
+    const bool transactionsShown = active == window.BuchungenSheet || active == (const QWidget*)window.VerlaufSheet;
+    if (allPages || transactionsShown) {
         if (full)
             lines << QStringLiteral("BUCHUNGEN:");
         addTransactionRows(window.BuchungenSheet->BuchungenListView, lines, full);
@@ -104,9 +110,17 @@ QByteArray ExportBytes(const QStringList& lines)
     return ExportText(lines).toUtf8();
 }
 
-QString ExportFileName(const QString& chosen)
+QString ExportFileName(const QString& chosen, const QString& extension)
 {
-    return hasExtension(chosen) ? chosen : chosen + QStringLiteral(".txt");
+    return hasExtension(chosen) ? chosen : chosen + extension;
+}
+
+QByteArray TransactionsCsvBytes(const TTamraStat& window)
+{
+    const std::string csv = TransactionsCsv(window.Transactions, window.DisplayDM, [&](const std::string& nr) {
+        return fromQ(window.TerminalName(toQ(nr)));
+    });
+    return QByteArray::fromStdString(csv);
 }
 
 bool WriteExportFile(const QString& path, const QByteArray& bytes)
@@ -152,6 +166,7 @@ TExport::TExport(TTamraStat& window)
     window.OnCopyAll = [this] { AlleDatenkopieren1Click(); };
     window.OnCopyPage = [this] { Kopieren1Click(); };
     window.OnCopySelection = [this] { Auswahlkopieren1Click(); };
+    window.OnExportCsv = [this] { MenuCsvExportClick(); };
 }
 
 void TExport::FillMemoClip(bool allPages, bool full)
@@ -191,16 +206,15 @@ void TExport::Auswahlkopieren1Click()
     copyToClipboard(false, false);
 }
 
-void TExport::MenuSpeichernClick()
+void TExport::saveAs(const QString& title, const QString& fileName, const QString& filter,
+                     const QString& extension, const std::function<QByteArray()>& bytes)
 {
-    const QString chosen = SaveDialog ? SaveDialog(&window_, QStringLiteral("Geldkartendaten speichern"),
-                                                   QString::fromStdString(window_.DataFolder()),
-                                                   QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"))
-                                      : QString();
+    const QString chosen =
+        SaveDialog ? SaveDialog(&window_, title, QString::fromStdString(window_.DataFolder()), fileName, filter)
+                   : QString();
     if (chosen.isEmpty())
         return;
-    FillMemoClip(true, true);
-    if (WriteExportFile(ExportFileName(chosen), ExportBytes(MemoLines())))
+    if (WriteExportFile(ExportFileName(chosen, extension), bytes()))
         return;
     if (window_.ShowNotice)
         window_.ShowNotice(QStringLiteral("Zentavo"),
@@ -208,6 +222,22 @@ void TExport::MenuSpeichernClick()
                                              "Möglicherweise ist die Datei schreibgeschützt oder|"
                                              "wird von einer anderen Anwendung verwendet."),
                            1, &window_);
+}
+
+void TExport::MenuSpeichernClick()
+{
+    saveAs(QStringLiteral("Geldkartendaten speichern"), QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"),
+           QStringLiteral(".txt"), [this] {
+               FillMemoClip(true, true);
+               return ExportBytes(MemoLines());
+           });
+}
+
+void TExport::MenuCsvExportClick()
+{
+    saveAs(QStringLiteral("Buchungen als CSV exportieren"), QStringLiteral("buchungen.csv"),
+           QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral(".csv"),
+           [this] { return TransactionsCsvBytes(window_); });
 }
 
 }  // namespace zentavo::ui

@@ -27,7 +27,11 @@ QByteArray ExportBytes(const QStringList& lines);
 
 // The chosen file name with ".txt" appended when its name has no extension;
 // any other extension is kept. Never cut.
-QString ExportFileName(const QString& chosen);
+QString ExportFileName(const QString& chosen, const QString& extension = QStringLiteral(".txt"));
+
+// The transactions for a spreadsheet: chronological, one row each, in the
+// currency the buttons show, with the terminal names; UTF-8 with a byte-order mark.
+QByteArray TransactionsCsvBytes(const TTamraStat& window);
 
 // Replaces the file with bytes in one step: they go to a temporary file in
 // the same folder, which reaches the disk and is then renamed over the file.
@@ -55,6 +59,8 @@ public:
     void AlleDatenkopieren1Click();
     void Kopieren1Click();
     void Auswahlkopieren1Click();
+    // "Buchungen als CSV exportieren..."
+    void MenuCsvExportClick();
 
     // BuildExportText into MemoClip, and MemoClip's lines.
     void FillMemoClip(bool allPages, bool full);
@@ -62,6 +68,9 @@ public:
 
 private:
     void copyToClipboard(bool allPages, bool full);
+    // The save dialog, then the write; the message window when it fails.
+    void saveAs(const QString& title, const QString& fileName, const QString& filter, const QString& extension,
+                const std::function<QByteArray()>& bytes);
 
     TTamraStat& window_;
 };

@@ -213,6 +213,7 @@ void TTamraStat::buildMenu()
 {
     QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
     MenuSpeichern = addMenuEntry(datei, "MenuSpeichern", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
+    MenuCsvExport = addMenuEntry(datei, "MenuCsvExport", QStringLiteral("Buchungen als CSV exportieren..."));
     MenuDrucken = addMenuEntry(datei, "MenuDrucken", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
     datei->addSeparator();
     Beenden1 = addMenuEntry(datei, "Beenden1", QStringLiteral("&Beenden"));
@@ -250,6 +251,7 @@ void TTamraStat::buildMenu()
             f();
     };
     connect(MenuSpeichern, &QAction::triggered, this, [this, call] { call(OnExport); });
+    connect(MenuCsvExport, &QAction::triggered, this, [this, call] { call(OnExportCsv); });
     connect(MenuDrucken, &QAction::triggered, this, [this, call] { call(OnPrint); });
     connect(Beenden1, &QAction::triggered, this, [this] { Beenden1Click(); });
     connect(Auswahlkopieren1, &QAction::triggered, this, [this, call] { call(OnCopySelection); });
@@ -429,7 +431,7 @@ void TTamraStat::ShowStatus(const QString& text)
 
 void TTamraStat::UpdateMenuState()
 {
-    for (QAction* a : {MenuSpeichern, Kopieren1, AlleDatenkopieren1, Auswahlkopieren1, MenuDrucken})
+    for (QAction* a : {MenuSpeichern, MenuCsvExport, Kopieren1, AlleDatenkopieren1, Auswahlkopieren1, MenuDrucken})
         a->setEnabled(CardDataValid);
 }
 

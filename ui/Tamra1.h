@@ -56,6 +56,7 @@ public:
     QStatusBar* StatusBar1;
     QTimer* Timer1;
     QAction* MenuSpeichern;
+    QAction* MenuCsvExport;
     QAction* MenuDrucken;
     QAction* Beenden1;
     QAction* Auswahlkopieren1;
@@ -120,7 +121,7 @@ public:
     std::function<void(const QString&, const QString&, int, QWidget*)> ShowNotice;
     // A plain error box, used for card data that cannot be read.
     std::function<void(const QString&)> ShowErrorBox;
-    std::function<void()> OnHelp, OnAbout, OnExport, OnPrint, OnCopyPage, OnCopyAll, OnCopySelection,
+    std::function<void()> OnHelp, OnAbout, OnExport, OnExportCsv, OnPrint, OnCopyPage, OnCopyAll, OnCopySelection,
         OnUpdateProgram, OnUpdateDriver;
     // Closed when the card is removed: a dialog whose result becomes cancel,
     // and windows whose named slot runs as if its button had been pressed.

@@ -3,6 +3,7 @@
 // folder of its own.
 
 #include "tests/testkit/testkit.h"
+#include "tests/transactions/python_csv.h"
 #include "tests/ui/pdf_words.h"
 #include "tests/ui/qt_print.h"
 #include "ui/CommandLine.h"
@@ -101,6 +102,24 @@ TEST_F(CommandLineRun, ExportWritesWhatTheMenuWritesLineByLine)
     EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced either";
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_TRUE(fs::exists(dir.file("0012345678_76050101.txt"))) << "the card's archive, as at every start";
+}
+
+TEST_F(CommandLineRun, ExportCsvGivesASpreadsheetTheTransactions)
+{
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    const Outcome r = zentavo({"--export-csv", file("buchungen")});
+    ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
+    const std::string bytes = testkit::readFile(dir.file("buchungen"));
+    ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << "a byte-order mark, so spreadsheets take UTF-8";
+    const testcsv::Rows rows = testcsv::ReadWithPython(dir.file("buchungen"));
+    ASSERT_EQ(rows.size(), 21u) << "the head, 18 transactions, and the gaps before the oldest and in the chain";
+    EXPECT_EQ(rows[0][0], "Vorgang");
+    EXPECT_EQ(rows[1][8], QString::fromUtf8("Lücke").toStdString()) << "the card's oldest record is a debit";
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"Abbuchen", "08.01.2003", "12:31:07", "-2,85", "47,15", "EUR",
+                                                 "2800000004711023001", "Kiosk am Markt", "Karte"}));
+    EXPECT_EQ(rows.back()[3], "-2,85");
+    EXPECT_EQ(rows.back()[4], "135,45");
 }
 
 TEST_F(CommandLineRun, ExportToStandardOutputAndPrintSendNothingAfterTheRead)
