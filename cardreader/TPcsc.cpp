@@ -20,6 +20,7 @@ TPcsc::TPcsc(int scopeSelector, std::string libraryPath)
         return;
     }
     const DWORD scope = scopeSelector == 0 ? kScopeSystem : kScopeUser;
+    scope_ = scope;
     if (raw->SCardEstablishContext(scope, nullptr, nullptr, &context_) != 0) {
         context_ = 0;
         ReportError("TPcsc.Create", 6, nullptr);  // the platform's own code is not reported
@@ -119,6 +120,30 @@ void TPcsc::RefreshDevices()
 TPcscDevice* TPcsc::GetDevice(const std::string& name) const
 {
     return devices_ ? devices_->FindDevice(name) : nullptr;
+}
+
+bool TPcsc::ServiceLost(PcscResult listingResult)
+{
+    // An empty reader list is an answer; anything else means nobody answered.
+    return listingResult != 0 && listingResult != PcscResult(SCARD_E_NO_READERS_AVAILABLE);
+}
+
+PcscResult TPcsc::ReestablishContexts()
+{
+    if (!active_)
+        return kScardFInternalError;
+    SCARDCONTEXT fresh = 0;
+    if (const PcscResult rc = raw_->SCardEstablishContext(scope_, nullptr, nullptr, &fresh); rc != 0)
+        return rc;
+    raw_->SCardReleaseContext(context_);  // dead already; releasing frees the client's side
+    context_ = fresh;
+    thread_->Suspend();
+    thread_->ReestablishContext();
+    for (int i = 0; i < DeviceCount(); ++i)
+        Devices(i)->reestablishStatusContext();
+    thread_->Resume();
+    devices_->Refresh();
+    return 0;
 }
 
 void TPcsc::SuspendThread()

@@ -60,6 +60,19 @@ void TPcscDevice::releaseStaleHandle()
     handle_ = 0;
 }
 
+bool TPcscDevice::reestablishStatusContext()
+{
+    handle_ = 0;  // its card handle died with the old service: nothing to release
+    protocol_ = protoNone;
+    if (hasStatusContext_)
+        owner_.Raw().SCardReleaseContext(statusContext_);
+    hasStatusContext_ =
+        owner_.Raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) == 0;
+    if (!hasStatusContext_)
+        statusContext_ = 0;
+    return hasStatusContext_;
+}
+
 CardStateCode TPcscDevice::GetCardState()
 {
     if (!hasStatusContext_)

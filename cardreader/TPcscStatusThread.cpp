@@ -92,6 +92,14 @@ bool TPcscStatusThread::Suspended() const
     return suspensions_ > 0;
 }
 
+bool TPcscStatusThread::ReestablishContext()
+{
+    if (hasContext_)
+        owner_.Raw().SCardReleaseContext(context_);
+    hasContext_ = owner_.Raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context_) == 0;
+    return hasContext_;
+}
+
 void TPcscStatusThread::CancelWait()
 {
     if (hasContext_)

@@ -76,6 +76,8 @@ public:
     bool Suspended() const;
     void CancelWait();  // ends a pending status wait at once
     void RequestTerminate();
+    // A new context after the old one died with pcscd; only while suspended.
+    bool ReestablishContext();
 
     // The reader-state array; change it only while the thread is suspended.
     // Names point into the devices.
@@ -189,6 +191,9 @@ private:
     void report(const char* context, PcscResult code, bool withSender);
     void leaveMarker(uintptr_t marker);
     void releaseStaleHandle();
+    // After pcscd came back: the old context and card handle died with the
+    // old service; a new status context takes their place.
+    bool reestablishStatusContext();
 
     TPcsc& owner_;
     TPCSCMCardRaw mcard_;
@@ -253,6 +258,16 @@ public:
 
     void SuspendThread();
     void ResumeThread();
+
+    // Whether pcscd still answers this manager's context: false when the
+    // service went away (stopped, restarted, upgraded), whose contexts then
+    // stay dead even once it is back.
+    static bool ServiceLost(PcscResult listingResult);
+    // After the service came back: new contexts for the manager, its status
+    // thread and every device, then the reader list refreshed. Devices keep
+    // their places (the list only grows). 0, or the platform's code when no
+    // context can be had yet.
+    PcscResult ReestablishContexts();
     TPcscStatusThread* StatusThread() const { return thread_.get(); }
 
     void SCardErrorToStr(PcscResult code, std::string& text) const;
@@ -301,6 +316,7 @@ private:
     SCARDCONTEXT context_ = 0;
     std::unique_ptr<TPCSCRaw> raw_;
     bool active_ = false;
+    DWORD scope_ = 0;
     PcscResult lastError_ = 0;
     IReaderMenu* readerMenu_ = nullptr;
 };

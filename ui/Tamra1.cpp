@@ -495,19 +495,69 @@ void TTamraStat::Timer1Timer()
     InTimer = false;
 }
 
+bool TTamraStat::checkService()
+{
+    std::vector<std::string> names;
+    const PcscResult listed = Pcsc->ListReaders(names);
+    if (serviceLost_) {
+        if (Pcsc->ReestablishContexts() != 0)
+            return false;  // still gone: try again on the next tick
+        serviceLost_ = false;
+        std::fill(std::begin(LastReaderState), std::end(LastReaderState), uint8_t(csEmpty));
+        heldNoticeReader_ = -1;
+        ShowStatus(QStringLiteral("Bitte Karte einlegen..."));
+        return true;
+    }
+    if (TPcsc::ServiceLost(listed)) {
+        // pcscd stopped or restarted (an upgrade does that): every context
+        // of the old service is dead, and so is every card handle.
+        serviceLost_ = true;
+        Card.Device = nullptr;
+        CurrentDevice = nullptr;
+        ToolBar1->setEnabled(false);
+        CardDataValid = false;
+        ResetPages();
+        CloseDialogs();
+        ShowStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ..."));
+        return false;
+    }
+    for (const std::string& name : names) {
+        if (!Pcsc->GetDevice(name)) {
+            Pcsc->RefreshDevices();  // a reader plugged in: appended, the others keep their numbers
+            break;
+        }
+    }
+    return true;
+}
+
+void TTamraStat::showHeldCard(int reader, CardStateCode state)
+{
+    const bool held = state == csExclusive || state == csInUse;
+    if (held && LastReaderState[reader] == csEmpty && !CardDataValid && heldNoticeReader_ < 0) {
+        heldNoticeReader_ = reader;
+        ShowStatus(QStringLiteral("Karte wird von einem anderen Programm verwendet ..."));
+    } else if (reader == heldNoticeReader_ && state == csEmpty) {
+        heldNoticeReader_ = -1;
+        ShowStatus(QStringLiteral("Bitte Karte einlegen..."));
+    }
+}
+
 void TTamraStat::PollReaders()
 {
-    if (!Pcsc)
+    if (!Pcsc || !checkService())
         return;
     const int n = std::min(Pcsc->DeviceCount(), kMaxReaders);
     for (int i = 0; i < n; ++i) {
         TPcscDevice* device = Pcsc->Devices(i);
         const CardStateCode state = device->GetCardState();
+        showHeldCard(i, state);
         if (state == csEmpty && LastReaderState[i] != csEmpty) {
             LastReaderState[i] = csEmpty;
             CardRemoved(*device);
         } else if (state == csFree && LastReaderState[i] == csEmpty) {
             LastReaderState[i] = csFree;
+            if (heldNoticeReader_ == i)
+                heldNoticeReader_ = -1;
             ReadCard(*device, csFree);
         }
     }

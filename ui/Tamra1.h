@@ -151,7 +151,11 @@ private:
     // False when the read must stop: no card data, or the last exchange got no answer.
     bool readMayGoOn() const;
     bool readSystemPage();
-    void finishRead(QCursor* remembered);
+    // Asks pcscd for its readers: notices a service that went away or came
+    // back, and readers plugged in since the last tick. False while there is
+    // no service to ask.
+    bool checkService();
+    void showHeldCard(int reader, CardStateCode state);
     bool saveSettings(const std::function<void()>& save);
 
     TIniFile& settings_;
@@ -160,6 +164,8 @@ private:
     std::unique_ptr<ICardTransmitter> transmitter_;
     TwoColumnDelegate* delegate_ = nullptr;
     bool closing_ = false;
+    bool serviceLost_ = false;
+    int heldNoticeReader_ = -1;  // the reader whose card another program holds, as the status says
 };
 
 }  // namespace zentavo::ui

@@ -42,8 +42,8 @@ bool waitForState(const std::string& reader, bool present, std::chrono::millisec
         unsigned long s = readerEventState(reader);
         if (present && (s & SCARD_STATE_PRESENT))
             return true;
-        if (!present && (s & SCARD_STATE_EMPTY))
-            return true;
+        if (!present && ((s & SCARD_STATE_EMPTY) || s == 0))
+            return true;  // empty, or no service (and so no card) at all
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -111,14 +111,61 @@ unsigned long readerEventState(const std::string& reader)
     return rv == SCARD_S_SUCCESS ? rs.dwEventState : 0;
 }
 
+PrivatePcscd::PrivatePcscd(bool withReader)
+{
+    run("start", withReader ? "" : "--no-reader");
+    setenv("PCSCLITE_CSOCK_NAME", (dir_.path() + "/run/pcscd.comm").c_str(), 1);
+}
+
+PrivatePcscd::~PrivatePcscd()
+{
+    stop();
+}
+
+void PrivatePcscd::run(const std::string& command, const std::string& option)
+{
+    const std::string line = std::string(ZENTAVO_SOURCE_DIR "/tests/harness/pcsc-harness ") + command + " '" +
+                             dir_.path() + "' " + option + " >/dev/null";
+    if (std::system(line.c_str()) != 0)
+        ADD_FAILURE() << "pcsc-harness " << command << " failed";
+}
+
+void PrivatePcscd::stop()
+{
+    run("stop");
+}
+
+void PrivatePcscd::restart(bool addReader)
+{
+    run("restart", addReader ? "--add-reader" : "");
+}
+
+int PrivatePcscd::port() const
+{
+    return std::atoi(readFile(dir_.file("port")).c_str());
+}
+
+SimCard::SimCard(const std::string& profile, const PrivatePcscd& pcscd, const std::vector<std::string>& extraArgs)
+    : slot_(0)
+    , readerName_("Virtual PCD 00 00")
+{
+    start(profile, pcscd.port(), extraArgs);
+}
+
 SimCard::SimCard(const std::string& profile, int slot, const std::vector<std::string>& extraArgs)
     : slot_(slot)
 {
     const Harness& h = Harness::get();
+    readerName_ = h.readerName[slot];
+    start(profile, h.port + slot, extraArgs);
+}
+
+void SimCard::start(const std::string& profile, int port, const std::vector<std::string>& extraArgs)
+{
     logPath_ = dir_.file("apdu.log");
     std::string profilePath = profile.starts_with("/") ? profile : dataPath("cards/" + profile);
     std::vector<std::string> args = {ZENTAVO_SIM_PATH, "--profile", profilePath,
-                                     "--port", std::to_string(h.port + slot),
+                                     "--port", std::to_string(port),
                                      "--log", logPath_};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     pid_ = fork();
@@ -144,7 +191,7 @@ SimCard::~SimCard()
 
 const std::string& SimCard::readerName() const
 {
-    return Harness::get().readerName[slot_];
+    return readerName_;
 }
 
 bool SimCard::waitPresent(std::chrono::milliseconds timeout) const

@@ -36,12 +36,33 @@ struct Harness {
     static const Harness& get();
 };
 
+// A pcscd of the test's own, for tests that stop, restart or reconfigure the
+// service; it serves this process (PCSCLITE_CSOCK_NAME) from construction on,
+// so make it before the first PC/SC call of the test program.
+class PrivatePcscd {
+public:
+    explicit PrivatePcscd(bool withReader = true);
+    ~PrivatePcscd();
+    void stop();
+    // Stops and starts it again on the same socket and ports; with addReader
+    // it has the virtual reader from then on.
+    void restart(bool addReader = false);
+    int port() const;
+    const std::string& folder() const { return dir_.path(); }
+
+private:
+    void run(const std::string& command, const std::string& option = "");
+    TempDir dir_;
+};
+
 // A card in one slot of the virtual reader, answered by tools/geldkarte-sim.
 class SimCard {
 public:
     // profile: a file under tests/data/cards (or an absolute path).
     explicit SimCard(const std::string& profile, int slot = 0,
                      const std::vector<std::string>& extraArgs = {});
+    // The same on a private pcscd's reader, slot 0.
+    SimCard(const std::string& profile, const PrivatePcscd& pcscd, const std::vector<std::string>& extraArgs = {});
     ~SimCard();
     SimCard(const SimCard&) = delete;
     SimCard& operator=(const SimCard&) = delete;
@@ -57,7 +78,10 @@ public:
     void clearLog() const;
 
 private:
+    void start(const std::string& profile, int port, const std::vector<std::string>& extraArgs);
+
     int slot_;
+    std::string readerName_;
     int pid_ = -1;
     std::string logPath_;
     TempDir dir_;

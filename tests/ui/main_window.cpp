@@ -207,6 +207,50 @@ TEST_F(MainWindow, TheCardIsFreeForOtherProgramsAfterTheRead)
     }
 }
 
+TEST_F(MainWindow, ACardHeldByAnotherProgramIsNamedSoAndReadWhenItIsLetGo)
+{
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    SCARDCONTEXT ctx;
+    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
+    SCARDHANDLE h;
+    DWORD proto;
+    ASSERT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T1, &h, &proto),
+              SCARD_S_SUCCESS);
+    open();
+    tick();
+    tick();
+    EXPECT_EQ(window->Status->text(), " Karte wird von einem anderen Programm verwendet ...");
+    EXPECT_EQ(statuses.count("Karte wird von einem anderen Programm verwendet ..."), 1) << "said once";
+    EXPECT_TRUE(card.log().empty()) << "nothing sent to a card another program holds";
+
+    SCardDisconnect(h, SCARD_LEAVE_CARD);
+    SCardReleaseContext(ctx);
+    tick();
+    EXPECT_EQ(window->Kartendatenlistbox->count(), 13) << "read as soon as it is free";
+}
+
+TEST_F(MainWindow, AHeldCardTakenOutAsksForACardAgain)
+{
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    SCARDCONTEXT ctx;
+    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
+    SCARDHANDLE h;
+    DWORD proto;
+    ASSERT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &h, &proto),
+              SCARD_S_SUCCESS);
+    open();
+    tick();
+    EXPECT_EQ(statuses.last(), "Karte wird von einem anderen Programm verwendet ...");
+    card.pull();
+    ASSERT_TRUE(card.waitAbsent());
+    tick();
+    EXPECT_EQ(statuses.last(), "Bitte Karte einlegen...");
+    SCardDisconnect(h, SCARD_LEAVE_CARD);
+    SCardReleaseContext(ctx);
+}
+
 TEST_F(MainWindow, ACardPulledDuringTheReadKeepsWhatWasRead)
 {
     // 14 commands: up to the amounts; the logs are not read any more.

@@ -1,0 +1,117 @@
+// Readers and the PC/SC service coming and going while the program runs:
+// pcscd restarted (as a package upgrade does), a reader plugged in later.
+
+#include "system/IniFile.h"
+#include "tests/testkit/testkit.h"
+#include "tests/ui/qt_print.h"
+#include "ui/Tamra1.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+
+namespace {
+
+struct Program {
+    explicit Program(const std::string& pcscLibrary = kPcscLiteLibrary)
+    {
+        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
+        window = std::make_unique<TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
+        QObject::connect(window.get(), &TTamraStat::statusShown, [this](const QString& s) { statuses << s; });
+        window->ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
+        window->CreateReaderManager(pcscLibrary);
+        window->CheckReaderAtStartup();
+        window->Timer1->stop();  // ticked by hand
+    }
+
+    // Ticks every 100 ms until the status shows text, or the time is up.
+    bool tickUntilStatus(const QString& text, int ms = 15000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            window->Timer1Timer();
+            if (!statuses.isEmpty() && statuses.last() == text)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    testkit::TempDir dir;
+    std::unique_ptr<TIniFile> settings;
+    std::unique_ptr<TTamraStat> window;
+    QStringList statuses;
+};
+
+TEST(ReaderService, ARestartedPcscdIsNoticedAndCardsAreReadAsBefore)
+{
+    testkit::PrivatePcscd pcscd;
+    testkit::SimCard card("geldkarte-eur.card", pcscd);
+    ASSERT_TRUE(card.waitPresent());
+    Program p;
+    ASSERT_TRUE(p.window->Pcsc);
+    p.window->Timer1Timer();
+    ASSERT_EQ(p.window->Kartendatenlistbox->count(), 13);
+    TPcscDevice* reader = p.window->Pcsc->Devices(0);
+
+    pcscd.stop();
+    ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ...")));
+    EXPECT_EQ(p.window->Kartendatenlistbox->count(), 0) << "nothing is shown that cannot be read again";
+    EXPECT_FALSE(p.window->MenuSpeichern->isEnabled());
+
+    pcscd.restart();
+    ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Guthaben: 264,92 DM"))) << p.statuses.join(" / ").toStdString();
+    const int back = p.statuses.lastIndexOf("Bitte Karte einlegen...");
+    EXPECT_GT(back, p.statuses.indexOf(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ...")));
+    EXPECT_EQ(p.window->Kartendatenlistbox->count(), 13) << "the card is read again without a restart";
+    EXPECT_EQ(p.window->Pcsc->Devices(0), reader) << "the reader keeps its place";
+}
+
+TEST(ReaderService, AReaderThatAppearsLaterIsFoundAndItsCardRead)
+{
+    // pcscd 1.9 takes serial readers (vpcd among them) only when it starts,
+    // so the reader comes with a restart of the service, as a package that
+    // brings a reader driver would do it.
+    testkit::PrivatePcscd pcscd(false);
+    Program p;
+    ASSERT_TRUE(p.window->Pcsc);
+    EXPECT_EQ(p.window->Pcsc->DeviceCount(), 0);
+    p.window->Timer1Timer();
+    EXPECT_EQ(p.statuses.last(), "Bitte Karte einlegen...");
+
+    pcscd.restart(true);
+    testkit::SimCard card("geldkarte-eur.card", pcscd);
+    ASSERT_TRUE(card.waitPresent());
+    ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Guthaben: 264,92 DM"))) << p.statuses.join(" / ").toStdString();
+    EXPECT_EQ(p.window->Pcsc->DeviceCount(), 2);
+}
+
+// Without a restart, a reader list that grows between two ticks (a USB
+// reader plugged in) makes new devices at the end; the stand-in pcsc-lite
+// changes its list, which the real service cannot be made to do here.
+TEST(ReaderService, ReadersPluggedInJoinTheListWhichOnlyGrows)
+{
+    setenv("FAKE_PCSC_READERS", "Leser A||", 1);
+    Program p(FAKE_PCSC);
+    ASSERT_TRUE(p.window->Pcsc);
+    ASSERT_EQ(p.window->Pcsc->DeviceCount(), 1);
+    TPcscDevice* first = p.window->Pcsc->Devices(0);
+
+    setenv("FAKE_PCSC_READERS", "Leser B|Leser A||", 1);
+    p.window->Timer1Timer();
+    ASSERT_EQ(p.window->Pcsc->DeviceCount(), 2);
+    EXPECT_EQ(p.window->Pcsc->Devices(0), first) << "reader numbers stay";
+    EXPECT_EQ(p.window->Pcsc->Devices(1)->Name(), "Leser B");
+
+    setenv("FAKE_PCSC_READERS", "Leser B||", 1);  // A unplugged
+    p.window->Timer1Timer();
+    EXPECT_EQ(p.window->Pcsc->DeviceCount(), 2);
+    unsetenv("FAKE_PCSC_READERS");
+}
+
+}  // namespace
