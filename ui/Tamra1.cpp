@@ -215,6 +215,7 @@ void TTamraStat::buildMenu()
     MenuSpeichern = addMenuEntry(datei, "MenuSpeichern", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
     MenuCsvExport = addMenuEntry(datei, "MenuCsvExport", QStringLiteral("Buchungen als CSV exportieren..."));
     MenuDrucken = addMenuEntry(datei, "MenuDrucken", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
+    MenuSeitenansicht = addMenuEntry(datei, "MenuSeitenansicht", QStringLiteral("Seitenansicht..."));
     datei->addSeparator();
     Beenden1 = addMenuEntry(datei, "Beenden1", QStringLiteral("&Beenden"));
 
@@ -253,6 +254,7 @@ void TTamraStat::buildMenu()
     connect(MenuSpeichern, &QAction::triggered, this, [this, call] { call(OnExport); });
     connect(MenuCsvExport, &QAction::triggered, this, [this, call] { call(OnExportCsv); });
     connect(MenuDrucken, &QAction::triggered, this, [this, call] { call(OnPrint); });
+    connect(MenuSeitenansicht, &QAction::triggered, this, [this, call] { call(OnPrintPreview); });
     connect(Beenden1, &QAction::triggered, this, [this] { Beenden1Click(); });
     connect(Auswahlkopieren1, &QAction::triggered, this, [this, call] { call(OnCopySelection); });
     connect(Kopieren1, &QAction::triggered, this, [this, call] { call(OnCopyPage); });
@@ -431,7 +433,8 @@ void TTamraStat::ShowStatus(const QString& text)
 
 void TTamraStat::UpdateMenuState()
 {
-    for (QAction* a : {MenuSpeichern, MenuCsvExport, Kopieren1, AlleDatenkopieren1, Auswahlkopieren1, MenuDrucken})
+    for (QAction* a : {MenuSpeichern, MenuCsvExport, Kopieren1, AlleDatenkopieren1, Auswahlkopieren1, MenuDrucken,
+                       MenuSeitenansicht})
         a->setEnabled(CardDataValid);
 }
 

@@ -58,6 +58,7 @@ public:
     QAction* MenuSpeichern;
     QAction* MenuCsvExport;
     QAction* MenuDrucken;
+    QAction* MenuSeitenansicht;
     QAction* Beenden1;
     QAction* Auswahlkopieren1;
     QAction* Kopieren1;
@@ -121,7 +122,7 @@ public:
     std::function<void(const QString&, const QString&, int, QWidget*)> ShowNotice;
     // A plain error box, used for card data that cannot be read.
     std::function<void(const QString&)> ShowErrorBox;
-    std::function<void()> OnHelp, OnAbout, OnExport, OnExportCsv, OnPrint, OnCopyPage, OnCopyAll, OnCopySelection,
+    std::function<void()> OnHelp, OnAbout, OnExport, OnExportCsv, OnPrintPreview, OnPrint, OnCopyPage, OnCopyAll, OnCopySelection,
         OnUpdateProgram, OnUpdateDriver;
     // Closed when the card is removed: a dialog whose result becomes cancel,
     // and windows whose named slot runs as if its button had been pressed.

@@ -407,6 +407,25 @@ TPrintCommand::TPrintCommand(TTamraStat& window)
         return dialog.exec() == QDialog::Accepted;
     };
     window.OnPrint = [this] { MenuDruckenClick(); };
+    window.OnPrintPreview = [this] { MenuSeitenansichtClick(); };
+    ShowPreview = [](QPrintPreviewDialog& preview) { preview.exec(); };
+}
+
+void TPrintCommand::MenuSeitenansichtClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, &window_);
+    preview.setWindowTitle(QStringLiteral("Seitenansicht"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        try {
+            PrintTransactions(window_, *target);
+        } catch (const std::exception& e) {
+            if (window_.ShowErrorBox)
+                window_.ShowErrorBox(QString::fromUtf8(e.what()));
+        }
+    });
+    if (ShowPreview)
+        ShowPreview(preview);
 }
 
 void TPrintCommand::MenuDruckenClick()

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QObject>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QString>
 #include <QStringList>
@@ -106,6 +107,12 @@ public:
     std::function<bool(QPrinter& printer, QWidget* parent)> PrintDialog;
 
     void MenuDruckenClick();
+    // "Seitenansicht...": the same overview in Qt's print preview, from
+    // which the user may print it.
+    void MenuSeitenansichtClick();
+
+    // Shows the preview; tests put a function here that inspects it instead.
+    std::function<void(QPrintPreviewDialog& preview)> ShowPreview;
 
 private:
     TTamraStat& window_;

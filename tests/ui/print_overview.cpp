@@ -8,6 +8,8 @@
 #include "transactions/buclist.h"
 
 #include <QDate>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QFontMetrics>
 #include <QRegularExpression>
 
@@ -299,6 +301,26 @@ TEST_F(Print, AnEmptyListPrintsTitleHeaderHeadingsAndBalance)
                                 "Datum Zeit Buchungsterminal Abbuchen Laden neues Kartenguthaben: 135,45 EUR")
                   .arg(today)
                   .toStdString());
+}
+
+TEST_F(Print, ThePreviewShowsAsManyPagesAsThePrintout)
+{
+    for (int loads : {0, 40}) {
+        writeSettings("[FORM]\r\ndm = 0\r\narchiv = 1\r\n");
+        std::ofstream(dir.file("0012345678_76050101.txt"), std::ios::binary) << archiveOfLoads(loads);
+        readCard("geldkarte-eur.card");
+        int previewPages = -1;
+        printCommand->ShowPreview = [&](QPrintPreviewDialog& preview) {
+            auto* widget = preview.findChild<QPrintPreviewWidget*>();
+            ASSERT_NE(widget, nullptr);
+            widget->updatePreview();
+            previewPages = widget->pageCount();
+        };
+        ASSERT_TRUE(window->MenuSeitenansicht->isEnabled());
+        window->MenuSeitenansicht->trigger();
+        EXPECT_EQ(previewPages, pages(print())) << loads << " archived loads";
+        EXPECT_GE(previewPages, 1);
+    }
 }
 
 TEST_F(Print, ACancelledPrintDialogPrintsNothing)
