@@ -73,6 +73,7 @@ TTamraStat::TTamraStat(TIniFile& settings, std::string dataFolder, const QString
     measureRows();
     buildFrame();
     buildMenu();
+    nameForAccessibility();
 
     // FormCreate
     ResetPages();
@@ -154,6 +155,7 @@ void TTamraStat::buildFrame()
         b->setObjectName(name);
         b->setCheckable(true);
         b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::TabFocus);  // the keyboard reaches both, not only the one that is down
         b->setFixedSize(50, 39);
         b->setText(text);
         b->setToolTip(text);
@@ -162,12 +164,20 @@ void TTamraStat::buildFrame()
     };
     DMKnopf = makeButton("DMKnopf", QStringLiteral("DM"));
     EuroKnopf = makeButton("EuroKnopf", QStringLiteral("EUR"));
-    auto* group = new QButtonGroup(this);
-    group->setExclusive(true);
-    group->addButton(DMKnopf);
-    group->addButton(EuroKnopf);
-    connect(DMKnopf, &QToolButton::clicked, this, [this] { DMKnopfClick(); });
-    connect(EuroKnopf, &QToolButton::clicked, this, [this] { EuroKnopfClick(); });
+    // One of the two is always down. Not a button group: in one, Tab would
+    // reach only the button that is down.
+    auto press = [this](QToolButton* pressed, QToolButton* other) {
+        pressed->setChecked(true);
+        other->setChecked(false);
+    };
+    connect(DMKnopf, &QToolButton::clicked, this, [this, press] {
+        press(DMKnopf, EuroKnopf);
+        DMKnopfClick();
+    });
+    connect(EuroKnopf, &QToolButton::clicked, this, [this, press] {
+        press(EuroKnopf, DMKnopf);
+        EuroKnopfClick();
+    });
     top->addWidget(ToolBar1);
     outer->addLayout(top);
 
@@ -298,6 +308,26 @@ bool TTamraStat::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// Screen readers announce every control by a German name; the amount
+// colours are never the only sign of a debit, the amounts carry their sign.
+void TTamraStat::nameForAccessibility()
+{
+    Status->setAccessibleName(QStringLiteral("Status"));
+    ToolBar1->setAccessibleName(QString::fromUtf8("Währung"));
+    DMKnopf->setAccessibleName(QString::fromUtf8("Beträge in DM anzeigen"));
+    EuroKnopf->setAccessibleName(QString::fromUtf8("Beträge in Euro anzeigen"));
+    PageControl->setAccessibleName(QStringLiteral("Seiten"));
+    Kartendatenlistbox->setAccessibleName(QStringLiteral("Kartendaten"));
+    SystemListBox->setAccessibleName(QStringLiteral("Systemdaten"));
+    BuchungenSheet->BuchungenListView->setAccessibleName(QStringLiteral("Buchungen"));
+    BuchungenSheet->BuchungenListView->header()->setAccessibleName(QString::fromUtf8("Spaltenköpfe: ein Klick sortiert"));
+    VerlaufSheet->setFocusPolicy(Qt::StrongFocus);  // so a keyboard and a screen reader reach the chart
+    StatusBar1->setAccessibleName(QStringLiteral("Statuszeile"));
+    for (QWidget* page : {Kartensheet, static_cast<QWidget*>(BuchungenSheet), SystemSheet})
+        page->setAccessibleName(PageControl->tabText(PageControl->indexOf(page)));
+    menuBar()->setAccessibleName(QString::fromUtf8("Menü"));
 }
 
 // ---- start-up and settings ----

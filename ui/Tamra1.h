@@ -147,6 +147,7 @@ private:
     void buildFrame();
     void buildMenu();
     void buildPictures();
+    void nameForAccessibility();
     void measureRows();
     void setCurrencyButtons(bool dmDown);
     // False when the read must stop: no card data, or the last exchange got no answer.

@@ -33,6 +33,7 @@ TTamraPin::TTamraPin(QWidget* parent)
     pin_->setGeometry(32, 80, 193, 24);
     pin_->setMaxLength(kMaxPinLength);
     pin_->setEchoMode(QLineEdit::Password);
+    pin_->setAccessibleName(QStringLiteral("PIN"));
     // A PIN shows as asterisks, whatever mask character the desktop style prefers.
     pin_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 

@@ -1,0 +1,115 @@
+// Every window of the program, as a screen reader and a keyboard user meet it.
+
+#include "system/IniFile.h"
+#include "tests/testkit/testkit.h"
+#include "tests/ui/qt_print.h"
+#include "ui/AboutBox.h"
+#include "ui/MessageWindow.h"
+#include "ui/Tamra1.h"
+#include "ui/Tamra2.h"
+#include "ui/Tamra3.h"
+#include "ui/TransactionsPage.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabBar>
+#include <gtest/gtest.h>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+
+namespace {
+
+// The controls a user works with or reads: buttons, fields, lists, tabs, status texts.
+bool isControl(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTabBar*>(w) ||
+           w->focusPolicy() != Qt::NoFocus;
+}
+
+QStringList controlsWithoutName(QWidget* window)
+{
+    QStringList missing;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !isControl(w))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        const QString name = a ? a->text(QAccessible::Name).trimmed() : QString();
+        if (name.isEmpty())
+            missing << QString("%1 (%2)").arg(w->objectName(), w->metaObject()->className());
+    }
+    return missing;
+}
+
+struct AllWindows {
+    AllWindows()
+        : settings(dir.file("zvm.ini"))
+        , window(settings, dir.path() + "/", "Zentavo V1.63")
+        , names(settings, &window)
+        , messages(&window)
+        , about("V1.63", &messages, &window)
+        , pin(&window)
+    {
+    }
+    testkit::TempDir dir;
+    TIniFile settings;
+    TTamraStat window;
+    TNumName names;
+    TMeldungsfenster messages;
+    TFormAbt about;
+    TTamraPin pin;
+};
+
+TEST(Accessibility, NoVisibleControlOfAnyWindowLacksAName)
+{
+    AllWindows w;
+    QList<QWidget*> windows = {&w.window, &w.names, &w.about, &w.pin};
+    for (int page = 0; page < w.window.PageControl->count(); ++page) {
+        w.window.show();
+        w.window.PageControl->setCurrentIndex(page);
+        EXPECT_EQ(controlsWithoutName(&w.window), QStringList()) << "page " << page;
+    }
+    for (QWidget* dialog : {static_cast<QWidget*>(&w.names), static_cast<QWidget*>(&w.about),
+                            static_cast<QWidget*>(&w.pin)}) {
+        dialog->show();
+        EXPECT_EQ(controlsWithoutName(dialog), QStringList()) << dialog->objectName().toStdString();
+        dialog->hide();
+    }
+    w.messages.LayoutNotice("Fehler", "Eine Zeile|und noch eine", TMeldungsfenster::Error);
+    w.messages.show();
+    EXPECT_EQ(controlsWithoutName(&w.messages), QStringList());
+    w.messages.hide();
+}
+
+TEST(Accessibility, TabReachesTheButtonsThePagesAndEachPagesList)
+{
+    AllWindows w;
+    w.window.ToolBar1->setEnabled(true);
+    w.window.show();
+    QApplication::setActiveWindow(&w.window);
+    for (int page = 0; page < w.window.PageControl->count(); ++page) {
+        w.window.PageControl->setCurrentIndex(page);
+        QSet<QWidget*> reached;
+        QWidget* start = w.window.PageControl->tabBar();
+        QWidget* at = start;
+        for (int i = 0; i < 1000 && (i == 0 || at != start); ++i) {
+            at = at->nextInFocusChain();
+            if (at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus))
+                reached.insert(at);
+        }
+        EXPECT_TRUE(reached.contains(w.window.DMKnopf)) << page;
+        EXPECT_TRUE(reached.contains(w.window.EuroKnopf)) << page;
+        EXPECT_TRUE(reached.contains(w.window.PageControl->tabBar())) << page;
+        QWidget* current = w.window.PageControl->currentWidget();
+        bool pageHasAStop = current->focusPolicy() & Qt::TabFocus;
+        for (QWidget* child : current->findChildren<QWidget*>())
+            pageHasAStop = pageHasAStop || reached.contains(child);
+        EXPECT_TRUE(pageHasAStop) << "page " << page << " has something Tab reaches";
+    }
+}
+
+}  // namespace
