@@ -97,6 +97,7 @@ TEST(WindowSettings, ClosingWritesEveryKeyOfFormAndKeepsTheNames)
     Window w("[Names]\r\n12345 = Bäckerei Müller\r\n");
     w.window->move(40, 30);
     w.window->resize(700, 500);
+    w.window->ToolBar1->setEnabled(true);  // as after a card was read
     w.window->EuroKnopf->click();
     w.window->close();
     w.settings.reset();  // freeing the settings writes them once more
