@@ -3,6 +3,7 @@
 #include "geldkarte/Amount.h"
 #include "geldkarte/ConvertError.h"
 #include "geldkarte/Timestamp.h"
+#include "system/Text.h"
 
 #include <optional>
 
@@ -42,26 +43,6 @@ bool isPackedDecimal(uint8_t b)
     return (b >> 4) <= 9 && (b & 0x0F) <= 9;
 }
 
-// Windows-1252 in 0x80..0x9F; the bytes it leaves undefined keep their code point.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 // The bytes as read, for an error text: "20 01 1A 15".
 std::string hexBytes(const Bytes& record, int p, int n)
@@ -188,12 +169,9 @@ std::string TextField(const Bytes& record, int p, int n)
 {
     if (!holds(record, p, n))
         return kUngueltig;
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        const uint8_t b = record[size_t(p - 1 + i)];
-        appendUtf8(s, b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : char32_t(b));
-    }
-    return s;
+    // The cards were written in the Windows code page; the core keeps UTF-8.
+    const auto* first = reinterpret_cast<const char*>(record.data()) + (p - 1);
+    return Windows1252ToUtf8(std::string_view(first, size_t(n)));
 }
 
 std::string CutToCapacity(const std::string& text, size_t capacity)
