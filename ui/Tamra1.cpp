@@ -515,7 +515,10 @@ bool TTamraStat::readMayGoOn() const
 bool TTamraStat::readSystemPage()
 {
     SystemListBox->clear();
-    SystemListBox->addItem(VersionLine(Card.ReadVersion()));
+    const TKartenversion version = Card.ReadVersion();
+    if (!readMayGoOn())
+        return false;  // a card pulled out is not a card without version
+    SystemListBox->addItem(VersionLine(version));
     const auto errors = Card.ReadErrorLog();
     bool any = false;
     for (const TFehlerEintrag& e : errors) {
