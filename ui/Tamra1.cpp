@@ -579,6 +579,12 @@ void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
             ShowStatus(QString::fromUtf8("Lese Börsendaten ..."));
             if (!readMayGoOn())
                 return;
+            // The page shows the account and the balance: records the card
+            // never answered would read as an empty account and 0,00.
+            Card.ReadPurseAccount();
+            Card.ReadAmounts();
+            if (!readMayGoOn())
+                return;
             ToolBar1->setEnabled(true);
 
             CardCurrencyDM = QString::fromStdString(id.Currency).toLower() != QStringLiteral("eur");
