@@ -608,6 +608,10 @@ void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
             if (!readMayGoOn())
                 return;
             const auto debits = Card.ReadDebitLog();
+            // Half a debit log would show the debits not read as deleted
+            // ones and would rewrite the archive from a broken read.
+            if (!readMayGoOn())
+                return;
 
             const std::string baseName = ArchiveBaseName(Card.ReadPurseAccount());
             MergeCardTransactions(Transactions, loads, debits, MenuArchivbenutzen->isChecked(), dataFolder_,
