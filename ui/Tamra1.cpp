@@ -436,6 +436,9 @@ void TTamraStat::ResetPages()
     Kartendatenlistbox->clear();
     SystemListBox->clear();
     BuchungenSheet->SetTransactionColumns();
+    // After the rows that point into it: a read that breaks off must not let
+    // the currency buttons or an export bring back the last card's list.
+    Transactions.Clear();
     UpdateMenuState();
 }
 
