@@ -19,6 +19,16 @@ using testkit::SimCard;
 
 namespace {
 
+// Under AddressSanitizer freed memory waits in a quarantine, so the resident
+// set tells nothing about leaks there; LeakSanitizer reports them at exit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSetTellsLeaks = false;
+#elif defined(__has_feature)
+constexpr bool kResidentSetTellsLeaks = !__has_feature(address_sanitizer);
+#else
+constexpr bool kResidentSetTellsLeaks = true;
+#endif
+
 constexpr int kCycles = 300;
 constexpr int kSettled = 20;         // cycles before the first measure
 constexpr long kAllowedGrowth = 2048;  // KiB
@@ -89,7 +99,9 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
               << ": " << end << " KiB\n";
     RecordProperty("residentSettledKiB", int(settled));
     RecordProperty("residentEndKiB", int(end));
-    EXPECT_LT(end - settled, kAllowedGrowth);
+    if (kResidentSetTellsLeaks) {
+        EXPECT_LT(end - settled, kAllowedGrowth);
+    }
 }
 
 }  // namespace
