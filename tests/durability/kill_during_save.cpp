@@ -75,6 +75,7 @@ TEST_F(KilledWhileSaving, TheArchiveIsAVersionSavedAndNeverLosesATransaction)
     const std::string name = durability::kArchiveBase + ".txt";
     const std::string temporary = name + ".tmp";
     std::string expected;  // the helper's versions grow one transaction a save
+    std::ofstream(dir.file(name), std::ios::binary) << expected;  // an archive without transactions yet
     int count = 0, caughtInASave = 0;
     for (int kill = 1; kill <= kKills; ++kill) {
         ASSERT_TRUE(runAndKill("archive", dir.path(), anyMoment())) << "the helper could not save";
