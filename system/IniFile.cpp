@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,16 +104,48 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// The name of target's temporary files without the saving process's id and
+// the counter: ".zvm.ini.tmp-" for "zvm.ini".
+std::string temporaryName(const std::string& target)
+{
+    const auto slash = target.rfind('/');
+    return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp-";
+}
+
+// A save cut short by a crash or a kill leaves its temporary file behind, and
+// each one has a name of its own. The process id in the name tells which are
+// left over: those of processes that are gone. A save still running in
+// another process keeps its file.
+void removeLeftTemporaries(const std::string& target)
+{
+    const std::string prefix = temporaryName(target);
+    DIR* folder = ::opendir(folderOf(target).c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix))
+            continue;
+        pid_t pid = 0;
+        const char* digits = name.data() + prefix.size();
+        const auto [end, ec] = std::from_chars(digits, name.data() + name.size(), pid);
+        if (ec != std::errc() || *end != '-' || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;  // alive, or not ours to judge
+        ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
 // A fresh file next to target, created with the usual permissions; -1 on failure.
 int createTemporaryNextTo(const std::string& target, std::string& tempPath)
 {
     static std::atomic<unsigned> counter{0};
     const auto slash = target.rfind('/');
-    const std::string prefix = slash == std::string::npos
-        ? "." + target
-        : target.substr(0, slash + 1) + "." + target.substr(slash + 1);
+    const std::string prefix = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + temporaryName(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = prefix + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        tempPath = prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -363,6 +397,7 @@ void TIniFile::Save()
     const std::string text = FormatIniText(list_);
     const std::string target = resolvedTarget(fileName_);
 
+    removeLeftTemporaries(target);
     std::string tempPath;
     const int fd = createTemporaryNextTo(target, tempPath);
     if (fd < 0)

@@ -475,6 +475,9 @@ void TTamraStat::ResetPages()
     SystemListBox->clear();
     BuchungenSheet->SetTransactionColumns();
     VerlaufSheet->Clear();
+    // After the rows that point into it: a read that breaks off must not let
+    // the currency buttons or an export bring back the last card's list.
+    Transactions.Clear();
     UpdateMenuState();
 }
 
@@ -605,7 +608,10 @@ bool TTamraStat::readMayGoOn() const
 bool TTamraStat::readSystemPage()
 {
     SystemListBox->clear();
-    SystemListBox->addItem(VersionLine(Card.ReadVersion()));
+    const TKartenversion version = Card.ReadVersion();
+    if (!readMayGoOn())
+        return false;  // a card pulled out is not a card without version
+    SystemListBox->addItem(VersionLine(version));
     const auto errors = Card.ReadErrorLog();
     bool any = false;
     for (const TFehlerEintrag& e : errors) {
@@ -666,6 +672,12 @@ void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
             ShowStatus(QString::fromUtf8("Lese Börsendaten ..."));
             if (!readMayGoOn())
                 return;
+            // The page shows the account and the balance: records the card
+            // never answered would read as an empty account and 0,00.
+            Card.ReadPurseAccount();
+            Card.ReadAmounts();
+            if (!readMayGoOn())
+                return;
             ToolBar1->setEnabled(true);
 
             CardCurrencyDM = QString::fromStdString(id.Currency).toLower() != QStringLiteral("eur");
@@ -689,6 +701,10 @@ void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
             if (!readMayGoOn())
                 return;
             const auto debits = Card.ReadDebitLog();
+            // Half a debit log would show the debits not read as deleted
+            // ones and would rewrite the archive from a broken read.
+            if (!readMayGoOn())
+                return;
 
             const std::string baseName = ArchiveBaseName(Card.ReadPurseAccount());
             MergeCardTransactions(Transactions, loads, debits, MenuArchivbenutzen->isChecked(), dataFolder_,

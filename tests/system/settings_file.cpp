@@ -14,6 +14,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -331,6 +332,26 @@ TEST(SettingsSaveAtomic, SymbolicLinkStaysALinkToTheNewContent)
     }
     EXPECT_TRUE(fs::is_symlink(dir.file("zvm.ini")));
     EXPECT_EQ(readFile(dir.file("dotfiles/zvm.ini")), " \r\n[FORM]\r\ndm = 0\r\n");
+}
+
+TEST(SettingsSaveAtomic, TemporaryFilesOfKilledSavesAreClearedAndThoseOfRunningOnesKept)
+{
+    TempDir dir;
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string leftOver = ".zvm.ini.tmp-" + std::to_string(gone) + "-0";
+    const std::string running = ".zvm.ini.tmp-" + std::to_string(::getppid()) + "-3";
+    const std::string unrelated = ".zvm.ini.tmp-notes";
+    for (const std::string& name : {leftOver, running, unrelated})
+        writeFile(dir.file(name), "[FORM]\r\ndm");
+    {
+        TIniFile ini(dir.file("zvm.ini"));
+        ini.WriteString("FORM", "dm", "0");
+        ini.Save();
+    }
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{running, unrelated, "zvm.ini"}));
 }
 
 // Tries a save that cannot succeed and checks that it raises the error and

@@ -1,0 +1,63 @@
+#include "tests/durability/versions.h"
+
+#include "geldkarte/Timestamp.h"
+
+namespace durability {
+namespace {
+
+constexpr int kTerminals = 200;  // names enough to span several disk blocks
+
+std::string terminal(int i)
+{
+    const std::string digits = std::to_string(i);
+    return "76050101" + std::string(8 - std::min<size_t>(8, digits.size()), '0') + digits;
+}
+
+std::string terminalName(int i, int version)
+{
+    if (version == 0)
+        return "Kasse " + std::to_string(i);
+    return "Automat am Hauptbahnhof, Ausgang Nord, Nummer " + std::to_string(i);
+}
+
+}  // namespace
+
+std::unique_ptr<zentavo::TBuchungsElement> Transaction(int i)
+{
+    // A minute apart from the first of January 2003 on, in whole seconds as
+    // the archive keeps them.
+    const double day = zentavo::DatePart(2003, 1, 1) + i / 1440;
+    auto r = std::make_unique<zentavo::TBuchungsElement>(day + zentavo::TimePart(i % 1440 / 60, i % 60, 0));
+    r->Kind = i % 3 == 0 ? zentavo::KindLoad : zentavo::KindDebit;
+    r->Operation = r->Kind == zentavo::KindLoad ? "Laden" : "Abbuchen";
+    r->Amount = (i % 50) + 0.25;
+    r->Balance = (i % 200) + 0.5;
+    (r->Kind == zentavo::KindLoad ? r->LoadTerminalId : r->DebitTerminalId) = terminal(i);
+    r->SortKey1 = zentavo::TimestampKey(r->Timestamp, ',');
+    return r;
+}
+
+std::string ArchiveText(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += Transaction(i)->FormatArchiveLine(',') + "\r\n";
+    return text;
+}
+
+void SetSettingsVersion(zentavo::TIniFile& settings, int version)
+{
+    settings.WriteString("FORM", "dm", version == 0 ? "1" : "0");
+    for (int i = 1; i <= kTerminals; ++i)
+        settings.WriteStringVerbatim("Names", terminal(i), terminalName(i, version));
+}
+
+int SettingsVersion(const zentavo::TIniFile& settings)
+{
+    for (int version : {0, 1})
+        if (settings.ReadString("Names", terminal(1), "") == terminalName(1, version))
+            return version;
+    return -1;
+}
+
+}  // namespace durability

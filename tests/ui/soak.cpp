@@ -1,0 +1,107 @@
+// Three hundred cards inserted, read and taken out again through the real
+// stack (pcscd, the virtual reader, the card simulator) with one main window:
+// the program's memory must stay where it was once it has settled.
+
+#include "system/IniFile.h"
+#include "tests/testkit/testkit.h"
+#include "ui/Tamra1.h"
+#include "ui/TransactionsPage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+using testkit::SimCard;
+
+namespace {
+
+// Under AddressSanitizer freed memory waits in a quarantine, so the resident
+// set tells nothing about leaks there; LeakSanitizer reports them at exit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSetTellsLeaks = false;
+#elif defined(__has_feature)
+constexpr bool kResidentSetTellsLeaks = !__has_feature(address_sanitizer);
+#else
+constexpr bool kResidentSetTellsLeaks = true;
+#endif
+
+constexpr int kCycles = 300;
+constexpr int kSettled = 20;         // cycles before the first measure
+constexpr long kAllowedGrowth = 2048;  // KiB
+
+// The process's resident set in KiB, from /proc/self/status; -1 when unknown.
+long residentKiB()
+{
+    std::istringstream status(testkit::readFile("/proc/self/status"));
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:"))
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
+{
+    ASSERT_NE(testkit::Harness::get().port, 0);
+    testkit::TempDir dir;
+    std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
+    TIniFile settings(dir.file("zvm.ini"));
+    TTamraStat window(settings, dir.path() + "/", "Zentavo V1.63");
+    window.ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
+    QStringList errors;
+    window.ShowErrorBox = [&](const QString& text) { errors << text; };
+
+    // Every read must be complete, or the soak measures something else.
+    int reads = 0, incomplete = 0;
+    window.OnReadFinished = [&] {
+        ++reads;
+        incomplete += window.Kartendatenlistbox->count() != 13 || window.BuchungenSheet->Model->rowCount() == 0;
+    };
+    window.CreateReaderManager();
+    window.CheckReaderAtStartup();
+    window.Timer1->stop();  // ticked by hand
+
+    // pcscd looks at a reader only every 400 ms, so two cards take turns:
+    // while one is read, the other is taken out, both seen in one tick.
+    SimCard first("geldkarte-eur.card", 0);
+    SimCard second("geldkarte-eur.card", 1, {"--out"});
+    SimCard* in = &first;
+    SimCard* out = &second;
+    ASSERT_TRUE(in->waitPresent());
+    window.Timer1Timer();
+
+    long settled = -1;
+    while (reads < kCycles) {
+        in->pull();
+        out->insert();
+        ASSERT_TRUE(in->waitAbsent());
+        ASSERT_TRUE(out->waitPresent());
+        const int before = reads;
+        window.Timer1Timer();
+        ASSERT_EQ(reads, before + 1);
+        std::swap(in, out);
+        if (reads == kSettled)
+            settled = residentKiB();
+    }
+    in->pull();
+    ASSERT_TRUE(in->waitAbsent());
+    window.Timer1Timer();
+    const long end = residentKiB();
+
+    EXPECT_EQ(incomplete, 0);
+    EXPECT_TRUE(errors.isEmpty());
+    ASSERT_GT(settled, 0);
+    std::cout << kCycles << " cycles; resident after " << kSettled << ": " << settled << " KiB, after " << kCycles
+              << ": " << end << " KiB\n";
+    RecordProperty("residentSettledKiB", int(settled));
+    RecordProperty("residentEndKiB", int(end));
+    if (kResidentSetTellsLeaks) {
+        EXPECT_LT(end - settled, kAllowedGrowth);
+    }
+}
+
+}  // namespace
