@@ -89,11 +89,14 @@ Bytes TGeldKarte::SendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, 
     if (length > kResponseArea)
         return {};  // a length beyond our area is no answer we could have received
 
-    Bytes result;
-    if (length >= 2) {
-        lastStatusWord_ = uint16_t(response[length - 2] << 8 | response[length - 1]);
-        result.assign(response, response + (length - 2));
-    }
+    // Every answer of a card ends in SW1 SW2. Fewer bytes are no answer: a
+    // reader whose card has just been pulled out may hand back an empty
+    // response, and taken as the card's word it would end a log early and
+    // pass a broken read off as a complete one.
+    if (length < 2)
+        return {};
+    lastStatusWord_ = uint16_t(response[length - 2] << 8 | response[length - 1]);
+    Bytes result(response, response + (length - 2));
     exchangeFailed_ = false;
     return result;
 }

@@ -251,8 +251,9 @@ TEST(CommandLayer, AnswersWithoutStatusWordOrWithoutReaderFailTheCommand)
     const Case cases[] = {
         {"the reader reports an error", {}, 0x80100069, false, 0, true},
         {"the exchange raises an error", {}, 0, true, 0, true},
-        {"an empty answer", {"00A4020C020017 ="}, 0, false, 0, false},
-        {"a one-byte answer", {"00A4020C020017 = 90"}, 0, false, 0, false},
+        // No status word is no answer: the reading cycle then stops as for a pulled card.
+        {"an empty answer", {"00A4020C020017 ="}, 0, false, 0, true},
+        {"a one-byte answer", {"00A4020C020017 = 90"}, 0, false, 0, true},
         {"a reader claiming more than the response area", {}, 0, false, 1000, true},
     };
     for (const Case& c : cases) {

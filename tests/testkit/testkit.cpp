@@ -79,8 +79,15 @@ TempDir::~TempDir()
     fs::remove_all(path_, ec);
 }
 
+namespace {
+Harness g_private;  // the test's own pcscd while a PrivatePcscd lives
+bool g_privateActive = false;
+}  // namespace
+
 const Harness& Harness::get()
 {
+    if (g_privateActive)
+        return g_private;
     static Harness h = [] {
         Harness r;
         std::string state = readFile(ZENTAVO_HARNESS_DIR "/state");
@@ -115,10 +122,17 @@ PrivatePcscd::PrivatePcscd(bool withReader)
 {
     run("start", withReader ? "" : "--no-reader");
     setenv("PCSCLITE_CSOCK_NAME", (dir_.path() + "/run/pcscd.comm").c_str(), 1);
+    // Simulated cards of this test go into this pcscd's readers.
+    g_private.port = port();
+    g_private.socket = dir_.path() + "/run/pcscd.comm";
+    g_private.readerName[0] = "Virtual PCD 00 00";
+    g_private.readerName[1] = "Virtual PCD 00 01";
+    g_privateActive = true;
 }
 
 PrivatePcscd::~PrivatePcscd()
 {
+    g_privateActive = false;
     stop();
 }
 

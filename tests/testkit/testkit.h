@@ -37,8 +37,9 @@ struct Harness {
 };
 
 // A pcscd of the test's own, for tests that stop, restart or reconfigure the
-// service; it serves this process (PCSCLITE_CSOCK_NAME) from construction on,
-// so make it before the first PC/SC call of the test program.
+// service, or that run long and should not hold the shared one; it serves
+// this process (PCSCLITE_CSOCK_NAME, and Harness::get() for SimCard) from
+// construction on, so make it before the first PC/SC call of the test program.
 class PrivatePcscd {
 public:
     explicit PrivatePcscd(bool withReader = true);

@@ -89,7 +89,7 @@ class CardPulled : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(testkit::Harness::get().port, 0);
+        ASSERT_NE(testkit::Harness::get().port, 0);  // the test's own pcscd
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
         settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
         window = std::make_unique<TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
@@ -140,6 +140,8 @@ protected:
         EXPECT_EQ(window->BuchungenSheet->Model->rowCount(), 0);
     }
 
+    // A pcscd of its own, made first: this long test must not hold up the other reader tests.
+    testkit::PrivatePcscd pcscd;
     testkit::TempDir dir;
     std::unique_ptr<TIniFile> settings;
     std::unique_ptr<TTamraStat> window;

@@ -29,7 +29,13 @@ constexpr bool kResidentSetTellsLeaks = !__has_feature(address_sanitizer);
 constexpr bool kResidentSetTellsLeaks = true;
 #endif
 
+// Under the sanitizers every cycle costs more and the resident set says
+// nothing (see below); LeakSanitizer finds a leak of one cycle in 60 as in 300.
+#ifdef ZENTAVO_SOAK_CYCLES
+constexpr int kCycles = ZENTAVO_SOAK_CYCLES;
+#else
 constexpr int kCycles = 300;
+#endif
 constexpr int kSettled = 20;         // cycles before the first measure
 constexpr long kAllowedGrowth = 2048;  // KiB
 
@@ -46,6 +52,8 @@ long residentKiB()
 
 TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
 {
+    // A pcscd of its own: two minutes of cards must not hold up the other reader tests.
+    testkit::PrivatePcscd pcscd;
     ASSERT_NE(testkit::Harness::get().port, 0);
     testkit::TempDir dir;
     std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
