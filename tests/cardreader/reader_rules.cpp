@@ -3,6 +3,8 @@
 
 #include "cardreader/ReaderRules.h"
 
+#include "tests/testkit/testkit.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,14 +44,7 @@ TEST_P(MultiString, SplitsIntoNames)
     EXPECT_EQ(names, c.names);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MultiString, testing::ValuesIn(kSplitCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, MultiString, testing::ValuesIn(kSplitCases), testkit::CaseName{});
 
 TEST(MultiStringWithoutList, AnswersMinusOne)
 {

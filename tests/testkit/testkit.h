@@ -8,6 +8,21 @@
 
 namespace testkit {
 
+// Names a parameterised case after the `name` field of its parameter, with
+// every character a test name cannot hold made '_':
+//   INSTANTIATE_TEST_SUITE_P(Cases, Suite, testing::ValuesIn(kCases), testkit::CaseName{});
+struct CaseName {
+    template <typename Info>
+    std::string operator()(const Info& info) const
+    {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')))
+                ch = '_';
+        return n;
+    }
+};
+
 // A file under tests/data.
 std::string dataPath(const std::string& relative);
 std::string readFile(const std::string& path);

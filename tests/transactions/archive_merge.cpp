@@ -224,14 +224,7 @@ TEST_P(ArchiveBaseNames, OnlyAccountAndBankCodeNameAnArchive)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArchiveBaseNames, testing::ValuesIn(kNotArchiveNames),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ArchiveBaseNames, testing::ValuesIn(kNotArchiveNames), testkit::CaseName{});
 
 TEST(ArchiveBaseName, IsAccountUnderscoreBankCode)
 {
@@ -359,14 +352,7 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
     EXPECT_EQ(namesAfter, namesBefore) << "no temporary file is left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FailedArchiveWrite, testing::ValuesIn(kFailedWrites),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, FailedArchiveWrite, testing::ValuesIn(kFailedWrites), testkit::CaseName{});
 
 TEST_F(ArchiveMerge, AnArchiveKeptElsewhereThroughALinkStaysThere)
 {

@@ -98,14 +98,7 @@ TEST_P(GapMarks, GapEntriesAndSigns)
     EXPECT_EQ(rows(list), GetParam().marked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GapMarks, testing::ValuesIn(kGapCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, GapMarks, testing::ValuesIn(kGapCases), testkit::CaseName{});
 
 // Amounts as the card and the archive give them: doubles of whole cents.
 // Their sums are not exact, so only a comparison in cents keeps the chain.

@@ -2,6 +2,8 @@
 
 #include "transactions/TListe.h"
 
+#include "tests/testkit/testkit.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -101,14 +103,7 @@ TEST_P(ListWalk, RemovingTheCurrentElementDuringAWalkVisitsEveryElementOnce)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListWalk, testing::ValuesIn(kWalkCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ListWalk, testing::ValuesIn(kWalkCases), testkit::CaseName{});
 
 TEST(ListWalkSteps, UnlinkingTheFirstElementPutsTheCursorOnTheHead)
 {
@@ -207,14 +202,7 @@ TEST_P(ListSort, SortGivesTheByteWiseStableOrder)
     EXPECT_EQ(list.SortCursor, &list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListSort, testing::ValuesIn(kSortCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ListSort, testing::ValuesIn(kSortCases), testkit::CaseName{});
 
 TEST(ListSortCursor, TheCursorStaysOnItsElementThroughSort)
 {
