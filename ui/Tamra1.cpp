@@ -638,7 +638,6 @@ void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
     Card.Device = transmitter_.get();
     CardDataValid = false;
 
-    const bool cursorOverridden = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
     PageControl->setEnabled(false);
@@ -727,8 +726,7 @@ void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
     Card.Device = nullptr;
     device.Disconnect(SCARD_LEAVE_CARD);
     transmitter_.reset();
-    if (cursorOverridden)
-        QApplication::restoreOverrideCursor();
+    QApplication::restoreOverrideCursor();
     QCoreApplication::processEvents();
     UpdateMenuState();
     if (!conversionError.isEmpty() && ShowErrorBox)

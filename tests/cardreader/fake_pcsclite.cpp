@@ -16,8 +16,8 @@ int g_contexts = 0;
 
 std::string readerList()
 {
-    const char* spec = std::getenv("FAKE_PCSC_READERS");
-    std::string s = spec ? spec : "Fake Reader||";
+    const char* list = std::getenv("FAKE_PCSC_READERS");
+    std::string s = list ? list : "Fake Reader||";
     for (char& c : s)
         if (c == '|')
             c = '\0';
