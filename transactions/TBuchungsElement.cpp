@@ -76,6 +76,8 @@ bool parseInteger(std::string_view text, int& value)
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
+constexpr double kMaxArchiveAmount = 1e12;
+
 // A floating-point number: sign, digits, one decimal separator, digits,
 // exponent. Either "," or "." is taken as the separator, so a file written
 // under another locale setting still reads.
@@ -114,6 +116,10 @@ bool parseAmount(std::string_view text, char separator, double& value)
     double parsed = 0;
     const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), parsed);
     if (r.ec != std::errc() || r.ptr != plain.data() + plain.size() || !std::isfinite(parsed))
+        return false;
+    // No card holds such an amount, and written back with two decimals it
+    // would outgrow the line and be cut: such a line is kept as it stands.
+    if (std::fabs(parsed) >= kMaxArchiveAmount)
         return false;
     value = parsed;
     return true;

@@ -128,6 +128,7 @@ const RejectCase kRejected[] = {
     {"an amount with a thousands separator", withChecksum("0;01;02;2001;12;30;00;1.050,00;50,00;1;")},
     {"an empty balance", withChecksum("0;01;02;2001;12;30;00;50,00;;1;")},
     {"an amount that is infinite", withChecksum("0;01;02;2001;12;30;00;inf;50,00;1;")},
+    {"an amount no card can hold", withChecksum("0;01;02;2001;12;30;00;1e300;50,00;1;")},
     {"an amount beyond any double", withChecksum("0;01;02;2001;12;30;00;1e999;50,00;1;")},
 };
 
