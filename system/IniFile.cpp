@@ -1,5 +1,6 @@
 #include "system/IniFile.h"
 
+#include "system/FileWrite.h"
 #include "system/Text.h"
 
 #include <atomic>
@@ -78,19 +79,6 @@ bool readWholeFile(const std::string& path, std::string& text)
         break;
     }
     ::close(fd);
-    return true;
-}
-
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(std::size_t(n));
-    }
     return true;
 }
 
@@ -407,7 +395,7 @@ void TIniFile::Save()
     if (::stat(target.c_str(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);  // the user's permissions on the file stay
 
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(tempPath.c_str(), target.c_str()) != 0) {
         ::unlink(tempPath.c_str());

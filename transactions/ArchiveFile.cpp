@@ -1,5 +1,7 @@
 #include "transactions/ArchiveFile.h"
 
+#include "system/FileWrite.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,19 +36,6 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, std::string_view content)
-{
-    while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        content.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 std::string folderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -74,7 +63,7 @@ bool writeTemporary(const std::string& temp, std::string_view content, const str
         return false;
     if (old)
         ::fchmod(fd.get(), old->st_mode & 07777);  // keep the archive's permissions
-    return writeAll(fd.get(), content) && ::fsync(fd.get()) == 0 && fd.close();
+    return WriteAll(fd.get(), content) && ::fsync(fd.get()) == 0 && fd.close();
 }
 
 }  // namespace

@@ -481,13 +481,19 @@ void TTamraStat::ResetPages()
     UpdateMenuState();
 }
 
-void TTamraStat::FillCardDataPage()
+// The card object and the transaction list show amounts in the currency of the buttons.
+void TTamraStat::passDisplayCurrency()
 {
     if (DisplayDM)
         Card.SetDisplayDM();
     else
         Card.SetDisplayEUR();
     Transactions.SetShowInDM(DisplayDM);
+}
+
+void TTamraStat::FillCardDataPage()
+{
+    passDisplayCurrency();
     Kartendatenlistbox->clear();
     Kartendatenlistbox->addItems(CardDataLines(Card));
     ShowStatus("Guthaben: " + toQ(Card.ReadAmounts().FormatBalance()));
@@ -500,11 +506,7 @@ QString TTamraStat::TerminalName(const QString& terminalNumber) const
 
 void TTamraStat::FillTransactionsPage()
 {
-    if (DisplayDM)
-        Card.SetDisplayDM();
-    else
-        Card.SetDisplayEUR();
-    Transactions.SetShowInDM(DisplayDM);
+    passDisplayCurrency();
     BuchungenSheet->SetTransactionColumns();
     if (Transactions.IsEmpty()) {
         StatusBar1->showMessage(QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden."));

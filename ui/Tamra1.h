@@ -148,6 +148,7 @@ private:
     void buildMenu();
     void buildPictures();
     void nameForAccessibility();
+    void passDisplayCurrency();
     void measureRows();
     void setCurrencyButtons(bool dmDown);
     // False when the read must stop: no card data, or the last exchange got no answer.
