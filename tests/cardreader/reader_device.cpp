@@ -64,16 +64,11 @@ TEST_F(RealReader, CardStateFollowsTheCardAndOtherPrograms)
     EXPECT_EQ(reader(1).GetCardState(), csEmpty) << "the other slot stays empty";
 
     // Another program holds the card exclusively.
-    SCARDCONTEXT ctx;
-    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
-    SCARDHANDLE h;
-    DWORD proto;
-    ASSERT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_EXCLUSIVE,
-                           SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &h, &proto), SCARD_S_SUCCESS);
+    testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
+    ASSERT_EQ(other.result(), SCARD_S_SUCCESS);
     EXPECT_EQ(reader(0).GetCardState(), csExclusive);
     EXPECT_EQ(reader(0).Connect(ptT0 | ptT1, smExclusive), PcscResult(SCARD_E_SHARING_VIOLATION));
-    SCardDisconnect(h, SCARD_LEAVE_CARD);
-    SCardReleaseContext(ctx);
+    other.letGo();
     EXPECT_EQ(reader(0).GetCardState(), csFree);
     EXPECT_EQ(reader(0).CardState(), 0) << "the query never touches CardState";
 }
@@ -192,14 +187,10 @@ TEST_F(RealReader, AfterALeaveCardDisconnectAnotherProgramCanTakeTheCard)
     ASSERT_EQ(reader(0).Connect(ptT0 | ptT1, smExclusive), 0u);
     ASSERT_EQ(reader(0).Disconnect(SCARD_LEAVE_CARD), 0u);
 
-    SCARDCONTEXT ctx;
-    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
-    SCARDHANDLE h;
-    DWORD proto;
-    EXPECT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T1, &h, &proto),
-              SCARD_S_SUCCESS);
-    SCardDisconnect(h, SCARD_LEAVE_CARD);
-    SCardReleaseContext(ctx);
+    testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
+
+    EXPECT_EQ(other.result(), SCARD_S_SUCCESS);
+    other.letGo();
 }
 
 // Without pcscd the manager cannot establish its context. The socket is looked

@@ -123,16 +123,11 @@ TEST_F(StatusThread, AnotherProgramsExclusiveConnectIsReported)
 {
     testkit::SimCard card("generic-t1.card", 0);
     ASSERT_TRUE(card.waitPresent());
-    SCARDCONTEXT ctx;
-    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
-    SCARDHANDLE h;
-    DWORD proto;
-    ASSERT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T1, &h, &proto),
-              SCARD_S_SUCCESS);
+    testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
+    ASSERT_EQ(other.result(), SCARD_S_SUCCESS);
     pcsc->SelectDevice(*pcsc->Devices(0), true);
     EXPECT_TRUE(waitForEvents(1));
-    SCardDisconnect(h, SCARD_LEAVE_CARD);
-    SCardReleaseContext(ctx);
+    other.letGo();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], (Event{"present", 0, 1}));
     EXPECT_EQ(pcsc->Devices(0)->CardState(), csExclusive);

@@ -105,6 +105,35 @@ const Harness& Harness::get()
     return h;
 }
 
+OtherProgram::OtherProgram(const std::string& reader, unsigned long shareMode)
+{
+    SCARDCONTEXT ctx = 0;
+    result_ = SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx);
+    if (result_ != SCARD_S_SUCCESS)
+        return;
+    context_ = ctx;
+    SCARDHANDLE h = 0;
+    DWORD protocol = 0;
+    result_ = SCardConnect(ctx, reader.c_str(), shareMode, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &h, &protocol);
+    handle_ = h;
+    connected_ = result_ == SCARD_S_SUCCESS;
+}
+
+OtherProgram::~OtherProgram()
+{
+    letGo();
+}
+
+void OtherProgram::letGo()
+{
+    if (connected_)
+        SCardDisconnect(SCARDHANDLE(handle_), SCARD_LEAVE_CARD);
+    if (context_)
+        SCardReleaseContext(SCARDCONTEXT(context_));
+    connected_ = false;
+    context_ = 0;
+}
+
 unsigned long readerEventState(const std::string& reader)
 {
     SCARDCONTEXT ctx;

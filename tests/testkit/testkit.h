@@ -103,6 +103,26 @@ private:
     TempDir dir_;
 };
 
+// Another PC/SC client holding the card in a reader, as GnuPG's scdaemon or a
+// browser would; it lets go when it ends (or on letGo()).
+class OtherProgram {
+public:
+    // shareMode: SCARD_SHARE_EXCLUSIVE or SCARD_SHARE_SHARED; T=0 or T=1.
+    OtherProgram(const std::string& reader, unsigned long shareMode);
+    ~OtherProgram();
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    // pcsc-lite's result of the connect (0 when it holds the card).
+    long result() const { return result_; }
+    void letGo();
+
+private:
+    long context_ = 0;
+    long handle_ = 0;
+    bool connected_ = false;
+    long result_ = -1;
+};
+
 // The event state that pcscd reports for a reader right now (0 on failure).
 unsigned long readerEventState(const std::string& reader);
 

@@ -193,16 +193,10 @@ TEST_F(MainWindow, TheCardIsFreeForOtherProgramsAfterTheRead)
         ASSERT_TRUE(card.waitPresent());
         open();
         tick();
-        SCARDCONTEXT ctx;
-        ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
-        SCARDHANDLE h;
-        DWORD proto;
-        EXPECT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_EXCLUSIVE,
-                               SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &h, &proto),
-                  SCARD_S_SUCCESS)
+        testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
+        EXPECT_EQ(other.result(), SCARD_S_SUCCESS)
             << profile;
-        SCardDisconnect(h, SCARD_LEAVE_CARD);
-        SCardReleaseContext(ctx);
+        other.letGo();
         window.reset();
     }
 }
@@ -211,21 +205,15 @@ TEST_F(MainWindow, ACardHeldByAnotherProgramIsNamedSoAndReadWhenItIsLetGo)
 {
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
-    SCARDCONTEXT ctx;
-    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
-    SCARDHANDLE h;
-    DWORD proto;
-    ASSERT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T1, &h, &proto),
-              SCARD_S_SUCCESS);
+    testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
+    ASSERT_EQ(other.result(), SCARD_S_SUCCESS);
     open();
     tick();
     tick();
     EXPECT_EQ(window->Status->text(), " Karte wird von einem anderen Programm verwendet ...");
     EXPECT_EQ(statuses.count("Karte wird von einem anderen Programm verwendet ..."), 1) << "said once";
     EXPECT_TRUE(card.log().empty()) << "nothing sent to a card another program holds";
-
-    SCardDisconnect(h, SCARD_LEAVE_CARD);
-    SCardReleaseContext(ctx);
+    other.letGo();
     tick();
     EXPECT_EQ(window->Kartendatenlistbox->count(), 13) << "read as soon as it is free";
 }
@@ -234,12 +222,8 @@ TEST_F(MainWindow, AHeldCardTakenOutAsksForACardAgain)
 {
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
-    SCARDCONTEXT ctx;
-    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), SCARD_S_SUCCESS);
-    SCARDHANDLE h;
-    DWORD proto;
-    ASSERT_EQ(SCardConnect(ctx, card.readerName().c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &h, &proto),
-              SCARD_S_SUCCESS);
+    testkit::OtherProgram other(card.readerName(), SCARD_SHARE_SHARED);
+    ASSERT_EQ(other.result(), SCARD_S_SUCCESS);
     open();
     tick();
     EXPECT_EQ(statuses.last(), "Karte wird von einem anderen Programm verwendet ...");
@@ -247,8 +231,7 @@ TEST_F(MainWindow, AHeldCardTakenOutAsksForACardAgain)
     ASSERT_TRUE(card.waitAbsent());
     tick();
     EXPECT_EQ(statuses.last(), "Bitte Karte einlegen...");
-    SCardDisconnect(h, SCARD_LEAVE_CARD);
-    SCardReleaseContext(ctx);
+    other.letGo();
 }
 
 TEST_F(MainWindow, ACardPulledDuringTheReadKeepsWhatWasRead)
