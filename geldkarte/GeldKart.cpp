@@ -18,6 +18,7 @@ constexpr int kBareCommand = -1;  // SendCommand length mode: Lc and data, or th
 
 constexpr uint16_t kSwOk = 0x9000;
 constexpr uint16_t kSwFileNotFound = 0x6A82;
+constexpr uint16_t kSwRecordNotFound = 0x6A83;
 constexpr uint16_t kSwNone = 0xFFFF;
 
 constexpr size_t kResponseArea = 256;
@@ -165,6 +166,11 @@ bool TGeldKarte::ReadRecord(RecordFile file, uint8_t recordNumber, uint8_t le)
     // A selected file is read as the current one; a short identifier sits in bits 8 to 4.
     const uint8_t p2 = file.IsFileId() ? kRecordInP1 : uint8_t(file.Value() << 3 | kRecordInP1);
     recordBuffer_ = SendCommand(kClaIso, kInsReadRecord, recordNumber, p2, le);
+    // A log ends where the card has no more records; a warning or a
+    // technical error (6281, 6F00) says nothing of the kind.
+    if (!exchangeFailed_ && lastStatusWord_ != kSwOk && lastStatusWord_ != kSwFileNotFound &&
+        lastStatusWord_ != kSwRecordNotFound)
+        unexpectedAnswer_ = true;
     return !recordBuffer_.empty() && lastStatusWord_ == kSwOk;
 }
 
@@ -179,6 +185,7 @@ bool TGeldKarte::Open()
 void TGeldKarte::forgetCard()
 {
     read_ = {};
+    unexpectedAnswer_ = false;
     pinCounter_ = {};
     identity_ = {};
     errorLog_ = {};

@@ -101,6 +101,11 @@ public:
     bool FileNotFound() const { return fileNotFound_; }
     // The last exchange got no response from the reader.
     bool ExchangeFailed() const { return exchangeFailed_; }
+    // Since Open, a READ RECORD was answered with a status that is neither
+    // success nor "file not found" (6A82) or "record not found" (6A83): a
+    // technical error or a warning, after which nothing the card said can be
+    // taken as complete. The reading cycle stops as for a card pulled out.
+    bool UnexpectedAnswer() const { return unexpectedAnswer_; }
 
     // --- Card files, each read at most once between two Open calls ---------
     // A file that cannot be selected or read leaves its result empty, and it
@@ -144,6 +149,7 @@ private:
     Bytes recordBuffer_;
     bool fileNotFound_ = false;
     bool exchangeFailed_ = false;
+    bool unexpectedAnswer_ = false;
 
     ReadOnce read_;
     TPinZaehler pinCounter_;

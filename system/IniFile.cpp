@@ -1,18 +1,9 @@
 #include "system/IniFile.h"
 
-#include "system/FileWrite.h"
+#include "system/SafeFile.h"
 #include "system/Text.h"
 
-#include <atomic>
-#include <cerrno>
 #include <charconv>
-#include <climits>
-#include <csignal>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zentavo {
 namespace {
@@ -56,108 +47,6 @@ std::string lowerValue(std::string_view value)
     for (char& c : s)
         c = asciiLower(c);
     return s;
-}
-
-// The whole file, or as much of it as ended in a complete line before a read
-// error. false when it cannot be opened.
-bool readWholeFile(const std::string& path, std::string& text)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, std::size_t(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)  // keep what was read up to the last whole line
-            text.erase(std::min(text.size(), text.find_last_of("\r\n") + 1));
-        break;
-    }
-    ::close(fd);
-    return true;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-// The name of target's temporary files without the saving process's id and
-// the counter: ".zvm.ini.tmp-" for "zvm.ini".
-std::string temporaryName(const std::string& target)
-{
-    const auto slash = target.rfind('/');
-    return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp-";
-}
-
-// A save cut short by a crash or a kill leaves its temporary file behind, and
-// each one has a name of its own. The process id in the name tells which are
-// left over: those of processes that are gone. A save still running in
-// another process keeps its file.
-void removeLeftTemporaries(const std::string& target)
-{
-    const std::string prefix = temporaryName(target);
-    DIR* folder = ::opendir(folderOf(target).c_str());
-    if (!folder)
-        return;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(prefix))
-            continue;
-        pid_t pid = 0;
-        const char* digits = name.data() + prefix.size();
-        const auto [end, ec] = std::from_chars(digits, name.data() + name.size(), pid);
-        if (ec != std::errc() || *end != '-' || pid <= 0 || pid == ::getpid())
-            continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;  // alive, or not ours to judge
-        ::unlinkat(::dirfd(folder), entry->d_name, 0);
-    }
-    ::closedir(folder);
-}
-
-// A fresh file next to target, created with the usual permissions; -1 on failure.
-int createTemporaryNextTo(const std::string& target, std::string& tempPath)
-{
-    static std::atomic<unsigned> counter{0};
-    const auto slash = target.rfind('/');
-    const std::string prefix = (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + temporaryName(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// The rename is only durable once the folder's entry has reached the disk too.
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// A symbolic link to the settings file stays a link: its target is replaced.
-std::string resolvedTarget(const std::string& fileName)
-{
-    char resolved[PATH_MAX];
-    if (::realpath(fileName.c_str(), resolved))
-        return resolved;
-    return fileName;
 }
 
 }  // namespace
@@ -321,8 +210,9 @@ std::string FormatIniText(TIniSektionenListe& list)
 
 // ------------------------------------------------------------------- TIniFile
 
-TIniFile::TIniFile(std::string fileName)
+TIniFile::TIniFile(std::string fileName, bool readOnly)
     : fileName_(std::move(fileName))
+    , readOnly_(readOnly)
 {
     load();
 }
@@ -339,9 +229,16 @@ TIniFile::~TIniFile()
 void TIniFile::load()
 {
     std::string text;
-    if (!readWholeFile(fileName_, text))
-        return;  // no file yet: every read gives its default
+    loadResult_ = readRegularFile(fileName_, kMaxSettingsBytes, text);
+    if (!loadResult_.ok())
+        return;  // no file yet, or one that is not for reading: every read gives its default
     ParseIniText(text, list_);
+    diskText_ = std::move(text);
+}
+
+bool TIniFile::WritesAllowed() const
+{
+    return loadResult_.ok() || loadResult_.error == FileError::Missing;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
@@ -372,36 +269,51 @@ int TIniFile::ReadInteger(std::string_view section, std::string_view key, int de
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     list_.FindOrAdd(section).WriteReplacing(key, value);
+    unsaved_.push_back({std::string(section), std::string(key), std::string(value), false});
 }
 
 void TIniFile::WriteStringVerbatim(std::string_view section, std::string_view key,
                                    std::string_view value)
 {
     list_.FindOrAdd(section).WriteVerbatim(key, value);
+    unsaved_.push_back({std::string(section), std::string(key), std::string(value), true});
+}
+
+void TIniFile::mergeWith(const std::string& diskText)
+{
+    TIniSektionenListe merged;
+    ParseIniText(diskText, merged);
+    for (const Write& w : unsaved_) {
+        TIniSektion& section = merged.FindOrAdd(w.section);
+        if (w.verbatim)
+            section.WriteVerbatim(w.key, w.value);
+        else
+            section.WriteReplacing(w.key, w.value);
+    }
+    list_ = std::move(merged);
 }
 
 void TIniFile::Save()
 {
-    const std::string text = FormatIniText(list_);
-    const std::string target = resolvedTarget(fileName_);
+    if (readOnly_ || !WritesAllowed())
+        return;  // a file it could not read is never written over: the program said so at start
 
-    removeLeftTemporaries(target);
-    std::string tempPath;
-    const int fd = createTemporaryNextTo(target, tempPath);
-    if (fd < 0)
+    // Another program may have saved since this one read the file (the
+    // settings are shared by everything run on this data folder): under the
+    // lock, its settings are read again and this one's writes go on top.
+    FileLock lock(fileName_);
+    std::string onDisk;
+    const FileResult read = readRegularFile(fileName_, kMaxSettingsBytes, onDisk);
+    if (!read.ok() && read.error != FileError::Missing)
         throw EIniFileIOError();
+    if (onDisk != diskText_)
+        mergeWith(onDisk);
 
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);  // the user's permissions on the file stay
-
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(tempPath.c_str(), target.c_str()) != 0) {
-        ::unlink(tempPath.c_str());
+    std::string text = FormatIniText(list_);
+    if (!replaceFile(fileName_, text).ok())
         throw EIniFileIOError();
-    }
-    syncFolder(folderOf(target));
+    diskText_ = std::move(text);
+    unsaved_.clear();
 }
 
 }  // namespace zentavo

@@ -4,6 +4,8 @@
 // destroyed. The program's own reader and writer, so the bytes on disk are
 // exactly what earlier versions of the program read and wrote.
 
+#include "system/SafeFile.h"
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -71,6 +73,8 @@ public:
     TIniSektionenListe() = default;
     TIniSektionenListe(const TIniSektionenListe&) = delete;
     TIniSektionenListe& operator=(const TIniSektionenListe&) = delete;
+    TIniSektionenListe(TIniSektionenListe&&) = default;
+    TIniSektionenListe& operator=(TIniSektionenListe&&) = default;
 
     std::size_t Count() const { return sections_.size(); }
     const TIniSektion& Sektion(std::size_t index) const { return sections_[index]; }
@@ -106,16 +110,27 @@ void ParseIniText(std::string_view text, TIniSektionenListe& list);
 // header line, every line ended by CR LF, UTF-8.
 std::string FormatIniText(TIniSektionenListe& list);
 
+// A settings file is a few kilobytes; anything this large is no settings file.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+
 class TIniFile {
 public:
     // Loads the file at once; a missing or unreadable file gives empty settings.
-    explicit TIniFile(std::string fileName);
+    // A file that exists but cannot be read (no permission, not a regular
+    // file, too large) is never written: see LoadResult.
+    // readOnly: Save never writes, for a program that only looks at the
+    // settings (the command line, which runs beside an open window).
+    explicit TIniFile(std::string fileName, bool readOnly = false);
     // Saves once more; a failure here is swallowed, as a destructor cannot report it.
     ~TIniFile();
     TIniFile(const TIniFile&) = delete;
     TIniFile& operator=(const TIniFile&) = delete;
 
     const std::string& FileName() const { return fileName_; }
+    // How loading went: ok, Missing (a first start), or why the file could not be read.
+    const FileResult& LoadResult() const { return loadResult_; }
+    // False when the file exists but could not be read: Save then writes nothing.
+    bool WritesAllowed() const;
     const TIniSektionenListe& Sektionen() const { return list_; }
 
     // The stored value; the default when the section or key is missing or the value is empty.
@@ -133,15 +148,27 @@ public:
     // Rewrites the file from memory. The new content goes to a temporary file
     // in the same folder, reaches the disk, and then replaces the old file in
     // one step, so a crash or a full disk never leaves a half-written file.
-    // Throws EIniFileIOError when it cannot be written; the old file is then
-    // left as it was.
+    // Under a lock beside the file: when another program saved it since it
+    // was read, its content is read again and this object's writes since its
+    // last save are applied on top. Throws EIniFileIOError when it cannot be
+    // written; the old file is then left as it was. Does nothing when the
+    // file could not be read at load.
     void Save();
 
 private:
+    struct Write {
+        std::string section, key, value;
+        bool verbatim;
+    };
     void load();
+    void mergeWith(const std::string& diskText);
 
     std::string fileName_;
     TIniSektionenListe list_;
+    bool readOnly_;
+    FileResult loadResult_;
+    std::string diskText_;        // the file as this object last read or wrote it
+    std::vector<Write> unsaved_;  // writes since then, to apply on top of another program's save
 };
 
 }  // namespace zentavo

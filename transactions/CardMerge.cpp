@@ -31,9 +31,9 @@ std::string ArchiveBaseName(const TBEfBoerse& purseAccount)
     return CutCharacters(purseAccount.AccountNumber + "_" + purseAccount.BankCode, 19);
 }
 
-void MergeCardTransactions(TBuchungsliste& list, std::span<const TLadeEintrag> loads,
-                           std::span<const TAbbuchungsEintrag> debits, bool useArchive,
-                           const std::string& folder, const std::string& baseName)
+ArchiveResult MergeCardTransactions(TBuchungsliste& list, std::span<const TLadeEintrag> loads,
+                                    std::span<const TAbbuchungsEintrag> debits, bool useArchive,
+                                    const std::string& folder, const std::string& baseName)
 {
     list.Clear();
     list.ForgetRejectedLines();
@@ -45,14 +45,25 @@ void MergeCardTransactions(TBuchungsliste& list, std::span<const TLadeEintrag> l
         appendCardEntry(list, debits[size_t(i)], KindDebit, 'b', kDebitLogEntries - (i + 1));
 
     // Without an account the base name cannot tell cards apart, so such a
-    // card keeps to its own entries (IsArchiveBaseName, checked inside).
-    if (useArchive)
-        list.LoadArchive(folder, baseName);
-    list.ApplyCurrencyFlags();  // archive lines carry no currency: they are the card's
-    list.Sort();
-    if (useArchive)
-        list.SaveArchive(folder, baseName);
+    // card keeps to its own entries.
+    ArchiveResult result;
+    if (!useArchive || !IsArchiveBaseName(baseName)) {
+        list.ApplyCurrencyFlags();
+        list.Sort();
+        list.MarkGaps();
+        return result;
+    }
+    result.path = ArchivePath(folder, baseName);
+    {
+        const FileLock lock(result.path);
+        result.read = list.LoadArchive(folder, baseName);
+        list.ApplyCurrencyFlags();  // archive lines carry no currency: they are the card's
+        list.Sort();
+        if (!result.readFailed())
+            result.write = list.SaveArchive(folder, baseName, true);
+    }
     list.MarkGaps();
+    return result;
 }
 
 }  // namespace zentavo

@@ -16,15 +16,30 @@ namespace zentavo {
 // for an archive (IsArchiveBaseName).
 std::string ArchiveBaseName(const TBEfBoerse& purseAccount);
 
+// What became of the card's archive in a merge.
+struct ArchiveResult {
+    std::string path;  // empty when no archive took part
+    FileResult read;   // Missing for a new archive; any other error: nothing was written
+    FileResult write;  // why the merged archive could not be written
+    bool readFailed() const { return !read && read.error != FileError::Missing; }
+    bool writeFailed() const { return !write; }
+};
+
 // Rebuilds the list: the card's valid log entries (entry i is card record
 // i + 1; at most 3 loads and 15 debits are taken), then, with useArchive and
 // an archive base name, the archive's other transactions from
 // folder/baseName.txt; all in chronological order, the archive rewritten with
 // every load and debit of the list, and the gaps in the balance chain marked.
 // Set the list's StoredInDM (the card's currency) and ShowInDM before: every
-// record takes them. Failures to read or write the archive are silent.
-void MergeCardTransactions(TBuchungsliste& list, std::span<const TLadeEintrag> loads,
-                           std::span<const TAbbuchungsEintrag> debits, bool useArchive,
-                           const std::string& folder, const std::string& baseName);
+// record takes them.
+//
+// The archive's read, merge and write hold its lock, so a second program
+// merging the same card waits and then merges on top of this one's result.
+// An archive that exists but cannot be read completely is never written: the
+// list then holds the card's entries alone. An archive that would get its own
+// bytes again is not rewritten.
+ArchiveResult MergeCardTransactions(TBuchungsliste& list, std::span<const TLadeEintrag> loads,
+                                    std::span<const TAbbuchungsEintrag> debits, bool useArchive,
+                                    const std::string& folder, const std::string& baseName);
 
 }  // namespace zentavo

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 
 namespace zentavo {
 
@@ -33,6 +34,16 @@ std::string csvField(const std::string& text)
         quoted += c;
     }
     return quoted + '"';
+}
+
+// A spreadsheet runs a cell that begins with one of these as a formula (a
+// terminal name "=HYPERLINK(...)" would be a link to anywhere); with an
+// apostrophe in front it shows as the text it is.
+std::string asText(const std::string& text)
+{
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        return "'" + text;
+    return text;
 }
 
 // The amount in the display currency with two decimals and no currency, the
@@ -74,9 +85,10 @@ std::string line(const TBuchungsElement& r, bool displayDM, const TerminalNameLo
             name = names(terminal);
     }
     const std::string amount = (r.Negative ? "-" : "") + number(std::fabs(r.Amount), r.StoredInDM, displayDM);
+    // Amounts stay numbers; every other cell is text.
     const std::string fields[] = {
-        r.Operation, date, time, amount, number(r.Balance, r.StoredInDM, displayDM),
-        displayDM ? "DM" : "EUR", terminal, name, origin(r),
+        asText(r.Operation), date, time, amount, number(r.Balance, r.StoredInDM, displayDM),
+        displayDM ? "DM" : "EUR", asText(terminal), asText(name), origin(r),
     };
     std::string out = csvField(fields[0]);
     for (size_t i = 1; i < std::size(fields); ++i)

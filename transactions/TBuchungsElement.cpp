@@ -78,6 +78,18 @@ bool parseInteger(std::string_view text, int& value)
 
 constexpr double kMaxArchiveAmount = 1e12;
 
+// A line the program takes must come out of the next rewrite with the same
+// amounts: "12,345" has a third decimal the two-decimal form would drop, and
+// from 10^8 on the display rule keeps ten significant digits (123456789,12
+// would come back as 123456789,10). Such a line is kept as it stands instead.
+bool writesBackExactly(double value)
+{
+    const std::string text = twoDecimals(value, true, true, '.');
+    double back = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), back);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && back == value;
+}
+
 // A floating-point number: sign, digits, one decimal separator, digits,
 // exponent. Either "," or "." is taken as the separator, so a file written
 // under another locale setting still reads.
@@ -120,6 +132,8 @@ bool parseAmount(std::string_view text, char separator, double& value)
     // No card holds such an amount, and written back with two decimals it
     // would outgrow the line and be cut: such a line is kept as it stands.
     if (std::fabs(parsed) >= kMaxArchiveAmount)
+        return false;
+    if (!writesBackExactly(parsed))
         return false;
     value = parsed;
     return true;

@@ -1,7 +1,6 @@
 #include "transactions/buclist.h"
 
 #include "geldkarte/Amount.h"
-#include "transactions/ArchiveFile.h"
 #include "transactions/RecordIndex.h"
 #include "transactions/Text.h"
 
@@ -168,17 +167,18 @@ void TBuchungsliste::ForgetRejectedLines()
 {
     rejectedFrom_.clear();
     rejectedLines_.clear();
+    loadedText_.clear();
 }
 
-bool TBuchungsliste::LoadArchive(const std::string& folder, const std::string& baseName)
+FileResult TBuchungsliste::LoadArchive(const std::string& folder, const std::string& baseName)
 {
     ForgetRejectedLines();
     if (!IsArchiveBaseName(baseName))
-        return false;
+        return {FileError::Missing};
     const std::string path = ArchivePath(folder, baseName);
     std::string content;
-    if (!ReadWholeFile(path, content))
-        return false;
+    if (const FileResult read = readRegularFile(path, kMaxArchiveBytes, content); !read)
+        return read;
 
     const std::vector<std::string_view> lines = splitLines(content);
     index_->reserve(lines.size());
@@ -205,13 +205,14 @@ bool TBuchungsliste::LoadArchive(const std::string& folder, const std::string& b
             rejectedLines_.emplace_back(line);
     }
     rejectedFrom_ = path;
-    return true;
+    loadedText_ = std::move(content);
+    return {};
 }
 
-bool TBuchungsliste::SaveArchive(const std::string& folder, const std::string& baseName)
+FileResult TBuchungsliste::SaveArchive(const std::string& folder, const std::string& baseName, bool onlyWhenChanged)
 {
     if (!IsArchiveBaseName(baseName))
-        return false;
+        return {FileError::Missing};
     const std::string path = ArchivePath(folder, baseName);
     std::string content;
     for (TListenElement* e = Next; e != this; e = e->Next) {
@@ -227,7 +228,9 @@ bool TBuchungsliste::SaveArchive(const std::string& folder, const std::string& b
             content += "\r\n";
         }
     }
-    return ReplaceFile(path, content, BeforeArchiveReplaced);
+    if (onlyWhenChanged && path == rejectedFrom_ && content == loadedText_)
+        return {};
+    return replaceFile(path, content, BeforeArchiveReplaced);
 }
 
 void TBuchungsliste::MarkGaps()

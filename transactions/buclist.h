@@ -6,6 +6,7 @@
 // Texts that hold amounts or the chronological key use the user's decimal
 // separator, which the program takes once from the locale and hands in here.
 
+#include "system/SafeFile.h"
 #include "transactions/TListe.h"
 
 #include <cstdint>
@@ -82,6 +83,9 @@ std::string TimestampKey(double timestamp, char decimalSeparator);
 // purse account and the bank code). Anything else, such as the "_" of a card
 // whose account could not be read, would mix several cards in one file.
 bool IsArchiveBaseName(std::string_view baseName);
+// An archive holds one line per transaction a card ever showed: this is far
+// beyond any card's life, so a file this large is not an archive.
+constexpr std::size_t kMaxArchiveBytes = std::size_t(64) << 20;
 // folder + baseName + ".txt"; folder with or without a trailing "/".
 std::string ArchivePath(const std::string& folder, const std::string& baseName);
 
@@ -116,15 +120,18 @@ public:
 
     // Appends the archive's records that the list does not yet contain, in
     // file order. Lines that are rejected are remembered and written back
-    // unchanged by SaveArchive to the same file. False, with nothing added,
-    // when the base name is no archive name or the file cannot be read.
-    bool LoadArchive(const std::string& folder, const std::string& baseName);
+    // unchanged by SaveArchive to the same file. Missing for an archive that
+    // does not exist yet; any other error (a base name that is no archive
+    // name, a file that cannot be read completely, is not a regular file or
+    // is larger than kMaxArchiveBytes) adds nothing.
+    FileResult LoadArchive(const std::string& folder, const std::string& baseName);
     // Rewrites the archive from the list's loads and debits in list order,
     // then the rejected lines LoadArchive found in this file. The new file
     // replaces the old one only once it is complete on disk: on any failure
-    // (false) the old file stays as it was. Nothing is reported; the list is
-    // never affected.
-    bool SaveArchive(const std::string& folder, const std::string& baseName);
+    // the old file stays as it was. The list is never affected. With
+    // onlyWhenChanged, an archive LoadArchive read that would get exactly
+    // its own bytes again is left alone.
+    FileResult SaveArchive(const std::string& folder, const std::string& baseName, bool onlyWhenChanged = false);
     // Inserts gap entries where the balance chain breaks, sorts, and sets
     // Negative on every record. Balances are compared in whole cents.
     void MarkGaps();
@@ -144,6 +151,7 @@ private:
     std::unique_ptr<RecordIndex> index_;
     std::string rejectedFrom_;  // the archive file the lines below came from
     std::vector<std::string> rejectedLines_;
+    std::string loadedText_;  // that file's bytes as LoadArchive read them
 };
 
 }  // namespace zentavo

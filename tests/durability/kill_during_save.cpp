@@ -42,12 +42,20 @@ bool runAndKill(const std::string& what, const std::string& path, std::chrono::m
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// What a folder holds besides the lock files that saves leave for the next one.
 std::set<std::string> entries(const std::string& folder)
 {
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder))
-        names.insert(e.path().filename().string());
+        if (e.path().extension() != ".lock")
+            names.insert(e.path().filename().string());
     return names;
+}
+
+// Takes the temporary files of saves to name out of names; how many there were.
+int eraseTemporaries(std::set<std::string>& names, const std::string& name)
+{
+    return int(std::erase_if(names, [&](const std::string& n) { return n.starts_with("." + name + ".tmp-"); }));
 }
 
 class KilledWhileSaving : public testing::Test {
@@ -73,7 +81,6 @@ protected:
 TEST_F(KilledWhileSaving, TheArchiveIsAVersionSavedAndNeverLosesATransaction)
 {
     const std::string name = durability::kArchiveBase + ".txt";
-    const std::string temporary = name + ".tmp";
     std::string expected;  // the helper's versions grow one transaction a save
     std::ofstream(dir.file(name), std::ios::binary) << expected;  // an archive without transactions yet
     int count = 0, caughtInASave = 0;
@@ -87,7 +94,9 @@ TEST_F(KilledWhileSaving, TheArchiveIsAVersionSavedAndNeverLosesATransaction)
         ASSERT_EQ(text, expected) << "kill " << kill << ": the file is no version the helper saved";
 
         std::set<std::string> names = entries(dir.path());
-        caughtInASave += names.erase(temporary);
+        const int temporaries = eraseTemporaries(names, name);
+        ASSERT_LE(temporaries, 1) << "kill " << kill << ": the next save clears away what a killed one left";
+        caughtInASave += temporaries;
         ASSERT_EQ(names, (std::set<std::string>{name, kNeighbour})) << "kill " << kill;
         ASSERT_EQ(testkit::readFile(dir.file(kNeighbour)), neighbourText);
     }
@@ -133,10 +142,10 @@ TEST_F(KilledWhileSaving, TheSettingsFileIsAlwaysTheOldOrTheNewVersion)
         std::set<std::string> names = entries(dir.path());
         names.erase(kNeighbour);
         names.erase("zvm.ini");
-        ASSERT_LE(names.size(), 1u) << "kill " << kill << ": files left behind";
-        for (const std::string& n : names)
-            ASSERT_TRUE(n.starts_with(".zvm.ini.tmp-")) << n;
-        caughtInASave += !names.empty();
+        const int temporaries = eraseTemporaries(names, "zvm.ini");
+        ASSERT_LE(temporaries, 1) << "kill " << kill << ": files left behind";
+        ASSERT_TRUE(names.empty()) << *names.begin();
+        caughtInASave += temporaries;
         ASSERT_EQ(testkit::readFile(dir.file(kNeighbour)), neighbourText);
     }
     ASSERT_GT(changes, 0);

@@ -14,6 +14,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,11 +32,13 @@ void writeFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// What a folder holds besides the lock files that saves leave for the next one.
 std::vector<std::string> folderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
+        if (e.path().extension() != ".lock")
+            names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -300,6 +303,75 @@ TEST(SettingsCharacterSet, FileFromTheWindowsVersionLoadsItsUmlauts)
     const std::string rewritten = readFile(dir.file("zvm.ini"));
     EXPECT_NE(rewritten.find("B\xC3\xA4" "ckerei M\xC3\xBCller\r\n"), std::string::npos)
         << "saved again in UTF-8";
+}
+
+// ------------------------------------------------- two programs, one file
+
+// The settings are shared by everything run on one data folder: a program
+// that saves after another one did keeps the other's settings and adds its own.
+TEST(SettingsTwoPrograms, TheLaterSaveKeepsTheEarlierOnesSettings)
+{
+    TempDir dir;
+    writeFile(dir.file("zvm.ini"), "[FORM]\r\ndm = 1\r\n");
+    TIniFile window(dir.file("zvm.ini"));
+    {
+        TIniFile other(dir.file("zvm.ini"));
+        other.WriteStringVerbatim("Names", "2800000004711023001", "Kiosk am Markt");
+        other.Save();
+    }
+    window.WriteString("FORM", "dm", "0");
+    window.Save();
+    EXPECT_EQ(readFile(dir.file("zvm.ini")), " \r\n[FORM]\r\ndm = 0\r\n \r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n");
+    EXPECT_EQ(window.ReadString("Names", "2800000004711023001", ""), "Kiosk am Markt") << "and knows them from then on";
+}
+
+// ------------------------------------------- what is no settings file
+
+// A settings file the program cannot read as a whole is never written over:
+// it may be the user's only copy of years of terminal names.
+TEST(SettingsNotAFile, IsLeftAsItIsAndNeverWritten)
+{
+    const struct {
+        const char* name;
+        bool needsRoot;
+        std::function<void(const TempDir&)> make;
+        FileError error;
+    } cases[] = {
+        {"a FIFO, which would block the program on opening", false,
+         [](const TempDir& d) { ASSERT_EQ(::mkfifo(d.file("zvm.ini").c_str(), 0600), 0); }, FileError::NotRegularFile},
+        {"a folder", false, [](const TempDir& d) { fs::create_directory(d.file("zvm.ini")); },
+         FileError::NotRegularFile},
+        {"a file far larger than any settings", false,
+         [](const TempDir& d) {
+             writeFile(d.file("zvm.ini"), "[FORM]\r\n");
+             fs::resize_file(d.file("zvm.ini"), 2 << 20);
+         },
+         FileError::TooLarge},
+        {"a link to a folder that is not mounted", false,
+         [](const TempDir& d) { fs::create_symlink(d.file("stick/zvm.ini"), d.file("zvm.ini")); },
+         FileError::DanglingLink},
+        {"a link to an endless device", true,
+         [](const TempDir& d) {
+             ASSERT_EQ(::mknod(d.file("zero").c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+             fs::create_symlink(d.file("zero"), d.file("zvm.ini"));
+         },
+         FileError::NotRegularFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;  // only root makes device nodes
+        TempDir dir;
+        c.make(dir);
+        const auto before = fs::symlink_status(dir.file("zvm.ini")).type();
+        TIniFile ini(dir.file("zvm.ini"));
+        EXPECT_EQ(ini.LoadResult().error, c.error);
+        EXPECT_FALSE(ini.WritesAllowed());
+        ini.WriteString("FORM", "dm", "0");
+        EXPECT_NO_THROW(ini.Save());
+        EXPECT_EQ(fs::symlink_status(dir.file("zvm.ini")).type(), before) << "nothing written over it";
+        EXPECT_EQ(ini.ReadInteger("FORM", "dm", 7), 0) << "the settings still hold for this run";
+    }
 }
 
 // ------------------------------------------------------------- failing saves

@@ -244,7 +244,6 @@ TEST(ArchiveBaseName, IsAccountUnderscoreBankCode)
 enum class Obstacle {
     FolderIsAFile,
     ArchiveNameIsAFolder,
-    TemporaryNameIsAFolder,
     ReadOnlyFolder,
     ReadOnlyFile,
     DiskFull,
@@ -258,7 +257,6 @@ struct FailedWriteCase {
 const FailedWriteCase kFailedWrites[] = {
     {"the folder replaced by a file", Obstacle::FolderIsAFile},
     {"the archive name taken by a folder with files", Obstacle::ArchiveNameIsAFolder},
-    {"the temporary name taken by a folder with files", Obstacle::TemporaryNameIsAFolder},
     {"a read-only folder", Obstacle::ReadOnlyFolder},
     {"a read-only archive", Obstacle::ReadOnlyFile},
     {"a full disk", Obstacle::DiskFull},
@@ -279,7 +277,8 @@ protected:
 TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
 {
     const Obstacle obstacle = GetParam().obstacle;
-    if ((obstacle == Obstacle::ReadOnlyFolder || obstacle == Obstacle::ReadOnlyFile) && geteuid() == 0)
+    // A read-only archive is left alone for root too; a folder's mode does not stop root.
+    if (obstacle == Obstacle::ReadOnlyFolder && geteuid() == 0)
         GTEST_SKIP() << "permissions do not stop root";
 
     // What a working folder shows and writes, for comparison.
@@ -300,10 +299,6 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
         fs::create_directory(archive());
         writeFile(archive() + "/inside", "x");
         break;
-    case Obstacle::TemporaryNameIsAFolder:
-        fs::create_directory(archive() + ".tmp");
-        writeFile(archive() + ".tmp/inside", "x");
-        break;
     case Obstacle::ReadOnlyFolder:
         chmod(dir.path().c_str(), 0555);
         break;
@@ -315,7 +310,8 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
     }
     std::vector<std::string> namesBefore;
     for (const auto& e : fs::directory_iterator(dir.path()))
-        namesBefore.push_back(e.path().filename());
+        if (e.path().extension() != ".lock")
+            namesBefore.push_back(e.path().filename());
 
     const CardLogs card = fullerCard();
     if (obstacle == Obstacle::DiskFull) {
@@ -346,13 +342,26 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
     }
     std::vector<std::string> namesAfter;
     for (const auto& e : fs::directory_iterator(dir.path()))
-        namesAfter.push_back(e.path().filename());
+        if (e.path().extension() != ".lock")  // the lock stays for the next merge
+            namesAfter.push_back(e.path().filename());
     std::sort(namesBefore.begin(), namesBefore.end());
     std::sort(namesAfter.begin(), namesAfter.end());
     EXPECT_EQ(namesAfter, namesBefore) << "no temporary file is left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailedArchiveWrite, testing::ValuesIn(kFailedWrites), testkit::CaseName{});
+
+// Every save writes a temporary file of a name of its own, so what stands at
+// a name an earlier version used (or another program's save) is no obstacle
+// and stays as it is.
+TEST_F(ArchiveMerge, AFolderAtTheOldTemporaryNameIsNoObstacle)
+{
+    fs::create_directory(archive() + ".tmp");
+    writeFile(archive() + ".tmp/inside", "x");
+    merge(exampleCard());
+    EXPECT_EQ(archiveText(), testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
+    EXPECT_EQ(testkit::readFile(archive() + ".tmp/inside"), "x");
+}
 
 TEST_F(ArchiveMerge, AnArchiveKeptElsewhereThroughALinkStaysThere)
 {

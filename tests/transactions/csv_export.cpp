@@ -139,5 +139,39 @@ TEST_F(CsvExport, AnOperationWithALineBreakStaysInItsField)
     EXPECT_EQ(rows[1][8], "Karte");
 }
 
+// A terminal name a stranger could have set up as a shop's name reaches a
+// spreadsheet as text, never as a formula; amounts stay numbers.
+TEST_F(CsvExport, ACellASpreadsheetWouldRunAsAFormulaIsText)
+{
+    const struct {
+        const char* name;
+        const char* cell;
+    } cases[] = {
+        {"equals sign", "=HYPERLINK(\"http://example.org\";\"Kiosk\")"},
+        {"plus sign", "+49 Kiosk"},
+        {"minus sign", "-2+3"},
+        {"at sign", "@SUM(A1)"},
+        {"tab", "\tKiosk"},
+        {"carriage return", "\rKiosk"},
+    };
+    auto* r = new TBuchungsElement(testcard::when({1, 2, 2001, 12, 30, 0}));
+    r->Kind = KindDebit;
+    r->Operation = "Abbuchen";
+    r->Amount = testcard::eur(250);
+    r->Balance = testcard::eur(1000);
+    r->Negative = true;
+    r->DebitTerminalId = kKiosk;
+    list.Append(r);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.cell;
+        const testcsv::Rows rows =
+            parsed(TransactionsCsv(list, false, [&](const std::string&) { return name; }));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][7], "'" + name);
+        EXPECT_EQ(rows[1][3], "-2,50") << "an amount is a number, sign and all";
+    }
+}
+
 }  // namespace
 }  // namespace zentavo

@@ -1,0 +1,350 @@
+#include "system/SafeFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zentavo {
+namespace {
+
+// Closes the descriptor it holds, whatever way the scope is left.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false when the close reports an error (a delayed write failed).
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+FileResult failure(FileError error, int systemError = 0)
+{
+    return {error, systemError};
+}
+
+FileResult fromErrno(int systemError)
+{
+    switch (systemError) {
+    case ENOENT:
+    case ENOTDIR:  // a part of the path is a file: there is no such file either
+        return failure(FileError::Missing, systemError);
+    case EACCES:
+    case EPERM:
+        return failure(FileError::AccessDenied, systemError);
+    case EROFS:
+        return failure(FileError::ReadOnly, systemError);
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+        return failure(FileError::NotRegularFile, systemError);
+    case EFBIG:
+        return failure(FileError::TooLarge, systemError);
+    default:
+        return failure(FileError::SystemError, systemError);
+    }
+}
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What the path names, links followed: the target's stat and its real path.
+// A path that is a link to nothing is a DanglingLink, not Missing, so that a
+// folder on a stick that is not plugged in is never written over.
+FileResult resolve(const std::string& path, struct stat& st, std::string& real)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0)
+        return fromErrno(errno);
+    if (!S_ISLNK(link.st_mode)) {
+        st = link;
+        real = path;
+        return {};
+    }
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? failure(FileError::DanglingLink, errno) : fromErrno(errno);
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved))
+        return fromErrno(errno);
+    real = resolved;
+    return {};
+}
+
+// Makes a rename durable; the renamed file is complete either way.
+void syncFolder(const std::string& folder)
+{
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0)
+        ::fsync(dir.get());
+}
+
+// ".zvm.ini.tmp-" for ".../zvm.ini": followed by the saving process's id and a counter.
+std::string temporaryPrefix(const std::string& target)
+{
+    return "." + nameOf(target) + ".tmp-";
+}
+
+// A save cut short by a crash or a kill leaves its temporary file behind.
+// The process id in the name tells which are left over: those of processes
+// that are gone. A save running in another process keeps its file.
+void removeLeftTemporaries(const std::string& target)
+{
+    const std::string prefix = temporaryPrefix(target);
+    DIR* folder = ::opendir(folderOf(target).c_str());
+    if (!folder)
+        return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix))
+            continue;
+        pid_t pid = 0;
+        const char* digits = name.data() + prefix.size();
+        const auto [end, ec] = std::from_chars(digits, name.data() + name.size(), pid);
+        if (ec != std::errc() || *end != '-' || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;  // alive, or not ours to judge
+        ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+// A new file beside target, with a name no other save uses; -1 on failure.
+int createTemporaryBeside(const std::string& target, std::string& temporaryPath)
+{
+    static std::atomic<unsigned> counter{0};
+    const std::string prefix = folderOf(target) + "/" + temporaryPrefix(target) + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = prefix + std::to_string(counter++);
+        const int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The owner's write bit is the user's word on the file, and root would
+// otherwise write over it; the system may refuse on top of that.
+bool mayReplace(const std::string& path, const struct stat& st)
+{
+    return (st.st_mode & S_IWUSR) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The descriptor a name of this process's own output stands for, or -1.
+int ownDescriptor(const std::string& path)
+{
+    if (path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    for (std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(prefix))
+            continue;
+        int fd = -1;
+        const char* first = path.data() + prefix.size();
+        const char* last = path.data() + path.size();
+        const auto [end, ec] = std::from_chars(first, last, fd);
+        if (ec == std::errc() && end == last && fd >= 0)
+            return fd;
+    }
+    return -1;
+}
+
+// Writes to something that is not a file, as the shell's ">" would: a
+// device such as /dev/null, a FIFO, a terminal.
+FileResult writeInPlace(const std::string& path, std::string_view content)
+{
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fromErrno(errno);
+    if (!writeAll(fd.get(), content))
+        return fromErrno(errno);
+    if (!fd.close())
+        return fromErrno(errno);
+    return {};
+}
+
+}  // namespace
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& content)
+{
+    content.clear();
+    struct stat st {};
+    std::string target;
+    if (const FileResult found = resolve(path, st, target); !found.ok())
+        return found;
+    // Not even opened: opening a device may do something of its own.
+    if (!S_ISREG(st.st_mode))
+        return failure(FileError::NotRegularFile);
+    // O_NONBLOCK: should a FIFO take the file's place after all, opening it
+    // would otherwise wait for a writer forever.
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fromErrno(errno);
+    if (::fstat(fd.get(), &st) != 0)
+        return fromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return failure(FileError::NotRegularFile);
+    if (std::size_t(st.st_size) > maxBytes)
+        return failure(FileError::TooLarge);
+
+    std::string data(std::size_t(st.st_size), '\0');
+    std::size_t have = 0;
+    for (;;) {
+        if (have == data.size()) {
+            if (data.size() >= maxBytes + 1)
+                return failure(FileError::TooLarge);  // it grew while it was read
+            data.resize(std::min(data.size() + 65536, maxBytes + 1));
+        }
+        const ssize_t n = ::read(fd.get(), data.data() + have, data.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fromErrno(errno);
+        if (n == 0)
+            break;
+        have += std::size_t(n);
+    }
+    data.resize(have);
+    content = std::move(data);
+    return {};
+}
+
+FileResult replaceFile(const std::string& path, std::string_view content, const BeforeReplace& beforeReplace)
+{
+    struct stat old {};
+    std::string target;
+    const FileResult found = resolve(path, old, target);
+    const bool exists = found.ok();
+    if (!exists && found.error != FileError::Missing)
+        return found;
+    if (!exists)
+        target = path;
+    if (exists && !S_ISREG(old.st_mode))
+        return failure(FileError::NotRegularFile);
+    if (exists && !mayReplace(target, old))
+        return failure(FileError::ReadOnly, EACCES);
+
+    removeLeftTemporaries(target);
+    std::string temporary;
+    Descriptor fd(createTemporaryBeside(target, temporary));
+    if (fd.get() < 0)
+        return fromErrno(errno);
+    auto fail = [&](int systemError) {
+        ::unlink(temporary.c_str());
+        return fromErrno(systemError);
+    };
+    if (exists) {
+        // The file stays the user's, with the permissions they gave it, even
+        // when root saves it.
+        if (::geteuid() == 0)
+            (void)!::fchown(fd.get(), old.st_uid, old.st_gid);
+        ::fchmod(fd.get(), old.st_mode & 07777);
+    }
+    if (!writeAll(fd.get(), content) || ::fsync(fd.get()) != 0)
+        return fail(errno);
+    if (!fd.close())
+        return fail(errno);
+    if (beforeReplace)
+        beforeReplace(temporary);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return fail(errno);
+    syncFolder(folderOf(target));
+    return {};
+}
+
+FileResult writeExport(const std::string& path, std::string_view content)
+{
+    const int own = ownDescriptor(path);
+    if (own >= 0)
+        return writeAll(own, content) ? FileResult{} : fromErrno(errno);
+
+    struct stat st {};
+    std::string target;
+    const FileResult found = resolve(path, st, target);
+    if (!found.ok() && found.error != FileError::Missing)
+        return found;
+    if (!found.ok() || S_ISREG(st.st_mode))
+        return replaceFile(path, content);
+    if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
+        return failure(FileError::NotRegularFile);  // a block device is a disk, never an export's place
+    return writeInPlace(target, content);
+}
+
+std::string lockFilePath(const std::string& path)
+{
+    return folderOf(path) + "/." + nameOf(path) + ".lock";
+}
+
+FileLock::FileLock(const std::string& path)
+{
+    fd_ = ::open(lockFilePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ < 0)
+        return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR)
+            continue;
+        ::close(fd_);  // a file system without locks: go on unlocked
+        fd_ = -1;
+        return;
+    }
+}
+
+FileLock::~FileLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);  // closing releases the lock
+}
+
+}  // namespace zentavo

@@ -1,0 +1,86 @@
+#pragma once
+// Reading and writing whole files without ever losing or replacing what is
+// not the program's own: the settings file, the card archives and exports.
+//
+// Reads open without blocking (a FIFO in place of a file must not hang the
+// program), take only regular files and stop at a size limit. Writes go to a
+// temporary file with a name of its own beside the target, which is flushed
+// to disk and renamed over the target, so a crash, a kill or a full disk
+// leaves the old file or the new one. A symbolic link is followed and its
+// target replaced; the link stays a link. Nothing else is ever replaced.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zentavo {
+
+// Why a file could not be read or written.
+enum class FileError {
+    None,
+    Missing,          // no such file
+    DanglingLink,     // a symbolic link to nothing, such as a folder that is not mounted
+    NotRegularFile,   // a folder, a device, a FIFO or a socket, or a link to one
+    TooLarge,         // over the reader's size limit
+    ReadOnly,         // the file's owner has no write permission, or the system refuses it
+    AccessDenied,     // the system refuses access to the file or its folder
+    SystemError,      // any other failure of the system; the errno is kept
+};
+
+struct FileResult {
+    FileError error = FileError::None;
+    int systemError = 0;  // errno, where the system gave one
+    bool ok() const { return error == FileError::None; }
+    explicit operator bool() const { return ok(); }
+};
+
+// Writes every byte to fd, going on after interruptions and short writes;
+// false when the system refuses (a full disk, a file-size limit).
+bool writeAll(int fd, std::string_view data);
+
+// The whole content of a regular file of at most maxBytes. Missing for a file
+// that does not exist (content is then empty); any other error leaves content
+// empty too. Never blocks and never reads a device.
+FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& content);
+
+// Called with the temporary file's path once it is complete on disk, just
+// before it replaces the target: a test seam for crashes and races.
+using BeforeReplace = std::function<void(const std::string& temporaryPath)>;
+
+// Replaces a file of the program's own with content, or creates it. Refused,
+// with nothing written: a dangling link, anything but a regular file, and a
+// file without write permission for its owner (also for root, who may write
+// anything). The new file keeps the old one's permissions and owner. On any
+// failure the old file is untouched and no temporary file is left.
+FileResult replaceFile(const std::string& path, std::string_view content, const BeforeReplace& beforeReplace = {});
+
+// Writes an export where the user asked for it. A regular file, a link to one
+// or a new name is replaced as replaceFile does. Something that is not a
+// regular file (a character device such as /dev/null, a FIFO, the terminal)
+// is opened and written as it is, never replaced; /dev/stdout, /dev/stderr
+// and /dev/fd/N write to this process's own descriptor. Refused: a folder, a
+// block device, a dangling link.
+FileResult writeExport(const std::string& path, std::string_view content);
+
+// An advisory lock (flock) on a lock file beside a file of the program's own:
+// "<folder>/.<name>.lock". Two programs that read, change and write the same
+// file each hold it for the whole step, so the second one works on top of the
+// first one's result. When the lock file cannot be made (a read-only folder)
+// nothing is locked, and nothing can be written there either.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    bool locked() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The lock file FileLock uses for path.
+std::string lockFilePath(const std::string& path);
+
+}  // namespace zentavo
