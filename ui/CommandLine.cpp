@@ -2,15 +2,15 @@
 
 #include "system/Folders.h"
 #include "system/IniFile.h"
-#include "ui/Installation.h"
 #include "ui/Export.h"
+#include "ui/FileProblem.h"
+#include "ui/Installation.h"
 #include "ui/Tamra1.h"
 #include "ui/drucker.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
@@ -33,6 +33,12 @@ void say(FILE* to, const QString& text)
 void fail(const QString& line)
 {
     say(stderr, "zentavo: " + line + "\n");
+}
+
+// A message window's text, whose '|' break its lines, as one line.
+QString oneLine(QString text)
+{
+    return text.replace('|', ' ');
 }
 
 // "--name=value" or "--name value"; false when the value is missing.
@@ -84,9 +90,6 @@ bool writeTarget(const CommandLine& command, TTamraStat& window)
         exporter.FillMemoClip(true, true);
         bytes = ExportBytes(exporter.MemoLines());
     }
-    if (command.target == QStringLiteral("-"))
-        return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
-               std::fflush(stdout) == 0;
     return WriteExportFile(command.target, bytes);
 }
 
@@ -102,26 +105,20 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     QApplication::setApplicationName("Zentavo");
     QApplication::setApplicationDisplayName(title);
 
-    // The settings are read from a private copy of zvm.ini: the settings
-    // object writes its file when it goes, and this mode must leave the
-    // user's file exactly as it was (a window may be running beside it).
+    // zvm.ini is only read: this mode must leave the user's file exactly as
+    // it was (a window may be running beside it).
     const std::string dataFolder = ProgramDataFolder();
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) {
-        fail(QString::fromUtf8("kein Platz für temporäre Dateien."));
-        return ExitNotWritten;
+    auto settings = std::make_unique<TIniFile>(dataFolder + "zvm.ini", true);
+    bool dataFolderProblem = false;
+    if (!settings->WritesAllowed()) {
+        fail(oneLine(SettingsUnreadableText(settings->FileName(), settings->LoadResult())));
+        dataFolderProblem = true;
     }
-    const QString settingsCopy = scratch.filePath(QStringLiteral("zvm.ini"));
-    QFile::copy(QString::fromStdString(dataFolder + "zvm.ini"), settingsCopy);
-    auto settings = std::make_unique<TIniFile>(settingsCopy.toStdString());
 
     QString conversionError;
     bool readEnded = false;
     TTamraStat window(*settings, dataFolder, title);
-    window.ShowNotice = [](const QString&, const QString& text, int, QWidget*) {
-        QString t = text;
-        fail(t.replace('|', ' '));
-    };
+    window.ShowNotice = [](const QString&, const QString& text, int, QWidget*) { fail(oneLine(text)); };
     window.ShowErrorBox = [&conversionError](const QString& text) { conversionError = text; };
     window.OnReadFinished = [&readEnded, &window] {
         if (readEnded)
@@ -145,12 +142,16 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     app.exec();
     window.Timer1->stop();
 
+    if (!readEnded && window.CardHeldElsewhere()) {
+        fail(QStringLiteral("die Karte wird von einem anderen Programm verwendet."));
+        return ExitNoCard;
+    }
     if (!readEnded) {
         fail(QString("keine Karte innerhalb von %1 Sekunden gelesen.")
                  .arg(QLocale(QLocale::German).toString(command.timeoutMs / 1000.0)));
         return ExitNoCard;
     }
-    if (!window.CardDataValid) {
+    if (window.LastReadOutcome == ReadOutcome::NoGeldKarte) {
         fail(QStringLiteral("Keine Geldkarte!"));
         return ExitNoGeldKarte;
     }
@@ -158,11 +159,17 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
         fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
         return ExitNotWritten;
     }
-    if (window.Card.ExchangeFailed() || !conversionError.isEmpty()) {
+    if (window.LastReadOutcome != ReadOutcome::Complete) {
         fail(QStringLiteral("das Lesen der Karte wurde abgebrochen; geschrieben ist, was bis dahin gelesen war.") +
              (conversionError.isEmpty() ? QString() : " (" + conversionError + ")"));
         return ExitReadBroken;
     }
+    // An archive that could not be read was named while the card was read.
+    const ArchiveResult& archive = window.LastArchive;
+    if (archive.writeFailed() && !archive.readFailed())
+        fail(oneLine(ArchiveUnwritableText(archive.path, archive.write)));
+    if (archive.readFailed() || archive.writeFailed() || dataFolderProblem)
+        return ExitDataFolder;
     return ExitOk;
 }
 
@@ -254,8 +261,10 @@ QString HelpText()
         "  3  PC/SC ist nicht verfügbar (pcsc-lite fehlt oder pcscd läuft nicht)\n"
         "  4  keine Karte innerhalb der Wartezeit gelesen, oder kein Kartenleser\n"
         "  5  die Karte ist keine GeldKarte; DATEI wird nicht geschrieben\n"
-        "  6  das Lesen wurde abgebrochen (Karte gezogen, unlesbare Daten);\n"
-        "     DATEI enthält, was bis dahin gelesen war\n");
+        "  6  das Lesen wurde abgebrochen (Karte gezogen, Fehlerantwort der Karte,\n"
+        "     unlesbare Daten); DATEI enthält, was bis dahin gelesen war\n"
+        "  7  DATEI ist geschrieben, aber das Archiv der Karte oder zvm.ini konnte\n"
+        "     nicht gelesen oder geschrieben werden und bleibt unverändert\n");
 }
 
 int RunCommandLine(const CommandLine& command, int argc, char** argv, const QString& title)

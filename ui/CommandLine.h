@@ -21,6 +21,7 @@ enum ExitCode : int {
     ExitNoCard = 4,       // no card read within the timeout, or no reader at all
     ExitNoGeldKarte = 5,  // the card is no GeldKarte; nothing written
     ExitReadBroken = 6,   // the read broke off; FILE holds what was read
+    ExitDataFolder = 7,   // FILE written, but the card's archive or zvm.ini could not be read or written
 };
 
 struct CommandLine {

@@ -1,5 +1,6 @@
 #include "ui/Export.h"
 
+#include "system/SafeFile.h"
 #include "transactions/CsvExport.h"
 #include "ui/BalanceChart.h"
 #include "ui/Convert.h"
@@ -11,8 +12,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QTextBlock>
+
+#include <cstdio>
 
 namespace zentavo::ui {
 
@@ -125,19 +127,10 @@ QByteArray TransactionsCsvBytes(const TTamraStat& window)
 
 bool WriteExportFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    // Never write in place: a failed export must not leave half a file.
-    file.setDirectWriteFallback(false);
-    // Unbuffered, so that a short write (a full disk) shows in write()'s
-    // count: a buffered one would only fail in commit's flush, which this
-    // Qt does not report.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    std::fflush(stdout);  // anything buffered goes first
+    const QString target = path == QStringLiteral("-") ? QStringLiteral("/dev/stdout") : path;
+    return writeExport(QFile::encodeName(target).toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())))
+        .ok();
 }
 
 TExport::TExport(TTamraStat& window)

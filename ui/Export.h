@@ -36,6 +36,7 @@ QByteArray TransactionsCsvBytes(const TTamraStat& window);
 // Replaces the file with bytes in one step: they go to a temporary file in
 // the same folder, which reaches the disk and is then renamed over the file.
 // False when that fails; the old file (or its absence) is then left as it was.
+// A device or a FIFO is written as it is, never replaced; "-" is standard output.
 bool WriteExportFile(const QString& path, const QByteArray& bytes);
 
 // The four commands of the main window, wired into its hooks (OnExport,

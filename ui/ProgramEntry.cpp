@@ -8,6 +8,7 @@
 #include "ui/ApplicationTitle.h"
 #include "ui/CommandLine.h"
 #include "ui/Export.h"
+#include "ui/FileProblem.h"
 #include "ui/HelpWindow.h"
 #include "ui/Installation.h"
 #include "ui/MessageWindow.h"
@@ -101,6 +102,9 @@ int RunProgram(int argc, char** argv)
         };
         window.CreateReaderManager();
         window.show();
+        if (!settings->WritesAllowed())
+            window.ShowNotice(QStringLiteral("Zentavo"),
+                              SettingsUnreadableText(settings->FileName(), settings->LoadResult()), 1, &window);
         window.CheckReaderAtStartup();
         exitCode = app.exec();
     }

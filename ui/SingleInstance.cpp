@@ -1,10 +1,37 @@
 #include "ui/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zentavo::ui {
+
+namespace {
+
+// A real folder (not a link to one) of this user that nobody else may enter.
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat st {};
+    if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// The user the peer of a local connection runs as; -1 when it cannot be told.
+long peerUser(QLocalSocket* peer)
+{
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return -1;
+    return long(credentials.uid);
+}
+
+}  // namespace
 
 SingleInstance::SingleInstance(const QString& name, QObject* parent)
     : QObject(parent)
@@ -12,39 +39,64 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent)
 {
 }
 
+QString SingleInstance::PrivateFolder()
+{
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (isPrivateFolder(runtime))
+        return runtime;
+    const QString own = QDir::tempPath() + QStringLiteral("/zentavo-%1").arg(::geteuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);  // or it is there already: checked below
+    return isPrivateFolder(own) ? own : QString();
+}
+
+QString SingleInstance::SocketPath() const
+{
+    return folder_.isEmpty() ? QString() : folder_ + "/" + name_;
+}
+
 bool SingleInstance::TryBecomeFirst()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    lock_ = std::make_unique<QLockFile>(folder + "/" + name_ + ".lock");
+    folder_ = PrivateFolder();
+    if (folder_.isEmpty())
+        return true;
+    lock_ = std::make_unique<QLockFile>(folder_ + "/" + name_ + ".lock");
     lock_->setStaleLockTime(0);  // a lock left by a crashed copy is taken over
     if (!lock_->tryLock(0))
         return false;
-    QLocalServer::removeServer(name_);  // a socket left by a crashed copy
+    QLocalServer::removeServer(SocketPath());  // a socket left by a crashed copy
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = server_.nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                const QByteArray request = peer->readAll();
-                const QByteArray token = request.startsWith("raise ") ? request.mid(6).trimmed() : QByteArray();
-                if (!token.isEmpty())
-                    qputenv("XDG_ACTIVATION_TOKEN", token);
-                if (OnRaiseRequest)
-                    OnRaiseRequest();
-                peer->write("ok\n");
-                peer->flush();
-            });
-        }
+        while (QLocalSocket* peer = server_.nextPendingConnection())
+            answer(peer);
     });
-    server_.listen(name_);
+    server_.listen(SocketPath());
     return true;
+}
+
+void SingleInstance::answer(QLocalSocket* peer)
+{
+    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    if (peerUser(peer) != long(::geteuid())) {
+        peer->abort();  // only this user's own copies may ask
+        peer->deleteLater();
+        return;
+    }
+    connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+        const QByteArray request = peer->readAll();
+        const QByteArray token = request.startsWith("raise ") ? request.mid(6).trimmed() : QByteArray();
+        if (!token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token);
+        if (OnRaiseRequest)
+            OnRaiseRequest();
+        peer->write("ok\n");
+        peer->flush();
+    });
 }
 
 void SingleInstance::AskFirstToRaise()
 {
     QLocalSocket socket;
-    socket.connectToServer(name_);
+    socket.connectToServer(SocketPath());
     if (!socket.waitForConnected(2000))
         return;  // the first copy has no window to show: nothing to do
     socket.write("raise " + qgetenv("XDG_ACTIVATION_TOKEN") + "\n");

@@ -6,6 +6,7 @@
 #include "ui/BalanceChart.h"
 #include "ui/CardDataPage.h"
 #include "ui/Convert.h"
+#include "ui/FileProblem.h"
 #include "ui/Pictures.h"
 #include "ui/Tamra2.h"
 #include "ui/TransactionsPage.h"
@@ -603,7 +604,7 @@ void TTamraStat::PollReaders()
 
 bool TTamraStat::readMayGoOn() const
 {
-    return CardDataValid && !Card.ExchangeFailed();
+    return CardDataValid && !Card.ExchangeFailed() && !Card.UnexpectedAnswer();
 }
 
 // The card version and the error log; false when the read must stop.
@@ -652,6 +653,8 @@ void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
             ResetPages();
             PageControl->setCurrentWidget(Kartensheet);
             if (!Card.Open()) {
+                if (Card.ExchangeFailed())
+                    return;  // pulled out before it answered: a broken read, not another kind of card
                 Card.Device = nullptr;
                 ToolBar1->setEnabled(false);
                 CardDataValid = false;
@@ -695,32 +698,42 @@ void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
             ShowStatus(QString::fromUtf8("Lese Ladevorgänge ..."));
             if (!readMayGoOn())
                 return;
-            const auto loads = Card.ReadLoadLog();
+            Card.ReadLoadLog();
             if (!readMayGoOn())
                 return;
             ShowStatus(QString::fromUtf8("Lese Abbuchungsvorgänge ..."));
             if (!readMayGoOn())
                 return;
-            const auto debits = Card.ReadDebitLog();
+            Card.ReadDebitLog();
             // Half a debit log would show the debits not read as deleted
             // ones and would rewrite the archive from a broken read.
             if (!readMayGoOn())
                 return;
 
-            const std::string baseName = ArchiveBaseName(Card.ReadPurseAccount());
-            MergeCardTransactions(Transactions, loads, debits, MenuArchivbenutzen->isChecked(), dataFolder_,
-                                  baseName);
+            mergeTransactions();
             FillTransactionsPage();
         }();
     } catch (const EConvertError& e) {
         conversionError = QString::fromUtf8(e.what());
     }
 
-    // Step 16, however the read ended.
-    if (CardDataValid && !Card.ExchangeFailed()) {
+    if (!conversionError.isEmpty())
+        LastReadOutcome = ReadOutcome::DataUnreadable;
+    else if (Card.ExchangeFailed())
+        LastReadOutcome = ReadOutcome::CardGone;
+    else if (Card.UnexpectedAnswer())
+        LastReadOutcome = ReadOutcome::CardRefused;
+    else if (!CardDataValid)
+        LastReadOutcome = ReadOutcome::NoGeldKarte;
+    else
+        LastReadOutcome = ReadOutcome::Complete;
+
+    // However the read ended. The archive option merges the card's logs
+    // again: only those of a complete read may be merged.
+    if (LastReadOutcome == ReadOutcome::Complete)
         MenuArchivbenutzen->setEnabled(true);
+    if (CardDataValid && !Card.ExchangeFailed() && !Card.UnexpectedAnswer())
         ToolBar1->setEnabled(true);
-    }
     PageControl->setEnabled(true);
     // The card is released at once: every later command works from what was
     // read, and the card stays free for other programs (a user's signing or
@@ -787,12 +800,30 @@ void TTamraStat::TerminalNameKnopfClick()
 void TTamraStat::MenuArchivbenutzenClick()
 {
     MenuArchivbenutzen->setChecked(!MenuArchivbenutzen->isChecked());
-    // Every log of the card is cached: merging again sends no command.
+    mergeTransactions();
+    FillTransactionsPage();
+}
+
+// Every log of the card is cached: merging again sends no command.
+void TTamraStat::mergeTransactions()
+{
     const auto loads = Card.ReadLoadLog();
     const auto debits = Card.ReadDebitLog();
-    MergeCardTransactions(Transactions, loads, debits, MenuArchivbenutzen->isChecked(), dataFolder_,
-                          ArchiveBaseName(Card.ReadPurseAccount()));
-    FillTransactionsPage();
+    LastArchive = MergeCardTransactions(Transactions, loads, debits, MenuArchivbenutzen->isChecked(), dataFolder_,
+                                        ArchiveBaseName(Card.ReadPurseAccount()));
+    reportArchiveProblem();
+}
+
+void TTamraStat::reportArchiveProblem()
+{
+    if (!LastArchive.readFailed())
+        return;
+    const QString path = QString::fromStdString(LastArchive.path);
+    if (reportedArchives_.contains(path))
+        return;
+    reportedArchives_ << path;
+    if (ShowNotice)
+        ShowNotice(QStringLiteral("Zentavo"), ArchiveUnreadableText(LastArchive.path, LastArchive.read), 1, this);
 }
 
 }  // namespace zentavo::ui

@@ -6,6 +6,7 @@
 #include "cardreader/TPcsc_main.h"
 #include "geldkarte/CardTransmitter.h"
 #include "geldkarte/GeldKart.h"
+#include "transactions/CardMerge.h"
 #include "transactions/buclist.h"
 
 #include <QAction>
@@ -33,6 +34,16 @@ class BalanceChart;
 class TNumName;
 class TransactionsPage;
 class TwoColumnDelegate;
+
+// How the last read of a card ended.
+enum class ReadOutcome {
+    None,            // no card read yet
+    Complete,        // every file read, the transactions merged
+    NoGeldKarte,     // a card without the purse application
+    CardGone,        // an exchange got no answer: the card was pulled out, the reader went away
+    CardRefused,     // the card answered a read with an error or a warning
+    DataUnreadable,  // card data held digits that are no number
+};
 
 class TTamraStat : public QMainWindow {
     Q_OBJECT
@@ -81,6 +92,10 @@ public:
     std::unique_ptr<TPcsc> Pcsc;  // none when PC/SC could not be initialised
     TGeldKarte Card;
     TBuchungsliste Transactions;
+    ReadOutcome LastReadOutcome = ReadOutcome::None;
+    ArchiveResult LastArchive;  // what became of the card's archive in the last merge
+    // A card in a reader is held by another program, and no card is shown.
+    bool CardHeldElsewhere() const { return heldNoticeReader_ >= 0; }
 
     // ---- start-up, settings ----
     // Creates the reader manager (user scope) and suspends its status thread.
@@ -160,6 +175,9 @@ private:
     bool checkService();
     void showHeldCard(int reader, CardStateCode state);
     bool saveSettings(const std::function<void()>& save);
+    void mergeTransactions();
+    // An archive that exists but cannot be read is said once per file and run.
+    void reportArchiveProblem();
 
     TIniFile& settings_;
     std::string dataFolder_;
@@ -169,6 +187,7 @@ private:
     bool closing_ = false;
     bool serviceLost_ = false;
     int heldNoticeReader_ = -1;  // the reader whose card another program holds, as the status says
+    QStringList reportedArchives_;
 };
 
 }  // namespace zentavo::ui

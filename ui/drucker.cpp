@@ -389,9 +389,6 @@ bool PrintTransactionsToPdf(TTamraStat& window, const QString& path)
     if (!bytes.trimmed().endsWith("%%EOF"))
         return false;  // cut short, by a full disk for one
 
-    if (path == QStringLiteral("-"))
-        return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
-               std::fflush(stdout) == 0;
     return WriteExportFile(path, bytes);
 }
 

@@ -3,6 +3,7 @@
 // folder of its own.
 
 #include "tests/testkit/testkit.h"
+#include "tests/ui/program_run.h"
 #include "tests/transactions/python_csv.h"
 #include "tests/ui/pdf_words.h"
 #include "tests/ui/qt_print.h"
@@ -26,56 +27,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Written as a user would: the program itself would write a blank line
-// before every section, so any rewrite shows.
-const char* const kSettings = "[FORM]\r\ndm = 0\r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n";
-
-struct Outcome {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-QStringList crlfLines(const QByteArray& bytes)
-{
-    return QString::fromUtf8(bytes).split("\r\n");
-}
-
-class CommandLineRun : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(testkit::Harness::get().port, 0);
-        std::ofstream(dir.file("zvm.ini"), std::ios::binary) << kSettings;
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZENTAVO_HOME", QString::fromStdString(dir.path()) + "/");
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path()));
-        env.insert("LC_ALL", "de_DE.UTF-8");
-        // No display of any kind: the program must get along without one.
-        for (const char* var : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            env.remove(var);
-    }
-
-    Outcome zentavo(const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(ZENTAVO_PROGRAM, args);
-        Outcome r;
-        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "zentavo did not end normally: " << p.readAllStandardError().toStdString();
-            return r;
-        }
-        r.exitCode = p.exitCode();
-        r.out = p.readAllStandardOutput();
-        r.err = p.readAllStandardError();
-        return r;
-    }
-
-    QString file(const char* name) const { return QString::fromStdString(dir.file(name)); }
-
-    testkit::TempDir dir;
-    QProcessEnvironment env;
-};
+using CommandLineRun = testprogram::ProgramRun;
+using testprogram::crlfLines;
+using testprogram::Outcome;
+using testprogram::kSettings;
 
 TEST_F(CommandLineRun, ExportWritesWhatTheMenuWritesLineByLine)
 {
@@ -254,7 +209,8 @@ TEST_F(CommandLineRun, HelpListsTheOptionsAndExitCodes)
     const QString text = QString::fromUtf8(help.out);
     for (const char* option : {"--export DATEI", "--print-pdf DATEI", "--timeout SEKUNDEN", "--help", "--version"})
         EXPECT_TRUE(text.contains(option)) << option;
-    for (int code : {ExitOk, ExitNotWritten, ExitUsage, ExitNoPcsc, ExitNoCard, ExitNoGeldKarte, ExitReadBroken})
+    for (int code :
+         {ExitOk, ExitNotWritten, ExitUsage, ExitNoPcsc, ExitNoCard, ExitNoGeldKarte, ExitReadBroken, ExitDataFolder})
         EXPECT_TRUE(text.contains(QString("\n  %1  ").arg(code))) << "exit code " << code;
 
     const Outcome version = zentavo({"--version"});

@@ -234,10 +234,9 @@ TEST_F(Export, AWriteThatFailsHalfwayLeavesTheOldFile)
     EXPECT_EQ(folderContents(dir.path()), before) << "no temporary file left behind";
 }
 
+// Also for root, whom the system would let write it: the mode is the user's word.
 TEST_F(Export, AReadOnlyFileIsNotReplaced)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may write any file";
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
     std::ofstream(dir.file("alt.txt")) << "old";

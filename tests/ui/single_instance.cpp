@@ -11,7 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace zentavo::ui;
 
@@ -75,6 +81,92 @@ TEST(SingleInstance, TheSecondProgramEndsWithExitCodeZero)
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();
     first.waitForFinished(5000);
+}
+
+// The lock and the socket never go to the shared temporary folder, where
+// another user's copy would meet them (or remove them).
+TEST(SingleInstance, TheLockAndTheSocketLiveInAFolderOnlyTheUserMayEnter)
+{
+    testkit::TempDir shared;
+    ::chmod(shared.path().c_str(), 01777);  // like /tmp
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(shared.path()));
+    const struct {
+        const char* name;
+        QByteArray runtimeDir;
+        QString expectedFolder;
+    } cases[] = {
+        {"the desktop's runtime folder", QByteArray::fromStdString(shared.file("run")),
+         QString::fromStdString(shared.file("run"))},
+        {"no runtime folder", QByteArray(),
+         QString::fromStdString(shared.file("zentavo-" + std::to_string(::geteuid())))},
+        {"a runtime folder anyone may enter", QByteArray::fromStdString(shared.path()),
+         QString::fromStdString(shared.file("zentavo-" + std::to_string(::geteuid())))},
+    };
+    ::mkdir(shared.file("run").c_str(), 0700);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.runtimeDir.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", c.runtimeDir);
+        SingleInstance instance(uniqueName());
+        ASSERT_TRUE(instance.TryBecomeFirst());
+        EXPECT_EQ(instance.SocketPath(), c.expectedFolder + "/" + uniqueName());
+        EXPECT_TRUE(QFile::exists(instance.SocketPath())) << "it listens there";
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(c.expectedFolder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+    }
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", tmp);
+}
+
+// Should the folder ever be opened to others, the first copy still hangs up
+// on another user's request.
+TEST(SingleInstance, AnotherUsersRequestIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can ask as another user";
+    testkit::TempDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
+    SingleInstance first(uniqueName());
+    ASSERT_TRUE(first.TryBecomeFirst());
+    qputenv("XDG_RUNTIME_DIR", saved);
+    int raised = 0;
+    first.OnRaiseRequest = [&] { ++raised; };
+    ::chmod(runtime.path().c_str(), 0755);
+    ::chmod(QFile::encodeName(first.SocketPath()).constData(), 0777);
+
+    // Another user's program, reduced to what it would send.
+    const std::string socketPath = first.SocketPath().toStdString();
+    const pid_t other = ::fork();
+    if (other == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(3);
+        const char request[] = "raise stolen-token\n";
+        (void)!::write(fd, request, sizeof request - 1);
+        char answer[8] = {};
+        const ssize_t n = ::read(fd, answer, sizeof answer);  // "ok\n", or the end when refused
+        ::_exit(n > 0 ? 1 : 0);
+    }
+    int status = -1;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && ::waitpid(other, &status, WNOHANG) == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(WIFEXITED(status)) << "the other user's request got no end";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 3: could not connect";
+    EXPECT_EQ(raised, 0);
+    EXPECT_NE(qgetenv("XDG_ACTIVATION_TOKEN"), "stolen-token");
 }
 
 }  // namespace
