@@ -236,8 +236,9 @@ TEST_F(NothingLost, AnExportTargetThatIsNoFileIsWrittenNotReplaced)
         const std::string target = c.make(*this);
         const testprogram::Outcome r = zentavo({"--export", QString::fromStdString(target)});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(describe(target), c.after);
+        }
     }
     // Should the program never have opened it, the reader is let go here.
     if (const int fd = ::open(dir.file("fifo").c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
