@@ -640,6 +640,7 @@ void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
     transmitter_ = std::make_unique<TPcscDeviceTransmitter>(device);
     Card.Device = transmitter_.get();
     CardDataValid = false;
+    LastArchive = {};
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
@@ -744,8 +745,12 @@ void TTamraStat::ReadCard(TPcscDevice& device, int cardState)
     QApplication::restoreOverrideCursor();
     QCoreApplication::processEvents();
     UpdateMenuState();
+    // Messages wait until the card is let go: a user reading one must not
+    // keep the card from other programs.
     if (!conversionError.isEmpty() && ShowErrorBox)
         ShowErrorBox(conversionError);
+    if (LastReadOutcome == ReadOutcome::Complete)
+        reportArchiveProblem();
     if (OnReadFinished)
         OnReadFinished();
 }
@@ -802,6 +807,7 @@ void TTamraStat::MenuArchivbenutzenClick()
     MenuArchivbenutzen->setChecked(!MenuArchivbenutzen->isChecked());
     mergeTransactions();
     FillTransactionsPage();
+    reportArchiveProblem();
 }
 
 // Every log of the card is cached: merging again sends no command.
@@ -811,7 +817,6 @@ void TTamraStat::mergeTransactions()
     const auto debits = Card.ReadDebitLog();
     LastArchive = MergeCardTransactions(Transactions, loads, debits, MenuArchivbenutzen->isChecked(), dataFolder_,
                                         ArchiveBaseName(Card.ReadPurseAccount()));
-    reportArchiveProblem();
 }
 
 void TTamraStat::reportArchiveProblem()
