@@ -65,7 +65,7 @@ std::string rewrite(size_t& records)
     TBuchungsliste list(',');
     list.LoadArchive(folder(), kBase);
     list.Sort();
-    check(list.SaveArchive(folder(), kBase));
+    check(list.SaveArchive(folder(), kBase).ok());
     records = 0;
     for (list.MoveFirst(); list.HasCurrent(); list.MoveNext())
         ++records;
