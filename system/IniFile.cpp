@@ -3,6 +3,7 @@
 #include "system/SafeFile.h"
 #include "system/Text.h"
 
+#include <cerrno>
 #include <charconv>
 
 namespace zentavo {
@@ -54,6 +55,32 @@ std::string lowerValue(std::string_view value)
 EIniFileIOError::EIniFileIOError()
     : std::runtime_error("Fehler beim Zugriff auf die Ini-Datei!")
 {
+}
+
+EIniFileIOError::EIniFileIOError(const std::string& message)
+    : std::runtime_error(message)
+{
+}
+
+std::string InOutErrorText(const FileResult& result)
+{
+    int code = result.systemError;
+    switch (result.error) {
+    case FileError::Missing:
+        code = 3;  // path not found
+        break;
+    case FileError::ReadOnly:
+    case FileError::AccessDenied:
+    case FileError::NotRegularFile:
+    case FileError::DanglingLink:
+        code = 5;  // access denied
+        break;
+    default:
+        if (result.systemError == EMFILE || result.systemError == ENFILE)
+            code = 4;  // too many open files
+        break;
+    }
+    return "E/A-Fehler " + std::to_string(code);
 }
 
 // ---------------------------------------------------------------- TIniSektion
@@ -133,9 +160,12 @@ TIniSektion& TIniSektionenListe::FindOrAdd(std::string_view name)
 
 void TIniSektionenListe::ParseLine(std::string_view line)
 {
+    // Trimmed, then the remark cut off, and tested as it then stands: the
+    // blank that a remark leaves behind a header ("[FORM] # note") makes the
+    // line no header, as the settings files of the program always read.
     line = trim(line);
     if (const auto hash = line.find('#'); hash != std::string_view::npos)
-        line = trim(line.substr(0, hash));  // trimmed again, so "[FORM]  # remark" stays a header
+        line = line.substr(0, hash);
     if (line.empty())
         return;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -145,7 +175,7 @@ void TIniSektionenListe::ParseLine(std::string_view line)
     }
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) {
-        FindOrAdd(currentName_).WriteReplacing({}, line);
+        FindOrAdd(currentName_).WriteReplacing({}, trim(line));
         return;
     }
     FindOrAdd(currentName_).WriteReplacing(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
@@ -310,8 +340,8 @@ void TIniFile::Save()
         mergeWith(onDisk);
 
     std::string text = FormatIniText(list_);
-    if (!replaceFile(fileName_, text).ok())
-        throw EIniFileIOError();
+    if (const FileResult written = replaceFile(fileName_, text); !written)
+        throw written.whileWriting ? EIniFileIOError() : EIniFileIOError(InOutErrorText(written));
     diskText_ = std::move(text);
     unsaved_.clear();
 }

@@ -16,11 +16,20 @@
 
 namespace zentavo {
 
-// Raised by TIniFile::Save when the settings file cannot be written.
+// Raised by TIniFile::Save when the settings file cannot be written:
+// "Fehler beim Zugriff auf die Ini-Datei!" when writing its lines fails, the
+// runtime's input/output error ("E/A-Fehler 5") when it cannot be created.
 class EIniFileIOError : public std::runtime_error {
 public:
-    EIniFileIOError();  // "Fehler beim Zugriff auf die Ini-Datei!"
+    EIniFileIOError();
+    explicit EIniFileIOError(const std::string& message);
 };
+
+// "E/A-Fehler n", n the number the runtime has always given for what went
+// wrong: 3 a folder of the path is missing, 4 too many open files, 5 no
+// access (also a read-only file or something that is no file); any other
+// failure gives the system's own error number.
+std::string InOutErrorText(const FileResult& result);
 
 // One value of a section.
 class TStringObject {

@@ -283,7 +283,9 @@ FileResult replaceFile(const std::string& path, std::string_view content, const 
         return fromErrno(errno);
     auto fail = [&](int systemError) {
         ::unlink(temporary.c_str());
-        return fromErrno(systemError);
+        FileResult result = fromErrno(systemError);
+        result.whileWriting = true;
+        return result;
     };
     if (exists) {
         // The file stays the user's, with the permissions they gave it, even

@@ -30,7 +30,8 @@ enum class FileError {
 
 struct FileResult {
     FileError error = FileError::None;
-    int systemError = 0;  // errno, where the system gave one
+    int systemError = 0;      // errno, where the system gave one
+    bool whileWriting = false;  // the new file was made, then writing, flushing or renaming it failed
     bool ok() const { return error == FileError::None; }
     explicit operator bool() const { return ok(); }
 };

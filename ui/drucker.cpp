@@ -400,8 +400,12 @@ TPrintCommand::TPrintCommand(TTamraStat& window)
 {
     setObjectName("TPrintCommand");
     PrintDialog = [](QPrinter& printer, QWidget* parent) {
-        QPrintDialog dialog(&printer, parent);
-        return dialog.exec() == QDialog::Accepted;
+        QPrintDialog dialog(&printer, parent);  // gathering the printers takes its time, under the hourglass
+        // Inside the dialog the user works: the normal pointer there.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        QApplication::restoreOverrideCursor();
+        return accepted;
     };
     window.OnPrint = [this] { MenuDruckenClick(); };
     window.OnPrintPreview = [this] { MenuSeitenansichtClick(); };
@@ -427,11 +431,12 @@ void TPrintCommand::MenuSeitenansichtClick()
 
 void TPrintCommand::MenuDruckenClick()
 {
+    // The hourglass from the start, as the program always did: the dialog
+    // takes a moment to gather the printers, and printing follows it.
+    WaitCursor wait;
     QPrinter printer(QPrinter::HighResolution);
-    // The print dialog keeps the normal pointer: the user has to work in it.
     if (!PrintDialog || !PrintDialog(printer, &window_))
         return;
-    WaitCursor wait;
     try {
         PrintTransactions(window_, printer);
     } catch (const std::exception& e) {

@@ -85,8 +85,8 @@ const LoadCase loadCases[] = {
      "[A]\r\na = 1\r\n\r\nb = 2\r\n\r\n\r\n[B]\r\nc = 3\r\n", {{"A", "a", "1"}, {"A", "b", "2"}, {"B", "c", "3"}}},
     {"a line without an equals sign is a value with an empty key",
      "[A]\r\nnur text\r\n", {{"A", "", "nur text"}}},
-    {"a header followed by a remark is still a header",
-     "[A] # window\r\nk = v\r\n", {{"A", "k", "v"}}},
+    {"a remark after a header leaves a blank behind the bracket: no header, a value with an empty key",
+     "[A] # window\r\nk = v\r\n", {{"[]", "", "[A]"}, {"[]", "k", "v"}, {"A", "k", "?"}}},
     {"blanks inside the brackets of a header are not part of the name",
      "[ A ]\r\nk = v\r\n", {{"A", "k", "v"}}},
     {"lines ended by LF alone load the same",
@@ -428,8 +428,14 @@ TEST(SettingsSaveAtomic, TemporaryFilesOfKilledSavesAreClearedAndThoseOfRunningO
 
 // Tries a save that cannot succeed and checks that it raises the error and
 // leaves the file in the way, and the folder, as they were.
+// A file that cannot be created says so as the runtime's input/output error;
+// one whose lines cannot be written, with the settings file's own text.
+const std::string kCannotCreateNoAccess = "E/A-Fehler 5";
+const std::string kCannotCreateNoFolder = "E/A-Fehler 3";
+const std::string kLinesNotWritten = "Fehler beim Zugriff auf die Ini-Datei!";
+
 void expectSaveFailsAndKeepsOldFile(const std::string& path, const std::string& oldFile,
-                                    const std::string& folder)
+                                    const std::string& folder, const std::string& message)
 {
     const std::string before = readFile(oldFile);
     const auto entriesBefore = folder.empty() ? std::vector<std::string>{} : folderEntries(folder);
@@ -441,7 +447,7 @@ void expectSaveFailsAndKeepsOldFile(const std::string& path, const std::string& 
             ini.Save();
             ADD_FAILURE() << "the save did not fail";
         } catch (const EIniFileIOError& e) {
-            EXPECT_STREQ(e.what(), "Fehler beim Zugriff auf die Ini-Datei!");
+            EXPECT_EQ(e.what(), message);
         }
     }  // the save on the way out fails quietly
     EXPECT_EQ(readFile(oldFile), before);
@@ -459,7 +465,7 @@ TEST(SettingsSaveFailure, ReadOnlyFolder)
     TempDir dir;
     writeFile(dir.file("zvm.ini"), kOldContent);
     ::chmod(dir.path().c_str(), 0555);
-    expectSaveFailsAndKeepsOldFile(dir.file("zvm.ini"), dir.file("zvm.ini"), dir.path());
+    expectSaveFailsAndKeepsOldFile(dir.file("zvm.ini"), dir.file("zvm.ini"), dir.path(), kCannotCreateNoAccess);
     ::chmod(dir.path().c_str(), 0755);
 }
 
@@ -474,7 +480,7 @@ TEST(SettingsSaveFailure, DiskFillsUpWhileTheFileIsWritten)
     small.rlim_cur = 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    expectSaveFailsAndKeepsOldFile(dir.file("zvm.ini"), dir.file("zvm.ini"), dir.path());
+    expectSaveFailsAndKeepsOldFile(dir.file("zvm.ini"), dir.file("zvm.ini"), dir.path(), kLinesNotWritten);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 }
@@ -483,13 +489,23 @@ TEST(SettingsSaveFailure, FolderOfTheFileIsAFile)
 {
     TempDir dir;
     writeFile(dir.file("zvm.ini"), kOldContent);  // stands where the folder should be
-    expectSaveFailsAndKeepsOldFile(dir.file("zvm.ini/zvm.ini"), dir.file("zvm.ini"), dir.path());
+    expectSaveFailsAndKeepsOldFile(dir.file("zvm.ini/zvm.ini"), dir.file("zvm.ini"), dir.path(),
+                                   kCannotCreateNoFolder);
+}
+
+// A settings file its owner made read-only is left alone, also by root.
+TEST(SettingsSaveFailure, ReadOnlyFile)
+{
+    TempDir dir;
+    writeFile(dir.file("zvm.ini"), kOldContent);
+    ::chmod(dir.file("zvm.ini").c_str(), 0444);
+    expectSaveFailsAndKeepsOldFile(dir.file("zvm.ini"), dir.file("zvm.ini"), dir.path(), kCannotCreateNoAccess);
 }
 
 TEST(SettingsSaveFailure, FileInAFolderOfTheKernel)
 {
     // An existing file in a folder where nobody, not even root, creates files.
-    expectSaveFailsAndKeepsOldFile("/proc/version", "/proc/version", "");
+    expectSaveFailsAndKeepsOldFile("/proc/version", "/proc/version", "", kCannotCreateNoAccess);
 }
 
 TEST(SettingsSaveFailure, SaveSucceedsOnceTheObstacleIsGone)

@@ -121,7 +121,8 @@ TEST(WindowSettings, AnUnwritableSettingsFileIsReportedOnceAndTheWindowStillClos
     std::filesystem::remove_all(w.dir.path());
     std::ofstream(w.dir.path()) << "not a folder";
     w.window->Beenden1Click();
-    EXPECT_EQ(errors, QStringList{QString::fromUtf8("Fehler beim Zugriff auf die Ini-Datei!")});
+    // It cannot even be created: the runtime's input/output error, "path not found".
+    EXPECT_EQ(errors, QStringList{QStringLiteral("E/A-Fehler 3")});
     EXPECT_FALSE(w.window->isVisible());
     std::filesystem::remove(w.dir.path());
     std::filesystem::create_directory(w.dir.path());
