@@ -183,7 +183,7 @@ void TFormAbt::LabelClick()
     panelExpl_->repaint();
     QCoreApplication::processEvents();
 
-    if (OpenUrlInBrowser(wwwLabel_->text().toStdString(), opener_) < 0 && messages_)
+    if (!OpenInBrowser(wwwLabel_->text()) && messages_)
         messages_->ShowNotice(QStringLiteral("Fehler"), QStringLiteral("Sie haben keinen Webbrowser installiert!"),
                               1, this);
 

@@ -2,7 +2,6 @@
 // The about box: the program's picture and name, its version, three notice
 // lines and the link to the project's web page.
 
-#include "system/Browser.h"
 
 #include <QColor>
 #include <QDialog>
@@ -23,7 +22,6 @@ public:
     TFormAbt(const QString& versionText, TMeldungsfenster* messages, QWidget* parent = nullptr);
 
     // The program that opens the link (xdg-open unless a test says otherwise).
-    void SetUrlOpener(const UrlOpener& opener) { opener_ = opener; }
 
     // Info1Click: shows the box modally, centred over owner but pulled back
     // inside owner's screen and never above or left of it.
@@ -51,7 +49,6 @@ private:
     void paintLink(const QColor& colour);
 
     TMeldungsfenster* messages_;
-    UrlOpener opener_;
     QColor linkNormal_;
     QColor linkHover_;
 

@@ -2,6 +2,7 @@
 
 #include "system/Folders.h"
 #include "system/IniFile.h"
+#include "ui/ApplicationTitle.h"
 #include "ui/Export.h"
 #include "ui/FileProblem.h"
 #include "ui/Installation.h"
@@ -103,7 +104,7 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     qInstallMessageHandler(quietQtNotes);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
-    QApplication::setApplicationDisplayName(title);
+    SetApplicationTitle(title);
 
     // zvm.ini is only read: this mode must leave the user's file exactly as
     // it was (a window may be running beside it).

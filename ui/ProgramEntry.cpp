@@ -46,6 +46,17 @@ void loadGermanQtTexts(QApplication& app)
 
 }  // namespace
 
+void ConfigureApplication(QApplication& app, const QString& title)
+{
+    // No application display name: Qt would add it to the caption of every
+    // window ("Namenverwaltung — Zentavo V1.63").
+    QApplication::setApplicationName("Zentavo");
+    SetApplicationTitle(title);
+    QGuiApplication::setDesktopFileName(DesktopFileName());
+    QApplication::setWindowIcon(ApplicationIcon());
+    loadGermanQtTexts(app);
+}
+
 int RunProgram(int argc, char** argv)
 {
     const QString version = versionText("/proc/self/exe");
@@ -55,12 +66,7 @@ int RunProgram(int argc, char** argv)
         return RunCommandLine(command, argc, argv, title);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Zentavo");
-    QApplication::setApplicationDisplayName(title);
-    SetApplicationTitle(title);
-    QGuiApplication::setDesktopFileName(DesktopFileName());
-    QApplication::setWindowIcon(ApplicationIcon());
-    loadGermanQtTexts(app);
+    ConfigureApplication(app, title);
 
     SingleInstance instance;
     if (!instance.TryBecomeFirst()) {

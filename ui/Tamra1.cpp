@@ -8,6 +8,7 @@
 #include "ui/Convert.h"
 #include "ui/FileProblem.h"
 #include "ui/Pictures.h"
+#include "ui/StatusLine.h"
 #include "ui/Tamra2.h"
 #include "ui/TransactionsPage.h"
 
@@ -130,7 +131,7 @@ void TTamraStat::buildFrame()
 
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
-    Status = new QLabel(QStringLiteral(" Programm wird gestartet ..."), central);
+    Status = new StatusLine(31, windowFont().pixelSize(), central);
     Status->setObjectName("Status");
     Status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -143,6 +144,7 @@ void TTamraStat::buildFrame()
     Status->setFixedHeight(41);
     Status->setMinimumWidth(0);
     Status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Status->showText(QStringLiteral(" Programm wird gestartet ..."));
     top->addWidget(Status, 1);
 
     ToolBar1 = new QWidget(central);
@@ -208,6 +210,11 @@ void TTamraStat::buildFrame()
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName("StatusBar1");
     setStatusBar(StatusBar1);
+    // A permanent part of the bar: a menu entry's tip under the pointer
+    // would clear a temporary message.
+    StatusHint = new QLabel(StatusBar1);
+    StatusHint->setObjectName("StatusHint");
+    StatusBar1->addPermanentWidget(StatusHint, 1);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -228,7 +235,7 @@ void TTamraStat::buildMenu()
     MenuDrucken = addMenuEntry(datei, "MenuDrucken", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
     MenuSeitenansicht = addMenuEntry(datei, "MenuSeitenansicht", QStringLiteral("Seitenansicht..."));
     datei->addSeparator();
-    Beenden1 = addMenuEntry(datei, "Beenden1", QStringLiteral("&Beenden"));
+    Beenden1 = addMenuEntry(datei, "Beenden1", QStringLiteral("&Beenden"), QKeySequence::Quit);
 
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     Auswahlkopieren1 = addMenuEntry(bearbeiten, "Auswahlkopieren1", QStringLiteral("&Auswahl kopieren"));
@@ -239,6 +246,7 @@ void TTamraStat::buildMenu()
     MenuArchivbenutzen = addMenuEntry(optionen, "MenuArchivbenutzen", QStringLiteral("&Archiv benutzen"));
     MenuArchivbenutzen->setCheckable(true);
     MenuArchivbenutzen->setChecked(true);
+    ReadAgainAction = addMenuEntry(optionen, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
 
     QMenu* terminal = menuBar()->addMenu(QStringLiteral("&Terminal"));
     terminal->setObjectName("Terminal1");
@@ -275,6 +283,7 @@ void TTamraStat::buildMenu()
         MenuArchivbenutzen->setChecked(!MenuArchivbenutzen->isChecked());
         MenuArchivbenutzenClick();
     });
+    connect(ReadAgainAction, &QAction::triggered, this, [this] { ReadCardsAgain(); });
     connect(MenuProgrammaktualisieren, &QAction::triggered, this, [this, call] { call(OnUpdateProgram); });
     connect(MenuTreiberaktualisieren, &QAction::triggered, this, [this, call] { call(OnUpdateDriver); });
     connect(Inhalt1, &QAction::triggered, this, [this, call] { call(OnHelp); });
@@ -288,6 +297,24 @@ void TTamraStat::buildMenu()
         if (isEnabled())
             call(OnExport);
     });
+}
+
+// The window's size in the settings is its outer size, frame included. The
+// frame is known only once the window manager has put one around the window:
+// then the inside is made as much smaller as the frame takes.
+bool TTamraStat::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    const QEvent::Type type = event->type();
+    if (frameTaken_ || !(type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
+        return handled;
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        return handled;
+    frameTaken_ = true;
+    setMinimumSize(QSize(kMinWidth, kMinHeight) - frame);
+    resize(outerSize_ - frame);
+    return handled;
 }
 
 void TTamraStat::changeEvent(QEvent* event)
@@ -370,7 +397,9 @@ void TTamraStat::LoadWindowSettings(const QRect& screen)
 {
     const int w = std::max(settings_.ReadInteger(kForm, "breite", 620), kMinWidth);
     const int h = std::max(settings_.ReadInteger(kForm, "hoehe", 440), kMinHeight);
-    resize(w, h);
+    outerSize_ = QSize(w, h);
+    const QSize frame = frameTaken_ ? frameGeometry().size() - size() : QSize(0, 0);
+    resize(outerSize_ - frame);
     // Negative: centred. A window hanging over the right or bottom edge is
     // pulled back; on a screen smaller than the window the result may stay negative.
     auto place = [](int pos, int screenSize, int size) {
@@ -388,8 +417,8 @@ void TTamraStat::LoadWindowSettings(const QRect& screen)
 
 void TTamraStat::SaveWindowSettings()
 {
-    settings_.WriteString(kForm, "breite", std::to_string(width()));
-    settings_.WriteString(kForm, "hoehe", std::to_string(height()));
+    settings_.WriteString(kForm, "breite", std::to_string(frameGeometry().width()));
+    settings_.WriteString(kForm, "hoehe", std::to_string(frameGeometry().height()));
     settings_.WriteString(kForm, "links", std::to_string(x()));
     settings_.WriteString(kForm, "oben", std::to_string(y()));
     settings_.WriteString(kForm, "dm", DMKnopf->isChecked() ? "1" : "0");
@@ -457,7 +486,7 @@ void TTamraStat::closeEvent(QCloseEvent* event)
 
 void TTamraStat::ShowStatus(const QString& text)
 {
-    Status->setText(" " + text);
+    Status->showText(" " + text);
     Status->repaint();  // at once: the read blocks the event loop
     emit statusShown(text);
 }
@@ -476,6 +505,7 @@ void TTamraStat::ResetPages()
     SystemListBox->clear();
     BuchungenSheet->SetTransactionColumns();
     VerlaufSheet->Clear();
+    StatusHint->clear();
     // After the rows that point into it: a read that breaks off must not let
     // the currency buttons or an export bring back the last card's list.
     Transactions.Clear();
@@ -509,9 +539,10 @@ void TTamraStat::FillTransactionsPage()
 {
     passDisplayCurrency();
     BuchungenSheet->SetTransactionColumns();
-    if (Transactions.IsEmpty()) {
-        StatusBar1->showMessage(QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden."));
-    } else {
+    // The hint belongs to the card shown: another card's rows end it.
+    StatusHint->setText(Transactions.IsEmpty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
+                                               : QString());
+    if (!Transactions.IsEmpty()) {
         BuchungenSheet->Fill(Transactions, [this](const QString& nr) { return TerminalName(nr); });
     }
     VerlaufSheet->Fill(Transactions, [this](const QString& nr) { return TerminalName(nr); });
@@ -805,9 +836,26 @@ void TTamraStat::TerminalNameKnopfClick()
 void TTamraStat::MenuArchivbenutzenClick()
 {
     MenuArchivbenutzen->setChecked(!MenuArchivbenutzen->isChecked());
+    // Only the logs of a complete read, of the card still shown, may be
+    // merged: half a log would show invented gaps and rewrite the archive.
+    // Otherwise the option waits for the next read.
+    if (!CardDataValid || LastReadOutcome != ReadOutcome::Complete)
+        return;
     mergeTransactions();
     FillTransactionsPage();
     reportArchiveProblem();
+}
+
+void TTamraStat::ReadCardsAgain()
+{
+    if (!Pcsc || InTimer)
+        return;
+    // Forgetting that a card was seen makes the next look at the reader
+    // read it, exactly as if it had just been put in.
+    for (uint8_t& state : LastReaderState)
+        if (state == csFree)
+            state = csEmpty;
+    Timer1Timer();
 }
 
 // Every log of the card is cached: merging again sends no command.

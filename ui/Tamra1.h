@@ -8,6 +8,7 @@
 #include "geldkarte/GeldKart.h"
 #include "transactions/CardMerge.h"
 #include "transactions/buclist.h"
+#include "ui/StatusLine.h"
 
 #include <QAction>
 #include <QLabel>
@@ -53,7 +54,7 @@ public:
     ~TTamraStat() override;
 
     // ---- controls ----
-    QLabel* Status;
+    StatusLine* Status;
     QWidget* ToolBar1;  // the flat bar holding the two currency buttons
     QToolButton* DMKnopf;
     QToolButton* EuroKnopf;
@@ -65,6 +66,7 @@ public:
     QListWidget* Kartendatenlistbox;
     QListWidget* SystemListBox;
     QStatusBar* StatusBar1;
+    QLabel* StatusHint;  // the status bar's one text
     QTimer* Timer1;
     QAction* MenuSpeichern;
     QAction* MenuCsvExport;
@@ -75,6 +77,7 @@ public:
     QAction* Kopieren1;
     QAction* AlleDatenkopieren1;
     QAction* MenuArchivbenutzen;
+    QAction* ReadAgainAction;  // "Karte neu lesen", F5
     QAction* MenuProgrammaktualisieren;
     QAction* MenuTreiberaktualisieren;
     QAction* Inhalt1;
@@ -127,6 +130,8 @@ public:
     void DMKnopfClick();
     void EuroKnopfClick();
     void MenuArchivbenutzenClick();
+    // Reads every card in a reader again, without its being taken out.
+    void ReadCardsAgain();
     void Beenden1Click();
 
     TIniFile& Settings() { return settings_; }
@@ -154,6 +159,7 @@ signals:
     void statusShown(const QString& text);
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -185,6 +191,8 @@ private:
     std::unique_ptr<ICardTransmitter> transmitter_;
     TwoColumnDelegate* delegate_ = nullptr;
     bool closing_ = false;
+    QSize outerSize_;          // breite and hoehe: the size with the frame
+    bool frameTaken_ = false;  // the window manager has framed the window
     bool serviceLost_ = false;
     int heldNoticeReader_ = -1;  // the reader whose card another program holds, as the status says
     QStringList reportedArchives_;

@@ -2,7 +2,9 @@
 
 #include "ui/ApplicationTitle.h"
 
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace zentavo::ui {
 namespace {
@@ -19,15 +21,15 @@ QString server()
     return address;
 }
 
-int openOrComplain(QWidget* parent, const QString& address, const UrlOpener& opener)
+bool openOrComplain(QWidget* parent, const QString& address)
 {
-    const int result = OpenUrlInBrowser(address.toStdString(), opener);
-    if (result < 0) {
+    const bool opened = OpenInBrowser(address);
+    if (!opened) {
         QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(),
                         QStringLiteral("Es wurde kein Web-Browser gefunden."), QMessageBox::Ok, parent);
         box.exec();
     }
-    return result;
+    return opened;
 }
 
 }  // namespace
@@ -48,14 +50,19 @@ QString DriverUpdateAddress()
     return server() + QStringLiteral("/dbu/update/1/pdrb") + QStringLiteral("PC/SC");
 }
 
-int MenuProgrammaktualisierenClick(QWidget* parent, const UrlOpener& opener)
+bool OpenInBrowser(const QString& address)
 {
-    return openOrComplain(parent, ProgramUpdateAddress(), opener);
+    return QDesktopServices::openUrl(QUrl(address));
 }
 
-int MenuTreiberaktualisierenClick(QWidget* parent, const UrlOpener& opener)
+bool MenuProgrammaktualisierenClick(QWidget* parent)
 {
-    return openOrComplain(parent, DriverUpdateAddress(), opener);
+    return openOrComplain(parent, ProgramUpdateAddress());
+}
+
+bool MenuTreiberaktualisierenClick(QWidget* parent)
+{
+    return openOrComplain(parent, DriverUpdateAddress());
 }
 
 }  // namespace zentavo::ui

@@ -1,8 +1,6 @@
 #pragma once
 // The program's web addresses and the two update entries of the help menu.
 
-#include "system/Browser.h"
-
 #include <QString>
 
 class QWidget;
@@ -15,11 +13,16 @@ QString ProjectPageAddress();
 QString ProgramUpdateAddress();
 QString DriverUpdateAddress();
 
+// Hands the address to the desktop's URL opener (xdg-open, or the desktop
+// portal in a sandbox), which starts the user's browser. False when the
+// desktop has nothing to open it with.
+bool OpenInBrowser(const QString& address);
+
 // The hidden help menu entries "neuestes &Update downloaden" and "neuesten
 // &Treiber downloaden": open their page in the browser. When no browser can
 // be found they say so in a plain message box (caption: the application
-// title). The browser's result (see OpenUrlInBrowser).
-int MenuProgrammaktualisierenClick(QWidget* parent, const UrlOpener& opener = UrlOpener{});
-int MenuTreiberaktualisierenClick(QWidget* parent, const UrlOpener& opener = UrlOpener{});
+// title). True when the page went to a browser.
+bool MenuProgrammaktualisierenClick(QWidget* parent);
+bool MenuTreiberaktualisierenClick(QWidget* parent);
 
 }  // namespace zentavo::ui

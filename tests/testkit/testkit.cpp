@@ -4,6 +4,8 @@
 #include <winscard.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -271,6 +273,76 @@ std::vector<std::string> SimCard::log() const
 void SimCard::clearLog() const
 {
     std::ofstream(logPath_, std::ios::trunc);
+}
+
+// ---- a desktop of the test's own ----------------------------------------------
+
+namespace {
+
+// Starts a program with its output thrown away, and its error output too
+// unless a descriptor it must keep is given.
+pid_t spawn(const std::vector<std::string>& args, int keepOpen = -1)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, STDOUT_FILENO);
+    if (keepOpen < 0)
+        dup2(devNull, STDERR_FILENO);  // twm's notes on missing font charsets
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
+VirtualDesktop::VirtualDesktop()
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return;
+    // -displayfd: the server picks a free display and names it once it
+    // listens. Its lock file and socket go to a /tmp of its own, so nothing of
+    // it lands in the shared /tmp; clients reach it by its abstract socket.
+    std::vector<std::string> args = {"unshare", "--mount"};
+    if (geteuid() != 0)
+        args.push_back("--map-root-user");
+    args.insert(args.end(), {"sh", "-c",
+                             "mount -t tmpfs tmpfs /tmp && exec Xvfb -displayfd " + std::to_string(ready[1]) +
+                                 " -screen 0 1280x1024x24 -nolisten tcp"});
+    serverPid_ = spawn(args, ready[1]);
+    close(ready[1]);
+    std::string number;
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ready[0]);
+    if (number.empty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return;
+    }
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+
+    // Plain fonts of the X server's own, which every Xvfb has.
+    const std::string config = dir_.file("twmrc");
+    std::ofstream(config) << "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                             "IconFont \"fixed\"\nIconManagerFont \"fixed\"\nRandomPlacement\n";
+    windowManagerPid_ = spawn({"twm", "-display", display_, "-f", config});
+}
+
+VirtualDesktop::~VirtualDesktop()
+{
+    for (int pid : {windowManagerPid_, serverPid_}) {
+        if (pid <= 0)
+            continue;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 }  // namespace testkit

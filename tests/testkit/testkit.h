@@ -123,6 +123,26 @@ private:
     long result_ = -1;
 };
 
+// A desktop of the test's own: an X server in memory (Xvfb) on a free display
+// and a window manager that frames windows (twm), as on a user's desktop.
+// DISPLAY names it from construction on; make it before the QApplication.
+class VirtualDesktop {
+public:
+    VirtualDesktop();
+    ~VirtualDesktop();
+    VirtualDesktop(const VirtualDesktop&) = delete;
+    VirtualDesktop& operator=(const VirtualDesktop&) = delete;
+    // False when the X server could not be started (its message on stderr).
+    bool running() const { return !display_.empty(); }
+    const std::string& display() const { return display_; }
+
+private:
+    TempDir dir_;
+    std::string display_;
+    int serverPid_ = -1;
+    int windowManagerPid_ = -1;
+};
+
 // The event state that pcscd reports for a reader right now (0 on failure).
 unsigned long readerEventState(const std::string& reader);
 

@@ -1,6 +1,7 @@
 // The about box: its texts, where it appears, the web link and its keys.
 
 #include "modal_helpers.h"
+#include "tests/ui/url_catcher.h"
 
 #include "ui/AboutBox.h"
 #include "ui/Colours.h"
@@ -155,25 +156,24 @@ TEST_F(AboutBox, AppearsOverTheMainWindowInsideTheScreen)
     }
 }
 
-// What a click on the link leads to, by what the desktop's opener answers.
+// What a click on the link leads to, by whether the desktop has a browser.
 struct LinkCase {
     const char* name;
-    int openerExit;
-    bool errorShown;
+    bool browser;
 };
 
 const LinkCase linkCases[] = {
-    {"no browser available: the message window says so", 3, true},
-    {"browser started: no message", 0, false},
-    {"browser found but failing to start: not reported", 1, false},
+    {"no browser available: the message window says so", false},
+    {"browser started: no message", true},
 };
 
 TEST_F(AboutBox, ClickOnTheLinkOpensTheProjectPage)
 {
     for (const LinkCase& c : linkCases) {
         SCOPED_TRACE(c.name);
-        modal::FakeOpener opener(c.openerExit);
-        box.SetUrlOpener(opener.opener());
+        std::unique_ptr<testkit::UrlCatcher> browser;
+        if (c.browser)
+            browser = std::make_unique<testkit::UrlCatcher>();
         box.show();
         QWidget* panel = child(box, "PanelExpl");
 
@@ -189,9 +189,10 @@ TEST_F(AboutBox, ClickOnTheLinkOpensTheProjectPage)
 
         QTest::mouseClick(child<QLabel>(box, "WWWLabel"), Qt::LeftButton);
 
-        EXPECT_EQ(opener.addresses(), std::vector<std::string>{ProjectPageAddress().toStdString()});
-        EXPECT_EQ(watch.count(), c.errorShown ? 1 : 0);
-        if (c.errorShown) {
+        if (browser)
+            EXPECT_EQ(browser->addresses(), std::vector<std::string>{ProjectPageAddress().toStdString()});
+        EXPECT_EQ(watch.count(), c.browser ? 0 : 1);
+        if (!c.browser) {
             EXPECT_EQ(caption, QStringLiteral("Fehler"));
             EXPECT_EQ(firstLine, QStringLiteral("Sie haben keinen Webbrowser installiert!"));
             EXPECT_TRUE(panelShownMeanwhile);
@@ -204,9 +205,7 @@ TEST_F(AboutBox, ClickOnTheLinkOpensTheProjectPage)
 
 TEST_F(AboutBox, SecondClickWhileTheNoticeShowsDoesNothing)
 {
-    modal::FakeOpener opener(3);
-    box.SetUrlOpener(opener.opener());
-    box.show();
+    box.show();  // no browser on this desktop
     int errors = 0;
     modal::Watch<TMeldungsfenster> watch(
         [&](TMeldungsfenster* window) {
@@ -219,7 +218,6 @@ TEST_F(AboutBox, SecondClickWhileTheNoticeShowsDoesNothing)
 
     QTest::mouseClick(child<QLabel>(box, "WWWLabel"), Qt::LeftButton);
 
-    EXPECT_EQ(opener.addresses().size(), 1u);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

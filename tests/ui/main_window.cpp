@@ -89,7 +89,7 @@ TEST_F(MainWindow, ReadsACardPresentAtStartOnTheFirstTick)
                                      QString::fromUtf8("Lese Börsendaten ..."), "Guthaben: 135,45 EUR",
                                      QString::fromUtf8("Lese Ladevorgänge ..."),
                                      QString::fromUtf8("Lese Abbuchungsvorgänge ..."), "Guthaben: 135,45 EUR"}));
-    EXPECT_EQ(window->Status->text(), " Guthaben: 135,45 EUR");
+    EXPECT_EQ(window->Status->fullText(), " Guthaben: 135,45 EUR");
     EXPECT_EQ(lines(window->Kartendatenlistbox),
               (QStringList{QString::fromUtf8("Kartentyp:Börsenkarte"), "Kartennummer:4711081522",
                            "Pineingaben:es verbleiben 3 von 3 Versuchen", "aktuelles Guthaben:135,45 EUR",
@@ -143,7 +143,7 @@ TEST_F(MainWindow, CurrencyButtonsConvertWithoutTouchingTheCard)
     EXPECT_EQ(eur[5], "Transaktionsbetrag:204,52 EUR");
     for (int i : {0, 1, 2, 6, 7, 8, 9, 10, 11, 12})
         EXPECT_EQ(eur[i], dm[i]) << "only the amounts change, line " << i;
-    EXPECT_EQ(window->Status->text(), " Guthaben: 64,42 EUR");
+    EXPECT_EQ(window->Status->fullText(), " Guthaben: 64,42 EUR");
     EXPECT_EQ(card.log().size(), commands) << "no command after the read";
 }
 
@@ -210,7 +210,7 @@ TEST_F(MainWindow, ACardHeldByAnotherProgramIsNamedSoAndReadWhenItIsLetGo)
     open();
     tick();
     tick();
-    EXPECT_EQ(window->Status->text(), " Karte wird von einem anderen Programm verwendet ...");
+    EXPECT_EQ(window->Status->fullText(), " Karte wird von einem anderen Programm verwendet ...");
     EXPECT_EQ(statuses.count("Karte wird von einem anderen Programm verwendet ..."), 1) << "said once";
     EXPECT_TRUE(card.log().empty()) << "nothing sent to a card another program holds";
     other.letGo();

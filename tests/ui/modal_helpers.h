@@ -2,7 +2,6 @@
 // Acting on modal windows from inside their own event loop, and stand-ins for
 // the desktop's URL opener.
 
-#include "system/Browser.h"
 #include "tests/testkit/testkit.h"
 
 #include <QApplication>
@@ -77,33 +76,6 @@ private:
     QTimer timer_;
     int count_ = 0;
     bool busy_ = false;
-};
-
-// A stand-in for xdg-open: writes each address it is given as a line of its
-// log and ends with the given exit code (xdg-open's 3: no browser available).
-class FakeOpener {
-public:
-    explicit FakeOpener(int exitCode)
-    {
-        const std::string script = dir_.file("opener");
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << dir_.file("log") << "'\nexit "
-                              << exitCode << "\n";
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        opener_.program = script;
-    }
-    const zentavo::UrlOpener& opener() const { return opener_; }
-    std::vector<std::string> addresses() const
-    {
-        std::vector<std::string> lines;
-        std::ifstream in(dir_.file("log"));
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        return lines;
-    }
-
-private:
-    testkit::TempDir dir_;
-    zentavo::UrlOpener opener_;
 };
 
 }  // namespace modal

@@ -7,15 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ostream>
-
-// Readable failure messages for Qt's strings.
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 int main(int argc, char** argv)
 {

@@ -2,6 +2,7 @@
 // message when no browser can be found.
 
 #include "modal_helpers.h"
+#include "tests/ui/url_catcher.h"
 
 #include "ui/ApplicationTitle.h"
 #include "ui/WebLinks.h"
@@ -9,27 +10,25 @@
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace zentavo::ui;
 
 namespace {
 
 struct UpdateCase {
     const char* name;
-    int (*entry)(QWidget*, const zentavo::UrlOpener&);
+    bool (*entry)(QWidget*);
     const char* path;  // behind the project's address
-    int openerExit;
-    bool complains;
+    bool browser;      // the desktop has a browser
 };
 
 const UpdateCase cases[] = {
-    {"program update opens its page", MenuProgrammaktualisierenClick, "/dbu/update/1/p13b08147", 0, false},
-    {"program update without a browser says so", MenuProgrammaktualisierenClick, "/dbu/update/1/p13b08147", 3,
-     true},
+    {"program update opens its page", MenuProgrammaktualisierenClick, "/dbu/update/1/p13b08147", true},
+    {"program update without a browser says so", MenuProgrammaktualisierenClick, "/dbu/update/1/p13b08147", false},
     {"driver update opens the page of the PC/SC driver", MenuTreiberaktualisierenClick, "/dbu/update/1/pdrbPC/SC",
-     0, false},
-    {"driver update without a browser says so", MenuTreiberaktualisierenClick, "/dbu/update/1/pdrbPC/SC", 3, true},
-    {"a browser that fails to start is not reported", MenuTreiberaktualisierenClick, "/dbu/update/1/pdrbPC/SC", 1,
-     false},
+     true},
+    {"driver update without a browser says so", MenuTreiberaktualisierenClick, "/dbu/update/1/pdrbPC/SC", false},
 };
 
 TEST(UpdateEntries, OpenTheirPageOrSayThatNoBrowserWasFound)
@@ -40,7 +39,9 @@ TEST(UpdateEntries, OpenTheirPageOrSayThatNoBrowserWasFound)
         server.chop(1);
     for (const UpdateCase& c : cases) {
         SCOPED_TRACE(c.name);
-        modal::FakeOpener opener(c.openerExit);
+        std::unique_ptr<testkit::UrlCatcher> browser;
+        if (c.browser)
+            browser = std::make_unique<testkit::UrlCatcher>();
         QString caption, text;
         bool hasIcon = true;
         int buttons = 0;
@@ -53,11 +54,12 @@ TEST(UpdateEntries, OpenTheirPageOrSayThatNoBrowserWasFound)
             },
             [](QMessageBox* box) { box->accept(); });
 
-        c.entry(nullptr, opener.opener());
+        EXPECT_EQ(c.entry(nullptr), c.browser);
 
-        EXPECT_EQ(opener.addresses(), std::vector<std::string>{(server + QString::fromUtf8(c.path)).toStdString()});
-        ASSERT_EQ(watch.count(), c.complains ? 1 : 0);
-        if (c.complains) {
+        if (browser)
+            EXPECT_EQ(browser->addresses(), std::vector<std::string>{(server + QString::fromUtf8(c.path)).toStdString()});
+        ASSERT_EQ(watch.count(), c.browser ? 0 : 1);
+        if (!c.browser) {
             EXPECT_EQ(caption, QStringLiteral("Zentavo V1.63"));
             EXPECT_EQ(text, QStringLiteral("Es wurde kein Web-Browser gefunden."));
             EXPECT_FALSE(hasIcon);

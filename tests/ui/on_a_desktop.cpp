@@ -1,0 +1,164 @@
+// The program's windows on a desktop as a user has one: an X server with a
+// window manager that frames every window and shows its caption.
+
+#include "system/IniFile.h"
+#include "tests/testkit/testkit.h"
+#include "ui/AboutBox.h"
+#include "ui/MessageWindow.h"
+#include "ui/ProgramEntry.h"
+#include "ui/Tamra1.h"
+#include "ui/Tamra2.h"
+#include "ui/Tamra3.h"
+#include "ui/WebLinks.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+
+namespace {
+
+// The caption the window manager shows: the window's _NET_WM_NAME.
+QString captionShown(QWidget& window)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_NAME"});
+    xprop.waitForFinished(5000);
+    const QByteArray out = xprop.readAllStandardOutput().trimmed();
+    const qsizetype quote = out.indexOf('"');
+    if (quote < 0)
+        return QString::fromUtf8(out);
+    // Without a UTF-8 locale xprop writes bytes beyond ASCII as "\303".
+    QByteArray bytes;
+    for (qsizetype i = quote + 1; i < out.size() - 1; ++i) {
+        if (out[i] == '\\' && i + 3 < out.size()) {
+            bytes += char(out.mid(i + 1, 3).toInt(nullptr, 8));
+            i += 3;
+        } else {
+            bytes += out[i];
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
+// Shows the window and waits until the window manager has framed it.
+bool showFramed(QWidget& window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (window.frameGeometry().size() == window.size() && t.elapsed() < 5000)
+        QTest::qWait(20);
+    QTest::qWait(50);  // and the window has taken its size within the frame
+    return window.frameGeometry().size() != window.size();
+}
+
+class OnADesktop : public testing::Test {
+protected:
+    void SetUp() override { ConfigureApplication(*qApp, QStringLiteral("Zentavo V1.63")); }
+
+    std::unique_ptr<TTamraStat> mainWindow(const std::string& settingsText)
+    {
+        std::ofstream(dir.file("zvm.ini"), std::ios::binary) << settingsText;
+        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
+        return std::make_unique<TTamraStat>(*settings, dir.path() + "/", QStringLiteral("Zentavo V1.63"));
+    }
+
+    testkit::TempDir dir;
+    std::unique_ptr<TIniFile> settings;
+};
+
+// Only the main window carries the program's version; a dialog shows its own
+// caption and nothing else.
+TEST_F(OnADesktop, EveryWindowShowsItsOwnCaption)
+{
+    auto window = mainWindow("");
+    TMeldungsfenster message(window.get());
+    message.LayoutNotice(QStringLiteral("Zentavo"), QStringLiteral("Eine Meldung"), TMeldungsfenster::Error);
+    TNumName names(*settings, window.get());
+    TFormAbt about(QStringLiteral("V1.63"), &message, window.get());
+    TTamraPin pin(window.get());
+    const std::pair<QWidget*, QString> cases[] = {
+        {window.get(), "Zentavo V1.63"},
+        {&message, "Zentavo"},
+        {&names, "Namenverwaltung"},
+        {&about, QString::fromUtf8("Über...")},
+        {&pin, "PIN-Eingabe"},
+    };
+    for (const auto& [shown, caption] : cases) {
+        SCOPED_TRACE(caption.toStdString());
+        ASSERT_TRUE(showFramed(*shown));
+        EXPECT_EQ(captionShown(*shown), caption);
+        shown->hide();
+    }
+}
+
+// breite and hoehe are the window's size with its frame, so the window keeps
+// its size from one start to the next under a window manager that frames it.
+TEST_F(OnADesktop, TheSizeInTheSettingsIsTheSizeWithTheFrame)
+{
+    std::string text = "[FORM]\r\nbreite = 700\r\nhoehe = 500\r\nlinks = 40\r\noben = 30\r\n";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        auto window = mainWindow(text);
+        ASSERT_TRUE(showFramed(*window));
+        EXPECT_EQ(window->frameGeometry(), QRect(40, 30, 700, 500));
+        EXPECT_LT(window->width(), 700) << "the frame takes its part of the size";
+        window->close();
+        settings.reset();  // freeing the settings writes them
+        text = testkit::readFile(dir.file("zvm.ini"));
+        const TIniFile saved(dir.file("zvm.ini"));
+        EXPECT_EQ(saved.ReadInteger("FORM", "breite", 0), 700);
+        EXPECT_EQ(saved.ReadInteger("FORM", "hoehe", 0), 500);
+    }
+}
+
+// The web links go to the desktop's URL opener: the address reaches it as
+// one argument, untouched by any shell; without an opener the user is told.
+TEST_F(OnADesktop, AWebAddressGoesToTheDesktopsOpener)
+{
+    const std::string opener = dir.file("bin/xdg-open");
+    std::filesystem::create_directories(dir.file("bin"));
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << dir.file("args") << "'\n";
+    ::chmod(opener.c_str(), 0755);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(dir.file("bin")) + ":" + path);
+
+    const QString address = QStringLiteral("https://zentavo.example.org/a?b=1&c=$(id);d");
+    ASSERT_TRUE(OpenInBrowser(address));
+    QElapsedTimer t;
+    t.start();
+    while (!std::filesystem::exists(dir.file("args")) && t.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_EQ(testkit::readFile(dir.file("args")), "1\n" + address.toStdString() + "\n");
+
+    // The opener is gone: the update entry says that no browser was found.
+    std::filesystem::remove(opener);
+    QString said;
+    QTimer::singleShot(0, [&] {
+        QElapsedTimer wait;
+        wait.start();
+        while (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) && wait.elapsed() < 5000)
+            QTest::qWait(20);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            said = box->text();
+            box->accept();
+        }
+    });
+    EXPECT_FALSE(MenuProgrammaktualisierenClick(nullptr));
+    EXPECT_EQ(said, QStringLiteral("Es wurde kein Web-Browser gefunden."));
+    qputenv("PATH", path);
+}
+
+}  // namespace
