@@ -64,11 +64,11 @@ void addTransactionRows(const QTreeView* view, QStringList& lines, bool full)
     }
 }
 
+// Everything from the last dot of the file's name on is its extension, as the
+// program has always taken it: ".daten" is a name with an extension.
 bool hasExtension(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    // A leading dot marks a hidden file, not an extension.
-    return name.lastIndexOf('.') > 0;
+    return QFileInfo(path).fileName().contains('.');
 }
 
 }  // namespace

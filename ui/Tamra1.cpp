@@ -235,7 +235,7 @@ void TTamraStat::buildMenu()
     MenuDrucken = addMenuEntry(datei, "MenuDrucken", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
     MenuSeitenansicht = addMenuEntry(datei, "MenuSeitenansicht", QStringLiteral("Seitenansicht..."));
     datei->addSeparator();
-    Beenden1 = addMenuEntry(datei, "Beenden1", QStringLiteral("&Beenden"), QKeySequence::Quit);
+    Beenden1 = addMenuEntry(datei, "Beenden1", QStringLiteral("&Beenden"), QKeySequence("Ctrl+Q"));
 
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     Auswahlkopieren1 = addMenuEntry(bearbeiten, "Auswahlkopieren1", QStringLiteral("&Auswahl kopieren"));

@@ -168,7 +168,8 @@ TEST_F(Export, AChosenNameWithoutExtensionGetsTxt)
         {"another extension is kept", "daten.csv", "daten.csv"},
         {".txt stays as it is", "geldkarte.txt", "geldkarte.txt"},
         {"a dot in the folder is no extension", deep + "/daten", deep + "/daten.txt"},
-        {"a leading dot only hides the file", ".daten", ".daten.txt"},
+        {"a name that is all extension keeps it", ".daten", ".daten"},
+        {"a name ending in a dot keeps it", "daten.", "daten."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <gtest/gtest.h>
 
@@ -277,6 +278,142 @@ TEST_F(MainWindow, ConversionErrorEndsTheReadAndIsShown)
     EXPECT_EQ(window->Kartendatenlistbox->count(), 13) << "what was read stays";
     EXPECT_TRUE(window->PageControl->isEnabled());
     EXPECT_FALSE(window->InTimer);
+}
+
+// After any read that did not end complete, the archive option changes only
+// itself: merging half a log would show invented gaps and write an archive.
+TEST_F(MainWindow, TheArchiveOptionMergesNothingAfterABrokenRead)
+{
+    testkit::TempDir cards;
+    const std::string profile = testkit::readFile(testkit::dataPath("cards/geldkarte-eur.card"));
+    const struct {
+        const char* name;
+        std::string answer;
+    } cases[] = {
+        {"unreadable digits in the third debit",
+         "00 B2 03 EC 25 = 51 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0A 00 00 00 00 00 00 00 00 00 00 00 "
+         "00 00 00 00 00 00 00 90 00"},
+        {"a technical error for the third debit", "00 B2 03 EC 25 = 6F 00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir.file("0012345678_76050101.txt"));
+        std::ofstream(cards.file("broken.card")) << profile << "\nanswer " << c.answer << "\n";
+        SimCard card(cards.file("broken.card"));
+        ASSERT_TRUE(card.waitPresent());
+        open();
+        tick();
+        ASSERT_NE(window->LastReadOutcome, ReadOutcome::Complete);
+        const int rows = window->BuchungenSheet->Model->rowCount();
+
+        window->MenuArchivbenutzen->trigger();  // off
+        window->MenuArchivbenutzen->trigger();  // on
+        EXPECT_EQ(window->BuchungenSheet->Model->rowCount(), rows) << "no rows of half a log";
+        EXPECT_TRUE(window->MenuArchivbenutzen->isChecked());
+        EXPECT_FALSE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "no archive of half a log";
+        window.reset();
+    }
+}
+
+// The keys a Linux user expects beside the program's own.
+TEST_F(MainWindow, CtrlQQuitsAndF5ReadsTheCardAgain)
+{
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    open();
+    EXPECT_EQ(window->Beenden1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(window->Kopieren1->shortcut(), QKeySequence(QStringLiteral("Ctrl+C"))) << "the program's own stay";
+    EXPECT_EQ(window->ReadAgainAction->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(window->ReadAgainAction->text(), QStringLiteral("Karte neu lesen"));
+    tick();
+    ASSERT_EQ(window->LastReadOutcome, ReadOutcome::Complete);
+    const size_t firstRead = card.log().size();
+    tick();
+    ASSERT_EQ(card.log().size(), firstRead) << "without F5 a card is read once";
+
+    statuses.clear();
+    window->ReadAgainAction->trigger();
+    const std::vector<std::string> log = card.log();
+    std::vector<std::string> expected(log.begin(), log.begin() + long(firstRead));
+    expected.insert(expected.begin(), "00A4000C");  // the last read left the purse selected
+    EXPECT_EQ(std::vector<std::string>(log.begin() + long(firstRead), log.end()), expected)
+        << "the same read once more";
+    EXPECT_TRUE(statuses.last().startsWith("Guthaben: "));
+    EXPECT_EQ(window->LastReadOutcome, ReadOutcome::Complete);
+}
+
+// The hint of a card without transactions stays while the pointer passes
+// over the menus, whose tips would clear a passing message.
+TEST_F(MainWindow, TheHintOfACardWithoutTransactionsStaysUnderTheMenus)
+{
+    testkit::TempDir cards;
+    std::string profile = testkit::readFile(testkit::dataPath("cards/geldkarte-eur.card"));
+    for (const char* log : {"E4", "EC"})  // every load and debit record answered "not found"
+        for (int record = 1; record <= 15; ++record)
+            profile += "\nanswer 00 B2 " + QString("%1").arg(record, 2, 16, QChar('0')).toUpper().toStdString() + " " +
+                       log + (std::string(log) == "E4" ? " 21" : " 25") + " = 6A 83";
+    std::ofstream(cards.file("empty.card")) << profile << "\n";
+    writeSettings("[FORM]\r\narchiv = 0\r\n");
+    SimCard card(cards.file("empty.card"));
+    ASSERT_TRUE(card.waitPresent());
+    open();
+    window->show();
+    tick();
+    ASSERT_EQ(window->BuchungenSheet->Model->rowCount(), 0);
+    const QString hint = QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.");
+    EXPECT_EQ(window->StatusHint->text(), hint);
+    for (QAction* entry : {window->MenuSpeichern, window->Beenden1, window->Info1})
+        entry->showStatusText(window.get());  // what the pointer on the entry does
+    EXPECT_EQ(window->StatusHint->text(), hint);
+    EXPECT_TRUE(window->StatusHint->isVisible());
+}
+
+// Every text the status line can show fits the window at its first size: in
+// smaller type where it must, never below the window's own type size, and
+// otherwise shortened with "…" and its full text as tooltip.
+TEST_F(MainWindow, EveryStatusTextFitsTheWindowAtItsFirstSize)
+{
+    open();
+    window->show();
+    QApplication::processEvents();
+    ASSERT_EQ(window->frameGeometry().width(), 620);
+    const QString texts[] = {
+        "Programm wird gestartet ...",
+        "Bitte Karte einlegen...",
+        "Chipkartenfehler.",
+        "Keine Geldkarte!",
+        "Lese Systemdaten ...",
+        "Lese Kartendaten ...",
+        QString::fromUtf8("Lese Börsendaten ..."),
+        QString::fromUtf8("Lese Ladevorgänge ..."),
+        QString::fromUtf8("Lese Abbuchungsvorgänge ..."),
+        "Guthaben: 9999,99 EUR",
+        "Guthaben: 19558,10 DM",
+        "Der PC/SC-Dienst ist nicht erreichbar ...",
+        "Karte wird von einem anderen Programm verwendet ...",
+    };
+    StatusLine* line = window->Status;
+    const int room = line->contentsRect().width();
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        window->ShowStatus(text);
+        EXPECT_EQ(line->text(), " " + text) << "shown whole";
+        EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), room);
+        EXPECT_GE(line->font().pixelSize(), 13);
+        EXPECT_LE(line->font().pixelSize(), 31);
+    }
+    window->ShowStatus("Bitte Karte einlegen...");
+    EXPECT_EQ(line->font().pixelSize(), 31) << "a short text in the large type";
+
+    // Far too long even in the window's type: shortened, and said in full elsewhere.
+    const QString tooLong = QString("Eine Meldung, die viel zu lang ist ").repeated(4);
+    window->ShowStatus(tooLong);
+    EXPECT_EQ(line->font().pixelSize(), 13);
+    EXPECT_TRUE(line->text().endsWith(QString::fromUtf8("…")));
+    EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), room);
+    EXPECT_EQ(line->toolTip(), " " + tooLong);
+    EXPECT_EQ(line->accessibleDescription(), " " + tooLong);
+    EXPECT_EQ(line->fullText(), " " + tooLong);
 }
 
 // Without pcscd the program cannot work: it says so and ends.

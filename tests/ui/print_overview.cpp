@@ -7,6 +7,7 @@
 #include "tests/ui/pdf_words.h"
 #include "transactions/buclist.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -337,6 +338,28 @@ TEST_F(Print, ACancelledPrintDialogPrintsNothing)
     window->MenuDrucken->trigger();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(std::filesystem::exists(dir.file("druck.pdf")));
+}
+
+// The hourglass shows from the command on, before the print dialog opens,
+// and goes with the command, printed or cancelled.
+TEST_F(Print, TheHourglassComesBeforeThePrintDialog)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    for (bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "printed" : "cancelled");
+        Qt::CursorShape whileAsked = Qt::ArrowCursor;
+        printCommand->PrintDialog = [&](QPrinter& printer, QWidget*) {
+            if (const QCursor* c = QApplication::overrideCursor())
+                whileAsked = c->shape();
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
+            return accept;
+        };
+        window->MenuDrucken->trigger();
+        EXPECT_EQ(whileAsked, Qt::WaitCursor);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }
 
 // The line position of TDrucker on an A4 PDF page at 1200 dots per inch.
