@@ -61,22 +61,25 @@ QString amountLabel(double v, double step, char separator)
     return text;
 }
 
-// Date ticks: every n days, months or years.
-enum class TimeUnit { Day, Month, Year };
+// Date ticks: every n hours, days, months or years.
+enum class TimeUnit { Hour, Day, Month, Year };
 struct TimeStep {
     TimeUnit unit;
     int n;
 };
 const TimeStep kTimeSteps[] = {
-    {TimeUnit::Day, 1},   {TimeUnit::Day, 2},    {TimeUnit::Day, 7},    {TimeUnit::Day, 14},
-    {TimeUnit::Month, 1}, {TimeUnit::Month, 2},  {TimeUnit::Month, 3},  {TimeUnit::Month, 6},
-    {TimeUnit::Year, 1},  {TimeUnit::Year, 2},   {TimeUnit::Year, 5},   {TimeUnit::Year, 10},
-    {TimeUnit::Year, 25}, {TimeUnit::Year, 100},
+    {TimeUnit::Hour, 1},  {TimeUnit::Hour, 2},   {TimeUnit::Hour, 3},   {TimeUnit::Hour, 6},
+    {TimeUnit::Hour, 12}, {TimeUnit::Day, 1},    {TimeUnit::Day, 2},    {TimeUnit::Day, 7},
+    {TimeUnit::Day, 14},  {TimeUnit::Month, 1},  {TimeUnit::Month, 2},  {TimeUnit::Month, 3},
+    {TimeUnit::Month, 6}, {TimeUnit::Year, 1},   {TimeUnit::Year, 2},   {TimeUnit::Year, 5},
+    {TimeUnit::Year, 10}, {TimeUnit::Year, 25},  {TimeUnit::Year, 100},
 };
 
 double approximateDays(const TimeStep& s)
 {
     switch (s.unit) {
+    case TimeUnit::Hour:
+        return s.n / 24.0;
     case TimeUnit::Day:
         return s.n;
     case TimeUnit::Month:
@@ -92,6 +95,7 @@ QString dateLabel(const QDate& d, TimeUnit unit)
     // German whatever the user's locale: every other text of the program is.
     static const QLocale german(QLocale::German, QLocale::Germany);
     switch (unit) {
+    case TimeUnit::Hour:
     case TimeUnit::Day:
         return d.toString(QStringLiteral("dd.MM.yyyy"));
     case TimeUnit::Month:
@@ -108,6 +112,8 @@ QDate firstTick(double from, const TimeStep& s)
 {
     QDate d = dateOf(std::ceil(from));
     switch (s.unit) {
+    case TimeUnit::Hour:  // counted in whole hours by ticksOf
+        return d;
     case TimeUnit::Day:
         if (s.n == 7 || s.n == 14) {
             while (d.dayOfWeek() != Qt::Monday || (s.n == 14 && (d.weekNumber() % 2) != 0))
@@ -136,6 +142,8 @@ QDate firstTick(double from, const TimeStep& s)
 QDate nextTick(const QDate& d, const TimeStep& s)
 {
     switch (s.unit) {
+    case TimeUnit::Hour:  // counted in whole hours by ticksOf
+        return d;
     case TimeUnit::Day:
         return d.addDays(s.n);
     case TimeUnit::Month:
@@ -146,29 +154,68 @@ QDate nextTick(const QDate& d, const TimeStep& s)
     return d;
 }
 
-// The finest date ticks whose labels do not touch each other.
-std::vector<ChartTick> timeTicks(const BalanceChartGeometry& g, const QFontMetricsF& fm)
+// The moments of one step from timeFrom to timeTo, with their labels. Hours
+// count from midnight, which is labelled with its date, so that the day of
+// the times of day is always on the axis too.
+std::vector<ChartTick> ticksOf(const TimeStep& s, const BalanceChartGeometry& g)
 {
-    std::vector<ChartTick> chosen;
-    for (const TimeStep& s : kTimeSteps) {
-        if ((g.timeTo - g.timeFrom) / approximateDays(s) > 200)
-            continue;  // far too many labels anyway
-        std::vector<ChartTick> ticks;
-        double widest = 0;
-        for (QDate d = firstTick(g.timeFrom, s); daysOf(d) <= g.timeTo; d = nextTick(d, s)) {
-            ChartTick t;
-            t.value = daysOf(d);
-            t.pos = g.X(t.value);
-            t.label = dateLabel(d, s.unit);
-            widest = std::max(widest, fm.horizontalAdvance(t.label));
-            ticks.push_back(t);
+    std::vector<ChartTick> ticks;
+    auto add = [&](double value, QString label) { ticks.push_back({g.X(value), value, std::move(label)}); };
+    if (s.unit == TimeUnit::Hour) {
+        // In whole hours, so that midnight is a whole number of days again.
+        for (auto hour = qint64(std::ceil(g.timeFrom * 24 / s.n)) * s.n; hour / 24.0 <= g.timeTo; hour += s.n) {
+            const double value = hour / 24.0;
+            if (hour % 24 == 0)
+                add(value, dateLabel(dateOf(value), TimeUnit::Day));
+            else
+                add(value, QString::asprintf("%02d:00", int(hour % 24)));
         }
-        chosen = std::move(ticks);
-        const double spacing = g.plot.width() * approximateDays(s) / (g.timeTo - g.timeFrom);
-        if (spacing >= widest + fm.averageCharWidth() * 2)
-            break;
+        return ticks;
     }
-    return chosen;
+    for (QDate d = firstTick(g.timeFrom, s); daysOf(d) <= g.timeTo; d = nextTick(d, s))
+        add(daysOf(d), dateLabel(d, s.unit));
+    return ticks;
+}
+
+// Whether every label, centred under its tick, stays at least two
+// characters away from its neighbours.
+bool labelsStandApart(const std::vector<ChartTick>& ticks, const QFontMetricsF& fm)
+{
+    const double spacing = fm.averageCharWidth() * 2;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        const double left = ticks[i].pos - fm.horizontalAdvance(ticks[i].label) / 2;
+        const double previousRight = ticks[i - 1].pos + fm.horizontalAdvance(ticks[i - 1].label) / 2;
+        if (left < previousRight + spacing)
+            return false;
+    }
+    return true;
+}
+
+// The finest date ticks whose labels stand apart at the chart's width: at
+// least two of them if any step gives two, else the single label that fits.
+std::vector<ChartTick> timeTicks(const BalanceChartGeometry& g, const QFontMetricsF& fm, double chartWidth)
+{
+    // No label is narrower than four digits: a step with twice as many ticks
+    // as such labels fit side by side is not worth laying out.
+    const double most = g.plot.width() / fm.horizontalAdvance(QStringLiteral("0000")) * 2;
+    std::vector<ChartTick> single;
+    for (const TimeStep& s : kTimeSteps) {
+        if ((g.timeTo - g.timeFrom) / approximateDays(s) > most)
+            continue;
+        std::vector<ChartTick> ticks = ticksOf(s, g);
+        // A label at the very edge of the plot may be wider than the margin.
+        std::erase_if(ticks, [&](const ChartTick& t) {
+            const double half = fm.horizontalAdvance(t.label) / 2;
+            return t.pos - half < 0 || t.pos + half > chartWidth;
+        });
+        if (ticks.empty() || !labelsStandApart(ticks, fm))
+            continue;
+        if (ticks.size() >= 2)
+            return ticks;
+        if (single.empty())
+            single = std::move(ticks);
+    }
+    return single;
 }
 
 QPolygonF markShape(QPointF c, uint8_t kind, double r)
@@ -268,7 +315,7 @@ BalanceChartGeometry LayoutBalanceChart(const std::vector<ChartEntry>& entries, 
     const double pad = std::max((last - first) * 0.04, 1.0);
     g.timeFrom = first - pad;
     g.timeTo = last + pad;
-    g.timeTicks = timeTicks(g, fm);
+    g.timeTicks = timeTicks(g, fm, size.width());
 
     for (const ChartEntry& e : entries)
         g.marks.push_back({QPointF(g.X(e.timestamp), g.Y(e.balance)), e.kind});
