@@ -233,6 +233,24 @@ QColor markColour(uint8_t kind)
     return kind == KindLoad ? kLoadColour : kind == KindDebit ? kDebitColour : kGapColour;
 }
 
+// What a marker covers, its outline included.
+QRectF markBounds(QPointF at)
+{
+    const double w = kMarkRadius + 1, h = kMarkRadius * 1.2 + 1;
+    return QRectF(at.x() - w, at.y() - h, 2 * w, 2 * h);
+}
+
+// The labels of gaps are set a little smaller than the chart's other texts.
+QFont gapLabelFont(const QFont& font)
+{
+    QFont small = font;
+    if (small.pixelSize() > 0)
+        small.setPixelSize(std::max(8, small.pixelSize() - 1));
+    else
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+    return small;
+}
+
 QString axisTitle(bool dm)
 {
     return dm ? QStringLiteral("Kartenguthaben in DM") : QStringLiteral("Kartenguthaben in EUR");
@@ -245,6 +263,67 @@ QPointF lineStart(const BalanceChartGeometry& g, const std::vector<ChartEntry>& 
     if (i > 0)
         return g.marks[i - 1].at;
     return QPointF(g.X(entries[0].timestamp), g.Y(0));
+}
+
+// Places for a gap's label beside the middle of its dashed line, best first.
+// First the corner the line leaves free: left of a rising line above it, or
+// right of it below; the other way round for a falling line. Then the other
+// corners, then further up or down beside the line, nearest first.
+std::vector<QRectF> gapLabelPlaces(const BalanceChartGeometry& g, QPointF from, QPointF to, QSizeF size)
+{
+    const QPointF mid = (from + to) / 2;
+    const double w = size.width(), h = size.height();
+    const bool rising = to.y() < from.y();
+    const bool leftSide = mid.x() - w - 4 >= g.plot.left() + 2;
+    const bool above = rising == leftSide;
+    auto place = [&](bool left, bool up, double shift) {
+        QRectF box(left ? mid.x() - w - 4 : mid.x() + 6, up ? mid.y() - h - 2 : mid.y() + 2, w, h);
+        box.moveTop(std::clamp(box.top() + shift, g.plot.top(), g.plot.bottom() - h));
+        return box;
+    };
+    std::vector<QRectF> places = {place(leftSide, above, 0), place(leftSide, !above, 0), place(!leftSide, above, 0),
+                                  place(!leftSide, !above, 0)};
+    for (double shift = h; shift < g.plot.height(); shift += h)
+        for (const bool left : {leftSide, !leftSide})
+            for (const double direction : {above ? -1.0 : 1.0, above ? 1.0 : -1.0})
+                places.push_back(place(left, above, direction * shift));
+    return places;
+}
+
+// One label for each run of gaps at one moment, which draws one dashed line,
+// in the first place that is inside the plot and clear of every marker and
+// every other label. A gap with no such place goes without a label: the
+// legend still tells what the blue dashed line means.
+std::vector<QRectF> gapLabels(const BalanceChartGeometry& g, const std::vector<ChartEntry>& entries,
+                              const QFontMetricsF& sm)
+{
+    const QSizeF size(sm.horizontalAdvance(QString::fromUtf8(kGapText)) + 6, sm.height() + 2);
+    auto isFree = [&](const QRectF& box, const std::vector<QRectF>& taken) {
+        if (!g.plot.contains(box))
+            return false;
+        auto meets = [&](const QRectF& other) { return box.intersects(other); };
+        auto meetsMark = [&](const ChartMark& m) { return meets(markBounds(m.at)); };
+        return std::none_of(taken.begin(), taken.end(), meets) &&
+               std::none_of(g.marks.begin(), g.marks.end(), meetsMark);
+    };
+    std::vector<QRectF> labels;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind != KindGap)
+            continue;
+        const QPointF from = lineStart(g, entries, i);
+        size_t last = i;
+        while (last + 1 < entries.size() && entries[last + 1].kind == KindGap &&
+               std::abs(g.marks[last + 1].at.x() - g.marks[i].at.x()) < kMarkRadius)
+            ++last;
+        for (const QRectF& box : gapLabelPlaces(g, from, g.marks[last].at, size)) {
+            if (isFree(box, labels)) {
+                labels.push_back(box);
+                break;
+            }
+        }
+        i = last;
+    }
+    return labels;
 }
 
 }  // namespace
@@ -319,6 +398,7 @@ BalanceChartGeometry LayoutBalanceChart(const std::vector<ChartEntry>& entries, 
 
     for (const ChartEntry& e : entries)
         g.marks.push_back({QPointF(g.X(e.timestamp), g.Y(e.balance)), e.kind});
+    g.gapLabels = gapLabels(g, entries, QFontMetricsF(gapLabelFont(font)));
     return g;
 }
 
@@ -485,34 +565,18 @@ void BalanceChart::paintEvent(QPaintEvent*)
     p.setPen(QPen(line, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawPath(steps);
 
-    QFont small = font();
-    if (small.pixelSize() > 0)
-        small.setPixelSize(std::max(8, small.pixelSize() - 1));
-    else
-        small.setPointSizeF(small.pointSizeF() * 0.9);
-    const QFontMetricsF sm(small);
-    p.setFont(small);
-    for (const auto& [from, to] : gaps) {
-        p.setPen(QPen(kGapColour, 2, Qt::DashLine, Qt::FlatCap));
+    p.setPen(QPen(kGapColour, 2, Qt::DashLine, Qt::FlatCap));
+    for (const auto& [from, to] : gaps)
         p.drawLine(from, to);
-        // The label beside the middle of the dashed line, in the corner the
-        // line leaves free: left of a rising line above it, or right of it
-        // below; the other way round for a falling line.
-        const QString label = QString::fromUtf8(kGapText);
-        const QPointF mid = (from + to) / 2;
-        const double w = sm.horizontalAdvance(label) + 6, h = sm.height() + 2;
-        const bool rising = to.y() < from.y();
-        const bool leftSide = mid.x() - w - 4 >= g.plot.left() + 2;
-        const bool above = rising == leftSide;
-        QRectF box(leftSide ? mid.x() - w - 4 : mid.x() + 6, above ? mid.y() - h - 2 : mid.y() + 2, w, h);
-        box.moveTop(std::clamp(box.top(), g.plot.top(), g.plot.bottom() - h));
+    p.setFont(gapLabelFont(font()));
+    for (const QRectF& box : g.gapLabels) {
         QColor back = palette().color(QPalette::Base);
         back.setAlphaF(0.85f);
         p.setPen(Qt::NoPen);
         p.setBrush(back);
         p.drawRoundedRect(box, 3, 3);
         p.setPen(kGapColour);
-        p.drawText(box, Qt::AlignCenter, label);
+        p.drawText(box, Qt::AlignCenter, QString::fromUtf8(kGapText));
     }
     p.setFont(font());
 

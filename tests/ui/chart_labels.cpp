@@ -1,5 +1,6 @@
 // The labels of the balance chart over short and long histories: the dates
-// under the plot, checked on the layout with the font the chart paints in.
+// under the plot and the labels of missing entries, checked on the layout
+// with the font the chart paints in.
 
 #include "tests/testkit/testkit.h"
 #include "geldkarte/Timestamp.h"
@@ -114,5 +115,106 @@ TEST_P(ChartTicksOverASpanOfYearsAndOfOneDay, LabelsNameTheirMomentAndNeverOverl
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChartTicksOverASpanOfYearsAndOfOneDay, testing::ValuesIn(kTickCases),
                          testkit::CaseName{});
+
+struct Point {
+    double timestamp;
+    double balance;
+    uint8_t kind;
+};
+
+// Daily debits of a euro from the given day on.
+std::vector<Point> dailyDebits(int year, int month, int day, int count, double balance)
+{
+    std::vector<Point> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back({MakeTimestamp(year, month, day, 12, 0, 0) + i, balance - i, KindDebit});
+    return points;
+}
+
+std::vector<Point> joined(std::initializer_list<std::vector<Point>> parts)
+{
+    std::vector<Point> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+struct GapLabelCase {
+    const char* name;
+    std::vector<Point> points;
+    size_t labels;
+};
+void PrintTo(const GapLabelCase& c, std::ostream* os) { *os << c.name; }
+
+const GapLabelCase kGapLabelCases[] = {
+    {"two gaps in a row at one moment share one label",
+     {{at(2003, 1, 1, 9), 50, KindLoad},
+      {at(2003, 2, 10, 9, 59, 59), 80, KindGap},
+      {at(2003, 2, 10, 9, 59, 59), 20, KindGap},
+      {at(2003, 2, 10, 10), 15, KindDebit},
+      {at(2003, 4, 1, 9), 40, KindLoad}},
+     1},
+    {"gaps days apart on an axis of twenty years get a label each",
+     {{at(2000, 1, 3, 9), 20, KindLoad},
+      {at(2010, 4, 30, 10), 50, KindDebit},
+      {at(2010, 5, 1, 9, 59, 59), 80, KindGap},
+      {at(2010, 5, 1, 10), 75, KindDebit},
+      {at(2010, 5, 4, 9, 59, 59), 78, KindGap},
+      {at(2010, 5, 4, 10), 73, KindDebit},
+      {at(2019, 12, 1, 9), 100, KindLoad}},
+     2},
+    {"a gap among daily debits keeps its label off their markers",
+     joined({dailyDebits(2003, 3, 1, 14, 100),
+             {{at(2003, 3, 14, 23), 95, KindGap}},
+             dailyDebits(2003, 3, 15, 14, 94)}),
+     1},
+    {"a gap that starts the chart",
+     {{at(2003, 1, 1, 9, 59, 59), 50, KindGap},
+      {at(2003, 1, 1, 10), 47.15, KindDebit},
+      {at(2003, 3, 19, 9), 135.45, KindLoad}},
+     1},
+};
+
+class GapLabels : public testing::TestWithParam<GapLabelCase> {};
+
+TEST_P(GapLabels, StandBesideTheirLineClearOfMarkersAndOfEachOther)
+{
+    const GapLabelCase& c = GetParam();
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    std::vector<ChartEntry> entries;
+    for (const Point& p : c.points)
+        entries.push_back({p.timestamp, p.balance, p.kind, {}});
+    const BalanceChartGeometry g = LayoutBalanceChart(entries, QSize(600, 300), font, ',');
+
+    // Each dashed line runs from the marker before it (or from the empty
+    // card) to its gap's marker; a label stands right beside one of them.
+    std::vector<std::pair<double, double>> lineSpans;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind == KindGap) {
+            const double from = i > 0 ? g.marks[i - 1].at.x() : g.marks[i].at.x();
+            lineSpans.emplace_back(std::min(from, g.marks[i].at.x()), std::max(from, g.marks[i].at.x()));
+        }
+    }
+    ASSERT_EQ(g.gapLabels.size(), c.labels);
+    for (size_t k = 0; k < g.gapLabels.size(); ++k) {
+        const QRectF box = g.gapLabels[k];
+        SCOPED_TRACE("label " + std::to_string(k));
+        EXPECT_TRUE(g.plot.contains(box));
+        EXPECT_TRUE(std::any_of(lineSpans.begin(), lineSpans.end(), [&](const auto& span) {
+            return box.left() - span.second <= 6.5 && span.first - box.right() <= 6.5;
+        })) << "beside a dashed line";
+        for (size_t j = 0; j < k; ++j)
+            EXPECT_FALSE(box.intersects(g.gapLabels[j])) << "label " << j;
+        for (size_t i = 0; i < g.marks.size(); ++i) {
+            // A triangle reaches 1.2 radii up or down from its centre.
+            const QPointF at = g.marks[i].at;
+            const QRectF marker(at.x() - kMarkRadius, at.y() - kMarkRadius * 1.2, 2 * kMarkRadius, 2.4 * kMarkRadius);
+            EXPECT_FALSE(box.intersects(marker)) << "marker " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GapLabels, testing::ValuesIn(kGapLabelCases), testkit::CaseName{});
 
 }  // namespace
