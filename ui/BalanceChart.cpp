@@ -1,6 +1,7 @@
 #include "ui/BalanceChart.h"
 
 #include "geldkarte/Amount.h"
+#include "ui/Colours.h"
 #include "ui/Convert.h"
 #include "ui/TransactionsPage.h"
 
@@ -19,11 +20,6 @@
 namespace zentavo::ui {
 
 namespace {
-
-// The amount colours of the transactions page, so a marker and its row agree.
-const QColor kLoadColour(0, 128, 0);
-const QColor kDebitColour(255, 0, 0);
-const QColor kGapColour(0, 0, 255);
 
 const char* const kGapText = "gelöschte Buchung(en)";
 
@@ -228,9 +224,13 @@ QPolygonF markShape(QPointF c, uint8_t kind, double r)
     return QPolygonF({QPointF(x, y - r), QPointF(x + r, y), QPointF(x, y + r), QPointF(x - r, y)});
 }
 
-QColor markColour(uint8_t kind)
+// The colours of the transactions page, so that a marker and its row agree.
+QColor markColour(uint8_t kind, const QPalette& palette)
 {
-    return kind == KindLoad ? kLoadColour : kind == KindDebit ? kDebitColour : kGapColour;
+    const AmountKind amount = kind == KindLoad    ? AmountKind::Load
+                              : kind == KindDebit ? AmountKind::Debit
+                                                  : AmountKind::Gap;
+    return AmountColour(amount, palette);
 }
 
 // What a marker covers, its outline included.
@@ -458,6 +458,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     if (!filled_)
         return;
     const QColor text = palette().color(QPalette::Text);
+    const QColor gapColour = markColour(KindGap, palette());
     if (entries_.empty()) {
         p.setPen(text);
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Keine Buchungen vorhanden."));
@@ -493,11 +494,11 @@ void BalanceChart::paintEvent(QPaintEvent*)
             const double w = sampleWidth(item.kind);
             const QPointF c(lx + w / 2, titleY - fm.ascent() / 2 + 1);
             if (item.kind == KindGap) {
-                p.setPen(QPen(kGapColour, 1.5, Qt::DashLine));
+                p.setPen(QPen(gapColour, 1.5, Qt::DashLine));
                 p.drawLine(QPointF(lx, c.y() + 3), QPointF(lx + w, c.y() - 3));
             }
             p.setPen(QPen(palette().color(QPalette::Base), 1));
-            p.setBrush(markColour(item.kind));
+            p.setBrush(markColour(item.kind, palette()));
             p.drawPolygon(markShape(item.kind == KindGap ? QPointF(lx + w, c.y() - 3) : c, item.kind, kMarkRadius - 1));
             p.setPen(text);
             p.drawText(QPointF(lx + w + 5, titleY), item.label);
@@ -565,7 +566,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     p.setPen(QPen(line, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawPath(steps);
 
-    p.setPen(QPen(kGapColour, 2, Qt::DashLine, Qt::FlatCap));
+    p.setPen(QPen(gapColour, 2, Qt::DashLine, Qt::FlatCap));
     for (const auto& [from, to] : gaps)
         p.drawLine(from, to);
     p.setFont(gapLabelFont(font()));
@@ -575,14 +576,14 @@ void BalanceChart::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(back);
         p.drawRoundedRect(box, 3, 3);
-        p.setPen(kGapColour);
+        p.setPen(gapColour);
         p.drawText(box, Qt::AlignCenter, QString::fromUtf8(kGapText));
     }
     p.setFont(font());
 
     p.setPen(QPen(palette().color(QPalette::Base), 1));
     for (const ChartMark& m : g.marks) {
-        p.setBrush(markColour(m.kind));
+        p.setBrush(markColour(m.kind, palette()));
         p.drawPolygon(markShape(m.at, m.kind, kMarkRadius));
     }
 }
