@@ -1,6 +1,7 @@
 #include "ui/BalanceChart.h"
 
 #include "geldkarte/Amount.h"
+#include "ui/Colours.h"
 #include "ui/Convert.h"
 #include "ui/TransactionsPage.h"
 
@@ -19,11 +20,6 @@
 namespace zentavo::ui {
 
 namespace {
-
-// The amount colours of the transactions page, so a marker and its row agree.
-const QColor kLoadColour(0, 128, 0);
-const QColor kDebitColour(255, 0, 0);
-const QColor kGapColour(0, 0, 255);
 
 const char* const kGapText = "gelöschte Buchung(en)";
 
@@ -61,22 +57,25 @@ QString amountLabel(double v, double step, char separator)
     return text;
 }
 
-// Date ticks: every n days, months or years.
-enum class TimeUnit { Day, Month, Year };
+// Date ticks: every n hours, days, months or years.
+enum class TimeUnit { Hour, Day, Month, Year };
 struct TimeStep {
     TimeUnit unit;
     int n;
 };
 const TimeStep kTimeSteps[] = {
-    {TimeUnit::Day, 1},   {TimeUnit::Day, 2},    {TimeUnit::Day, 7},    {TimeUnit::Day, 14},
-    {TimeUnit::Month, 1}, {TimeUnit::Month, 2},  {TimeUnit::Month, 3},  {TimeUnit::Month, 6},
-    {TimeUnit::Year, 1},  {TimeUnit::Year, 2},   {TimeUnit::Year, 5},   {TimeUnit::Year, 10},
-    {TimeUnit::Year, 25}, {TimeUnit::Year, 100},
+    {TimeUnit::Hour, 1},  {TimeUnit::Hour, 2},   {TimeUnit::Hour, 3},   {TimeUnit::Hour, 6},
+    {TimeUnit::Hour, 12}, {TimeUnit::Day, 1},    {TimeUnit::Day, 2},    {TimeUnit::Day, 7},
+    {TimeUnit::Day, 14},  {TimeUnit::Month, 1},  {TimeUnit::Month, 2},  {TimeUnit::Month, 3},
+    {TimeUnit::Month, 6}, {TimeUnit::Year, 1},   {TimeUnit::Year, 2},   {TimeUnit::Year, 5},
+    {TimeUnit::Year, 10}, {TimeUnit::Year, 25},  {TimeUnit::Year, 100},
 };
 
 double approximateDays(const TimeStep& s)
 {
     switch (s.unit) {
+    case TimeUnit::Hour:
+        return s.n / 24.0;
     case TimeUnit::Day:
         return s.n;
     case TimeUnit::Month:
@@ -92,6 +91,7 @@ QString dateLabel(const QDate& d, TimeUnit unit)
     // German whatever the user's locale: every other text of the program is.
     static const QLocale german(QLocale::German, QLocale::Germany);
     switch (unit) {
+    case TimeUnit::Hour:
     case TimeUnit::Day:
         return d.toString(QStringLiteral("dd.MM.yyyy"));
     case TimeUnit::Month:
@@ -108,6 +108,8 @@ QDate firstTick(double from, const TimeStep& s)
 {
     QDate d = dateOf(std::ceil(from));
     switch (s.unit) {
+    case TimeUnit::Hour:  // counted in whole hours by ticksOf
+        return d;
     case TimeUnit::Day:
         if (s.n == 7 || s.n == 14) {
             while (d.dayOfWeek() != Qt::Monday || (s.n == 14 && (d.weekNumber() % 2) != 0))
@@ -136,6 +138,8 @@ QDate firstTick(double from, const TimeStep& s)
 QDate nextTick(const QDate& d, const TimeStep& s)
 {
     switch (s.unit) {
+    case TimeUnit::Hour:  // counted in whole hours by ticksOf
+        return d;
     case TimeUnit::Day:
         return d.addDays(s.n);
     case TimeUnit::Month:
@@ -146,29 +150,68 @@ QDate nextTick(const QDate& d, const TimeStep& s)
     return d;
 }
 
-// The finest date ticks whose labels do not touch each other.
-std::vector<ChartTick> timeTicks(const BalanceChartGeometry& g, const QFontMetricsF& fm)
+// The moments of one step from timeFrom to timeTo, with their labels. Hours
+// count from midnight, which is labelled with its date, so that the day of
+// the times of day is always on the axis too.
+std::vector<ChartTick> ticksOf(const TimeStep& s, const BalanceChartGeometry& g)
 {
-    std::vector<ChartTick> chosen;
-    for (const TimeStep& s : kTimeSteps) {
-        if ((g.timeTo - g.timeFrom) / approximateDays(s) > 200)
-            continue;  // far too many labels anyway
-        std::vector<ChartTick> ticks;
-        double widest = 0;
-        for (QDate d = firstTick(g.timeFrom, s); daysOf(d) <= g.timeTo; d = nextTick(d, s)) {
-            ChartTick t;
-            t.value = daysOf(d);
-            t.pos = g.X(t.value);
-            t.label = dateLabel(d, s.unit);
-            widest = std::max(widest, fm.horizontalAdvance(t.label));
-            ticks.push_back(t);
+    std::vector<ChartTick> ticks;
+    auto add = [&](double value, QString label) { ticks.push_back({g.X(value), value, std::move(label)}); };
+    if (s.unit == TimeUnit::Hour) {
+        // In whole hours, so that midnight is a whole number of days again.
+        for (auto hour = qint64(std::ceil(g.timeFrom * 24 / s.n)) * s.n; hour / 24.0 <= g.timeTo; hour += s.n) {
+            const double value = hour / 24.0;
+            if (hour % 24 == 0)
+                add(value, dateLabel(dateOf(value), TimeUnit::Day));
+            else
+                add(value, QString::asprintf("%02d:00", int(hour % 24)));
         }
-        chosen = std::move(ticks);
-        const double spacing = g.plot.width() * approximateDays(s) / (g.timeTo - g.timeFrom);
-        if (spacing >= widest + fm.averageCharWidth() * 2)
-            break;
+        return ticks;
     }
-    return chosen;
+    for (QDate d = firstTick(g.timeFrom, s); daysOf(d) <= g.timeTo; d = nextTick(d, s))
+        add(daysOf(d), dateLabel(d, s.unit));
+    return ticks;
+}
+
+// Whether every label, centred under its tick, stays at least two
+// characters away from its neighbours.
+bool labelsStandApart(const std::vector<ChartTick>& ticks, const QFontMetricsF& fm)
+{
+    const double spacing = fm.averageCharWidth() * 2;
+    for (size_t i = 1; i < ticks.size(); ++i) {
+        const double left = ticks[i].pos - fm.horizontalAdvance(ticks[i].label) / 2;
+        const double previousRight = ticks[i - 1].pos + fm.horizontalAdvance(ticks[i - 1].label) / 2;
+        if (left < previousRight + spacing)
+            return false;
+    }
+    return true;
+}
+
+// The finest date ticks whose labels stand apart at the chart's width: at
+// least two of them if any step gives two, else the single label that fits.
+std::vector<ChartTick> timeTicks(const BalanceChartGeometry& g, const QFontMetricsF& fm, double chartWidth)
+{
+    // No label is narrower than four digits: a step with twice as many ticks
+    // as such labels fit side by side is not worth laying out.
+    const double most = g.plot.width() / fm.horizontalAdvance(QStringLiteral("0000")) * 2;
+    std::vector<ChartTick> single;
+    for (const TimeStep& s : kTimeSteps) {
+        if ((g.timeTo - g.timeFrom) / approximateDays(s) > most)
+            continue;
+        std::vector<ChartTick> ticks = ticksOf(s, g);
+        // A label at the very edge of the plot may be wider than the margin.
+        std::erase_if(ticks, [&](const ChartTick& t) {
+            const double half = fm.horizontalAdvance(t.label) / 2;
+            return t.pos - half < 0 || t.pos + half > chartWidth;
+        });
+        if (ticks.empty() || !labelsStandApart(ticks, fm))
+            continue;
+        if (ticks.size() >= 2)
+            return ticks;
+        if (single.empty())
+            single = std::move(ticks);
+    }
+    return single;
 }
 
 QPolygonF markShape(QPointF c, uint8_t kind, double r)
@@ -181,9 +224,31 @@ QPolygonF markShape(QPointF c, uint8_t kind, double r)
     return QPolygonF({QPointF(x, y - r), QPointF(x + r, y), QPointF(x, y + r), QPointF(x - r, y)});
 }
 
-QColor markColour(uint8_t kind)
+// The colours of the transactions page, so that a marker and its row agree.
+QColor markColour(uint8_t kind, const QPalette& palette)
 {
-    return kind == KindLoad ? kLoadColour : kind == KindDebit ? kDebitColour : kGapColour;
+    const AmountKind amount = kind == KindLoad    ? AmountKind::Load
+                              : kind == KindDebit ? AmountKind::Debit
+                                                  : AmountKind::Gap;
+    return AmountColour(amount, palette);
+}
+
+// What a marker covers, its outline included.
+QRectF markBounds(QPointF at)
+{
+    const double w = kMarkRadius + 1, h = kMarkRadius * 1.2 + 1;
+    return QRectF(at.x() - w, at.y() - h, 2 * w, 2 * h);
+}
+
+// The labels of gaps are set a little smaller than the chart's other texts.
+QFont gapLabelFont(const QFont& font)
+{
+    QFont small = font;
+    if (small.pixelSize() > 0)
+        small.setPixelSize(std::max(8, small.pixelSize() - 1));
+    else
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+    return small;
 }
 
 QString axisTitle(bool dm)
@@ -198,6 +263,67 @@ QPointF lineStart(const BalanceChartGeometry& g, const std::vector<ChartEntry>& 
     if (i > 0)
         return g.marks[i - 1].at;
     return QPointF(g.X(entries[0].timestamp), g.Y(0));
+}
+
+// Places for a gap's label beside the middle of its dashed line, best first.
+// First the corner the line leaves free: left of a rising line above it, or
+// right of it below; the other way round for a falling line. Then the other
+// corners, then further up or down beside the line, nearest first.
+std::vector<QRectF> gapLabelPlaces(const BalanceChartGeometry& g, QPointF from, QPointF to, QSizeF size)
+{
+    const QPointF mid = (from + to) / 2;
+    const double w = size.width(), h = size.height();
+    const bool rising = to.y() < from.y();
+    const bool leftSide = mid.x() - w - 4 >= g.plot.left() + 2;
+    const bool above = rising == leftSide;
+    auto place = [&](bool left, bool up, double shift) {
+        QRectF box(left ? mid.x() - w - 4 : mid.x() + 6, up ? mid.y() - h - 2 : mid.y() + 2, w, h);
+        box.moveTop(std::clamp(box.top() + shift, g.plot.top(), g.plot.bottom() - h));
+        return box;
+    };
+    std::vector<QRectF> places = {place(leftSide, above, 0), place(leftSide, !above, 0), place(!leftSide, above, 0),
+                                  place(!leftSide, !above, 0)};
+    for (double shift = h; shift < g.plot.height(); shift += h)
+        for (const bool left : {leftSide, !leftSide})
+            for (const double direction : {above ? -1.0 : 1.0, above ? 1.0 : -1.0})
+                places.push_back(place(left, above, direction * shift));
+    return places;
+}
+
+// One label for each run of gaps at one moment, which draws one dashed line,
+// in the first place that is inside the plot and clear of every marker and
+// every other label. A gap with no such place goes without a label: the
+// legend still tells what the blue dashed line means.
+std::vector<QRectF> gapLabels(const BalanceChartGeometry& g, const std::vector<ChartEntry>& entries,
+                              const QFontMetricsF& sm)
+{
+    const QSizeF size(sm.horizontalAdvance(QString::fromUtf8(kGapText)) + 6, sm.height() + 2);
+    auto isFree = [&](const QRectF& box, const std::vector<QRectF>& taken) {
+        if (!g.plot.contains(box))
+            return false;
+        auto meets = [&](const QRectF& other) { return box.intersects(other); };
+        auto meetsMark = [&](const ChartMark& m) { return meets(markBounds(m.at)); };
+        return std::none_of(taken.begin(), taken.end(), meets) &&
+               std::none_of(g.marks.begin(), g.marks.end(), meetsMark);
+    };
+    std::vector<QRectF> labels;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind != KindGap)
+            continue;
+        const QPointF from = lineStart(g, entries, i);
+        size_t last = i;
+        while (last + 1 < entries.size() && entries[last + 1].kind == KindGap &&
+               std::abs(g.marks[last + 1].at.x() - g.marks[i].at.x()) < kMarkRadius)
+            ++last;
+        for (const QRectF& box : gapLabelPlaces(g, from, g.marks[last].at, size)) {
+            if (isFree(box, labels)) {
+                labels.push_back(box);
+                break;
+            }
+        }
+        i = last;
+    }
+    return labels;
 }
 
 }  // namespace
@@ -268,10 +394,11 @@ BalanceChartGeometry LayoutBalanceChart(const std::vector<ChartEntry>& entries, 
     const double pad = std::max((last - first) * 0.04, 1.0);
     g.timeFrom = first - pad;
     g.timeTo = last + pad;
-    g.timeTicks = timeTicks(g, fm);
+    g.timeTicks = timeTicks(g, fm, size.width());
 
     for (const ChartEntry& e : entries)
         g.marks.push_back({QPointF(g.X(e.timestamp), g.Y(e.balance)), e.kind});
+    g.gapLabels = gapLabels(g, entries, QFontMetricsF(gapLabelFont(font)));
     return g;
 }
 
@@ -331,6 +458,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     if (!filled_)
         return;
     const QColor text = palette().color(QPalette::Text);
+    const QColor gapColour = markColour(KindGap, palette());
     if (entries_.empty()) {
         p.setPen(text);
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Keine Buchungen vorhanden."));
@@ -366,11 +494,11 @@ void BalanceChart::paintEvent(QPaintEvent*)
             const double w = sampleWidth(item.kind);
             const QPointF c(lx + w / 2, titleY - fm.ascent() / 2 + 1);
             if (item.kind == KindGap) {
-                p.setPen(QPen(kGapColour, 1.5, Qt::DashLine));
+                p.setPen(QPen(gapColour, 1.5, Qt::DashLine));
                 p.drawLine(QPointF(lx, c.y() + 3), QPointF(lx + w, c.y() - 3));
             }
             p.setPen(QPen(palette().color(QPalette::Base), 1));
-            p.setBrush(markColour(item.kind));
+            p.setBrush(markColour(item.kind, palette()));
             p.drawPolygon(markShape(item.kind == KindGap ? QPointF(lx + w, c.y() - 3) : c, item.kind, kMarkRadius - 1));
             p.setPen(text);
             p.drawText(QPointF(lx + w + 5, titleY), item.label);
@@ -438,40 +566,24 @@ void BalanceChart::paintEvent(QPaintEvent*)
     p.setPen(QPen(line, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawPath(steps);
 
-    QFont small = font();
-    if (small.pixelSize() > 0)
-        small.setPixelSize(std::max(8, small.pixelSize() - 1));
-    else
-        small.setPointSizeF(small.pointSizeF() * 0.9);
-    const QFontMetricsF sm(small);
-    p.setFont(small);
-    for (const auto& [from, to] : gaps) {
-        p.setPen(QPen(kGapColour, 2, Qt::DashLine, Qt::FlatCap));
+    p.setPen(QPen(gapColour, 2, Qt::DashLine, Qt::FlatCap));
+    for (const auto& [from, to] : gaps)
         p.drawLine(from, to);
-        // The label beside the middle of the dashed line, in the corner the
-        // line leaves free: left of a rising line above it, or right of it
-        // below; the other way round for a falling line.
-        const QString label = QString::fromUtf8(kGapText);
-        const QPointF mid = (from + to) / 2;
-        const double w = sm.horizontalAdvance(label) + 6, h = sm.height() + 2;
-        const bool rising = to.y() < from.y();
-        const bool leftSide = mid.x() - w - 4 >= g.plot.left() + 2;
-        const bool above = rising == leftSide;
-        QRectF box(leftSide ? mid.x() - w - 4 : mid.x() + 6, above ? mid.y() - h - 2 : mid.y() + 2, w, h);
-        box.moveTop(std::clamp(box.top(), g.plot.top(), g.plot.bottom() - h));
+    p.setFont(gapLabelFont(font()));
+    for (const QRectF& box : g.gapLabels) {
         QColor back = palette().color(QPalette::Base);
         back.setAlphaF(0.85f);
         p.setPen(Qt::NoPen);
         p.setBrush(back);
         p.drawRoundedRect(box, 3, 3);
-        p.setPen(kGapColour);
-        p.drawText(box, Qt::AlignCenter, label);
+        p.setPen(gapColour);
+        p.drawText(box, Qt::AlignCenter, QString::fromUtf8(kGapText));
     }
     p.setFont(font());
 
     p.setPen(QPen(palette().color(QPalette::Base), 1));
     for (const ChartMark& m : g.marks) {
-        p.setBrush(markColour(m.kind));
+        p.setBrush(markColour(m.kind, palette()));
         p.drawPolygon(markShape(m.at, m.kind, kMarkRadius));
     }
 }

@@ -48,6 +48,9 @@ struct BalanceChartGeometry {
     std::vector<ChartTick> timeTicks;
     std::vector<ChartTick> amountTicks;
     std::vector<ChartMark> marks;  // one per entry, in list order
+    // The boxes of the labels "gelöschte Buchung(en)" beside the dashed lines,
+    // clear of every marker and of each other.
+    std::vector<QRectF> gapLabels;
 
     double X(double timestamp) const;
     double Y(double amount) const;

@@ -80,4 +80,53 @@ QColor CaptionTone()
     return CaptionTone(ActiveCaptionColour());
 }
 
+double RelativeLuminance(const QColor& c)
+{
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool IsDarkPalette(const QPalette& palette)
+{
+    return RelativeLuminance(palette.color(QPalette::Window)) < RelativeLuminance(palette.color(QPalette::WindowText));
+}
+
+QColor ReadableShade(const QColor& c, const QColor& background, double ratio)
+{
+    // One step of LightenColour moves a channel by at most one.
+    constexpr int steps = 256;
+    QColor best = c;
+    double bestRatio = 0;
+    for (int k = 0; k <= steps; ++k) {
+        const QColor shade = LightenColour(c, double(k) / steps);
+        const double shadeRatio = ContrastRatio(shade, background);
+        if (shadeRatio >= ratio)
+            return shade;
+        if (shadeRatio > bestRatio) {
+            best = shade;
+            bestRatio = shadeRatio;
+        }
+    }
+    return best;
+}
+
+QColor AmountColour(AmountKind kind, const QPalette& palette)
+{
+    const QColor light = kind == AmountKind::Load    ? QColor(0, 128, 0)
+                         : kind == AmountKind::Debit ? QColor(255, 0, 0)
+                                                     : QColor(0, 0, 255);
+    if (!IsDarkPalette(palette))
+        return light;
+    return ReadableShade(light, palette.color(QPalette::Base), kReadableContrast);
+}
+
 }  // namespace zentavo::ui

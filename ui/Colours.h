@@ -1,8 +1,10 @@
 #pragma once
-// Colour arithmetic behind the list icons and the currency button glyphs.
+// Colour arithmetic behind the list icons and the currency button glyphs,
+// and the colours of amounts in the list and the chart.
 // Channels run from 0 to 255; "round" means to nearest with halves to even.
 
 #include <QColor>
+#include <QPalette>
 
 namespace zentavo::ui {
 
@@ -27,5 +29,28 @@ QColor AddToColour(const QColor& c, int k);
 // becomes 127 and the channels are then scaled to sum to 127.
 QColor CaptionTone(const QColor& activeCaption);
 QColor CaptionTone();  // of ActiveCaptionColour()
+
+// The WCAG 2 relative luminance of an sRGB colour: 0 for black, 1 for white.
+double RelativeLuminance(const QColor& c);
+// The WCAG 2 contrast ratio of two colours, from 1 (the same) to 21.
+double ContrastRatio(const QColor& a, const QColor& b);
+// A dark desktop: the window colour darker than its window text.
+bool IsDarkPalette(const QPalette& palette);
+
+// The least lightened shade of c (as LightenColour makes them, so the hue
+// stays) whose contrast against background reaches ratio; when no shade
+// reaches it, the one with the most contrast.
+QColor ReadableShade(const QColor& c, const QColor& background, double ratio);
+
+// What an amount is coloured by, in the transactions list and in the chart.
+enum class AmountKind { Load, Debit, Gap };
+
+// The contrast ratio WCAG 2 asks of normal text (level AA).
+constexpr double kReadableContrast = 4.5;
+
+// Loads green (0,128,0), debits red (255,0,0), missing entries blue
+// (0,0,255). Blue on a dark list can hardly be read, so on a dark palette
+// each is its ReadableShade against the palette's Base.
+QColor AmountColour(AmountKind kind, const QPalette& palette);
 
 }  // namespace zentavo::ui

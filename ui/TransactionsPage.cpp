@@ -1,8 +1,10 @@
 #include "ui/TransactionsPage.h"
 
 #include "geldkarte/Timestamp.h"
+#include "ui/Colours.h"
 #include "ui/Convert.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -91,6 +93,16 @@ int CompareTransactionRows(const TransactionRow& a, const TransactionRow& b, int
 TransactionModel::TransactionModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
+    SetPalette(QApplication::palette());
+}
+
+void TransactionModel::SetPalette(const QPalette& palette)
+{
+    loadColour_ = AmountColour(AmountKind::Load, palette);
+    debitColour_ = AmountColour(AmountKind::Debit, palette);
+    gapColour_ = AmountColour(AmountKind::Gap, palette);
+    if (!rows_.empty())
+        emit dataChanged(index(0, colBetrag), index(rowCount() - 1, colBetrag), {Qt::ForegroundRole});
 }
 
 int TransactionModel::rowCount(const QModelIndex& parent) const
@@ -124,8 +136,8 @@ QVariant TransactionModel::data(const QModelIndex& index, int role) const
         if (col != colBetrag)
             return {};
         if (row.record->Kind == KindGap)
-            return QColor(0, 0, 255);
-        return row.record->Negative ? QColor(255, 0, 0) : QColor(0, 128, 0);
+            return gapColour_;
+        return row.record->Negative ? debitColour_ : loadColour_;
     default:
         return {};
     }
@@ -197,6 +209,8 @@ TransactionsPage::TransactionsPage(QWidget* parent)
     BuchungenListView->header()->setMinimumSectionSize(20);
     BuchungenListView->header()->setStretchLastSection(false);
     layout->addWidget(BuchungenListView, 1);
+    Model->SetPalette(BuchungenListView->palette());
+    BuchungenListView->installEventFilter(this);
 
     connect(BuchungenListView->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { BuchungenListViewColumnClick(column); });
@@ -295,6 +309,13 @@ void TransactionsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     BuchungenSheetShow();
+}
+
+bool TransactionsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == BuchungenListView && event->type() == QEvent::PaletteChange)
+        Model->SetPalette(BuchungenListView->palette());
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace zentavo::ui

@@ -48,6 +48,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void SetIcons(QList<QIcon> icons) { icons_ = std::move(icons); }
+    // The amounts take their colours for this palette (AmountColour); the
+    // view's, so that they read on its background.
+    void SetPalette(const QPalette& palette);
     void SetRows(std::vector<TransactionRow> rows);
     void Clear() { SetRows({}); }
     // A stable sort: rows that compare equal keep their order.
@@ -57,6 +60,7 @@ public:
 private:
     std::vector<TransactionRow> rows_;
     QList<QIcon> icons_;
+    QColor loadColour_, debitColour_, gapColour_;
 };
 
 class TransactionsPage : public QWidget {
@@ -92,6 +96,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Follows the list's palette, as when the desktop turns dark.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace zentavo::ui

@@ -278,7 +278,7 @@ struct LayoutCase {
 
 const LayoutCase kLayoutCases[] = {
     {"one transaction stands inside a few days' axis", {{MakeTimestamp(2003, 3, 19, 12, 0, 0), 20.0}},
-     "^\\d\\d\\.\\d\\d\\.2003$", "^\\d+$"},
+     "^(\\d\\d\\.\\d\\d\\.2003|\\d\\d:00)$", "^\\d+$"},
     {"balances below a euro get cents on the axis",
      {{MakeTimestamp(2003, 1, 1, 9, 0, 0), 0.30}, {MakeTimestamp(2003, 1, 20, 9, 0, 0), 0.10}},
      "^\\d\\d\\.\\d\\d\\.2003$", "^\\d+,\\d\\d$"},

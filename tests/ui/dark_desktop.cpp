@@ -1,0 +1,172 @@
+// The amount colours of the transactions list and of the chart on a light and
+// on a dark desktop, measured on the pixels the widgets render.
+
+#include "tests/testkit/testkit.h"
+#include "geldkarte/Timestamp.h"
+#include "transactions/buclist.h"
+#include "ui/BalanceChart.h"
+#include "ui/Colours.h"
+#include "ui/TransactionsPage.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+
+namespace {
+
+std::string rgb(const QColor& c)
+{
+    return std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue());
+}
+
+// A load, a debit, and a debit whose balance does not follow: a gap before it.
+void fillList(TBuchungsliste& list)
+{
+    auto add = [&](int day, uint8_t kind, double amount, double balance) {
+        auto* r = new TBuchungsElement(MakeTimestamp(2003, 3, day, 10, 0, 0));
+        r->Kind = kind;
+        r->Operation = kind == KindLoad ? "Laden" : "Abbuchen";
+        r->Amount = amount;
+        r->Balance = balance;
+        (kind == KindLoad ? r->LoadTerminalId : r->DebitTerminalId) = "2800000004711023001";
+        r->SortKey1 = TimestampKey(r->Timestamp, ',');
+        list.Append(r);
+    };
+    add(3, KindLoad, 50, 50);
+    add(10, KindDebit, 10, 40);
+    add(17, KindDebit, 5, 20);
+    list.MarkGaps();
+}
+
+// The pixel of the area that stands out most from the background: a glyph
+// or a shape covers some pixels fully, and those have the pen's own colour.
+QColor inkOf(const QImage& image, const QRect& area, const QColor& background)
+{
+    QColor ink = background;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (ContrastRatio(image.pixelColor(x, y), background) > ContrastRatio(ink, background))
+                ink = image.pixelColor(x, y);
+    return ink;
+}
+
+struct PaletteCase {
+    const char* name;
+    QColor window, windowText, base, text;
+    bool dark;
+};
+void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
+
+const PaletteCase kPaletteCases[] = {
+    // name                                 window           window text      base             text             dark
+    {"a light desktop",                     {239, 239, 239}, {0, 0, 0},       {255, 255, 255}, {0, 0, 0},       false},
+    {"a light desktop with a tinted list",  {246, 245, 244}, {46, 52, 54},    {250, 250, 235}, {46, 52, 54},    false},
+    {"a dark grey desktop",                 {53, 53, 53},    {255, 255, 255}, {42, 42, 42},    {255, 255, 255}, true},
+    {"a dark desktop with a lighter list",  {45, 45, 45},    {230, 230, 230}, {75, 75, 75},    {240, 240, 240}, true},
+    {"a dark blue desktop",                 {25, 30, 45},    {220, 220, 230}, {18, 22, 34},    {225, 225, 235}, true},
+};
+
+const QColor kLight[] = {{0, 128, 0}, {255, 0, 0}, {0, 0, 255}};  // load, debit, gap
+
+class ContrastInBothPalettes : public testing::TestWithParam<PaletteCase> {
+protected:
+    void TearDown() override { QApplication::setPalette(saved); }
+
+    const QPalette saved = QApplication::palette();
+};
+
+TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
+{
+    const PaletteCase& c = GetParam();
+    TBuchungsliste list(',');
+    fillList(list);
+    TransactionsPage page;
+    page.resize(900, 300);
+    page.Fill(list, {});
+    BalanceChart chart;
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);  // whole pixels in the smaller font of the gap label too
+    chart.setFont(font);
+    chart.resize(700, 320);
+    chart.Fill(list, {});
+    page.show();
+    chart.show();
+
+    // Shown on the desktop's palette before, the widgets follow its change.
+    QPalette palette = QApplication::palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, c.window);
+        palette.setColor(group, QPalette::WindowText, c.windowText);
+        palette.setColor(group, QPalette::Base, c.base);
+        palette.setColor(group, QPalette::Text, c.text);
+    }
+    QApplication::setPalette(palette);
+    QApplication::processEvents();  // the change reaches the widgets as posted events
+    QTreeView* view = page.BuchungenListView;
+    view->setCurrentIndex({});  // no focus frame in the cells measured
+    view->clearSelection();
+    ASSERT_EQ(page.Model->rowCount(), 4) << "load, debit, gap, debit";
+
+    // Per kind of record: the colour the list gives it, drawn in its row.
+    const QImage rows = view->viewport()->grab().toImage();
+    const QColor listBackground = rows.pixelColor(2, 2);
+    EXPECT_EQ(rgb(listBackground), rgb(c.base));
+    QColor colours[3];  // load, debit, gap
+    for (int row = 0; row < page.Model->rowCount(); ++row) {
+        const TBuchungsElement& r = *page.Model->Rows()[size_t(row)].record;
+        const int kind = r.Kind == KindGap ? 2 : r.Negative ? 1 : 0;
+        const QModelIndex amount = page.Model->index(row, colBetrag);
+        colours[kind] = amount.data(Qt::ForegroundRole).value<QColor>();
+        SCOPED_TRACE("row " + std::to_string(row) + " " + rgb(colours[kind]));
+        const QColor drawn = inkOf(rows, view->visualRect(amount), listBackground);
+        EXPECT_EQ(rgb(drawn), rgb(colours[kind])) << "the amount is drawn in its colour";
+        if (c.dark) {
+            EXPECT_GE(ContrastRatio(drawn, listBackground), 4.5);
+            EXPECT_EQ(colours[kind].hslHue(), kLight[kind].hslHue()) << "the hue stays";
+            EXPECT_GE(colours[kind].lightness(), kLight[kind].lightness()) << "never a darker shade";
+        } else {
+            EXPECT_EQ(rgb(colours[kind]), rgb(kLight[kind])) << "exactly the colours of a light desktop";
+        }
+    }
+
+    // The chart draws each marker in its row's colour, and its texts and its
+    // line so that they read on its background.
+    const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor background = image.pixelColor(1, image.height() - 2);
+    EXPECT_EQ(rgb(background), rgb(c.base));
+    const BalanceChartGeometry g = chart.Geometry();
+    ASSERT_EQ(g.marks.size(), 4u);
+    for (const ChartMark& m : g.marks) {
+        const int kind = m.kind == KindGap ? 2 : m.kind == KindDebit ? 1 : 0;
+        EXPECT_EQ(rgb(image.pixelColor(m.at.toPoint())), rgb(colours[kind])) << "marker of kind " << int(m.kind);
+    }
+    const QFontMetricsF fm(chart.font());
+    ASSERT_EQ(g.gapLabels.size(), 1u);
+    const struct {
+        const char* what;
+        QRectF area;
+    } drawn[] = {
+        {"the axis title", QRectF(6, 0, fm.horizontalAdvance(QStringLiteral("Kartenguthaben in EUR")), fm.height())},
+        {"the amount labels", QRectF(0, g.plot.top(), g.plot.left() - 8, g.plot.height())},
+        {"the date labels", QRectF(0, g.plot.bottom() + 6, image.width(), fm.height())},
+        {"the label of the gap", g.gapLabels.front().adjusted(2, 2, -2, -2)},
+        {"the line after the last record", QRectF(g.plot.right() - 4, g.marks.back().at.y() - 4, 2, 8)},
+    };
+    for (const auto& [what, area] : drawn) {
+        const QColor ink = inkOf(image, area.toAlignedRect(), background);
+        EXPECT_GE(ContrastRatio(ink, background), 4.5) << what << " in " << rgb(ink);
+    }
+    EXPECT_EQ(rgb(inkOf(image, g.gapLabels.front().toAlignedRect(), background)), rgb(colours[2]))
+        << "the gap's label in the gap's colour";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContrastInBothPalettes, testing::ValuesIn(kPaletteCases), testkit::CaseName{});
+
+}  // namespace
