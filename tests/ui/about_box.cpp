@@ -189,8 +189,9 @@ TEST_F(AboutBox, ClickOnTheLinkOpensTheProjectPage)
 
         QTest::mouseClick(child<QLabel>(box, "WWWLabel"), Qt::LeftButton);
 
-        if (browser)
+        if (browser) {
             EXPECT_EQ(browser->addresses(), std::vector<std::string>{ProjectPageAddress().toStdString()});
+        }
         EXPECT_EQ(watch.count(), c.browser ? 0 : 1);
         if (!c.browser) {
             EXPECT_EQ(caption, QStringLiteral("Fehler"));

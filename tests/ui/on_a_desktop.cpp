@@ -27,7 +27,8 @@ using namespace zentavo::ui;
 
 namespace {
 
-// The caption the window manager shows: the window's _NET_WM_NAME.
+// The caption the window manager shows: the window's _NET_WM_NAME, which Qt
+// sets as it maps the window.
 QString captionShown(QWidget& window)
 {
     QProcess xprop;
@@ -98,7 +99,8 @@ TEST_F(OnADesktop, EveryWindowShowsItsOwnCaption)
     };
     for (const auto& [shown, caption] : cases) {
         SCOPED_TRACE(caption.toStdString());
-        ASSERT_TRUE(showFramed(*shown));
+        shown->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
         EXPECT_EQ(captionShown(*shown), caption);
         shown->hide();
     }

@@ -56,8 +56,9 @@ TEST(UpdateEntries, OpenTheirPageOrSayThatNoBrowserWasFound)
 
         EXPECT_EQ(c.entry(nullptr), c.browser);
 
-        if (browser)
+        if (browser) {
             EXPECT_EQ(browser->addresses(), std::vector<std::string>{(server + QString::fromUtf8(c.path)).toStdString()});
+        }
         ASSERT_EQ(watch.count(), c.browser ? 0 : 1);
         if (!c.browser) {
             EXPECT_EQ(caption, QStringLiteral("Zentavo V1.63"));
