@@ -26,8 +26,8 @@ const std::string kBase = "0123456789_12345678";
 // last 15 debits, all of which the archive has seen before.
 struct History {
     std::string folder;
-    std::vector<TLadeEintrag> loads;
-    std::vector<TAbbuchungsEintrag> debits;
+    std::vector<LoadEntry> loads;
+    std::vector<DebitEntry> debits;
 
     explicit History(int lines)
     {
@@ -37,12 +37,12 @@ struct History {
         folder = tmpl;
 
         std::mt19937 random{uint32_t(lines)};
-        TBuchungsliste archive(',');
+        TransactionList archive(',');
         int64_t balance = 0;
         const double start = MakeTimestamp(2001, 1, 1, 0, 0, 0);
-        std::vector<TBuchungsElement*> all;
+        std::vector<Transaction*> all;
         for (int i = 0; i < lines; ++i) {
-            auto* r = new TBuchungsElement;
+            auto* r = new Transaction;
             const bool load = balance < 2000 || random() % 6 == 0;
             const int64_t amount = load ? 5000 + int64_t(random() % 20000) : 1 + int64_t(random() % (balance / 4));
             balance += load ? amount : -amount;
@@ -58,8 +58,8 @@ struct History {
             std::abort();
 
         for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            const TBuchungsElement& r = **it;
-            TLogEintrag e;
+            const Transaction& r = **it;
+            LogEntry e;
             e.Valid = true;
             e.Operation = r.Kind == KindLoad ? "Laden" : "Abbuchen";
             e.Amount = r.Amount;
@@ -67,9 +67,9 @@ struct History {
             e.Timestamp = r.Timestamp;
             e.TerminalId = r.LoadTerminalId + r.DebitTerminalId;
             if (r.Kind == KindLoad && loads.size() < kLoadLogEntries)
-                loads.push_back(TLadeEintrag{e});
+                loads.push_back(LoadEntry{e});
             if (r.Kind == KindDebit && debits.size() < kDebitLogEntries)
-                debits.push_back(TAbbuchungsEintrag{e});
+                debits.push_back(DebitEntry{e});
         }
     }
     ~History() { std::filesystem::remove_all(folder); }
@@ -78,7 +78,7 @@ struct History {
 void BM_MergeCardWithArchive(benchmark::State& state)
 {
     History history(int(state.range(0)));
-    TBuchungsliste list(',');
+    TransactionList list(',');
     for (auto _ : state) {
         MergeCardTransactions(list, history.loads, history.debits, true, history.folder, kBase);
         benchmark::DoNotOptimize(list.Prev);
@@ -92,7 +92,7 @@ void BM_LoadArchive(benchmark::State& state)
 {
     History history(int(state.range(0)));
     for (auto _ : state) {
-        TBuchungsliste list(',');
+        TransactionList list(',');
         list.LoadArchive(history.folder, kBase);
         benchmark::DoNotOptimize(list.Prev);
         state.PauseTiming();  // freeing the records is not part of loading
@@ -105,7 +105,7 @@ BENCHMARK(BM_LoadArchive)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_SaveArchive(benchmark::State& state)
 {
     History history(int(state.range(0)));
-    TBuchungsliste list(',');
+    TransactionList list(',');
     list.LoadArchive(history.folder, kBase);
     for (auto _ : state)
         benchmark::DoNotOptimize(list.SaveArchive(history.folder, kBase));
@@ -117,7 +117,7 @@ void BM_SortAndMarkGaps(benchmark::State& state)
     History history(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        TBuchungsliste list(',');
+        TransactionList list(',');
         list.LoadArchive(history.folder, kBase);
         state.ResumeTiming();
         list.Sort();

@@ -2,7 +2,7 @@
 // sort it by each column: the user must see no stall with 10,000 records.
 
 #include "geldkarte/Timestamp.h"
-#include "transactions/buclist.h"
+#include "transactions/TransactionList.h"
 #include "ui/TransactionsPage.h"
 
 #include <QApplication>
@@ -16,10 +16,10 @@ using namespace zentavo::ui;
 namespace {
 
 // A list of n loads and debits over the years, as an archive of that size gives it.
-void fillList(TBuchungsliste& list, int n)
+void fillList(TransactionList& list, int n)
 {
     for (int i = 0; i < n; ++i) {
-        auto* r = new TBuchungsElement;
+        auto* r = new Transaction;
         r->Kind = i % 5 == 0 ? KindLoad : KindDebit;
         r->Operation = r->Kind == KindLoad ? "Laden" : "Abbuchen";
         r->Timestamp = MakeTimestamp(2002 + i / 3000, 1 + i / 250 % 12, 1 + i % 28, i % 24, i % 60, i % 59);
@@ -40,7 +40,7 @@ QString name(const QString& terminal)
 
 void FillPage(benchmark::State& state)
 {
-    TBuchungsliste list(',');
+    TransactionList list(',');
     fillList(list, int(state.range(0)));
     TransactionsPage page;
     for (auto _ : state) {
@@ -52,7 +52,7 @@ BENCHMARK(FillPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void SortByColumn(benchmark::State& state)
 {
-    TBuchungsliste list(',');
+    TransactionList list(',');
     fillList(list, 10000);
     TransactionsPage page;
     page.Fill(list, name);

@@ -123,7 +123,7 @@ bool AmountFromPackedDigits(const uint8_t* threeBytes, double& amount)
     return true;
 }
 
-TBEfBetrag::TBEfBetrag(bool displayDM, bool cardDM, char decimalSeparator)
+PurseAmounts::PurseAmounts(bool displayDM, bool cardDM, char decimalSeparator)
     : DisplayDM(displayDM), CardDM(cardDM), DecimalSeparator(decimalSeparator)
 {
 }

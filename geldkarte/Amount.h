@@ -32,10 +32,10 @@ double AmountFromCents(int64_t cents);
 bool AmountFromPackedDigits(const uint8_t* threeBytes, double& amount);
 
 // The card's three amounts and the two currency facts.
-class TBEfBetrag {
+class PurseAmounts {
 public:
     // decimalSeparator: the user's, taken from the locale by the program.
-    TBEfBetrag(bool displayDM, bool cardDM, char decimalSeparator = ',');
+    PurseAmounts(bool displayDM, bool cardDM, char decimalSeparator = ',');
 
     std::string FormatBalance() const { return format(Balance); }
     std::string FormatMaxBalance() const { return format(MaxBalance); }

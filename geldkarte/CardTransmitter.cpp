@@ -1,10 +1,10 @@
 #include "geldkarte/CardTransmitter.h"
 
-#include "cardreader/TPcsc_main.h"
+#include "cardreader/ReaderManager.h"
 
 namespace zentavo {
 
-PcscResult TPcscDeviceTransmitter::CPUTransmit(const uint8_t* send, uint32_t sendLength,
+PcscResult ReaderTransmitter::CPUTransmit(const uint8_t* send, uint32_t sendLength,
                                                uint8_t* receive, uint32_t& receiveLength)
 {
     return device_.CPUTransmit(send, sendLength, receive, receiveLength);

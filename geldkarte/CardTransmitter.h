@@ -2,17 +2,17 @@
 // Where the GeldKarte's commands go. The program hands its commands to the
 // reader device; unit tests put a scripted card behind the same interface.
 
-#include "cardreader/TPCSC_PCSCRaw.h"
+#include "cardreader/PcscLibrary.h"
 
 #include <cstdint>
 
 namespace zentavo {
 
-class TPcscDevice;
+class Reader;
 
-class ICardTransmitter {
+class CardTransmitter {
 public:
-    virtual ~ICardTransmitter() = default;
+    virtual ~CardTransmitter() = default;
     // One complete command APDU in; the card's response with SW1 SW2 at its
     // end out. receiveLength is the size of the receive area on entry and the
     // response length on return. 0 on success, any other code when the reader
@@ -22,15 +22,15 @@ public:
 };
 
 // The program's transmitter: a reader device connected to the card.
-class TPcscDeviceTransmitter : public ICardTransmitter {
+class ReaderTransmitter : public CardTransmitter {
 public:
-    explicit TPcscDeviceTransmitter(TPcscDevice& device) : device_(device) {}
+    explicit ReaderTransmitter(Reader& device) : device_(device) {}
     PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                            uint32_t& receiveLength) override;
-    TPcscDevice& Device() const { return device_; }
+    Reader& Device() const { return device_; }
 
 private:
-    TPcscDevice& device_;
+    Reader& device_;
 };
 
 }  // namespace zentavo

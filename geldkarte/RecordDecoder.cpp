@@ -1,7 +1,7 @@
 #include "geldkarte/RecordDecoder.h"
 
 #include "geldkarte/Amount.h"
-#include "geldkarte/ConvertError.h"
+#include "geldkarte/CardDataError.h"
 #include "geldkarte/Timestamp.h"
 #include "system/Text.h"
 
@@ -82,7 +82,7 @@ double amountField(const Bytes& record, int p, const std::string& where)
         return 0;
     double amount = 0;
     if (!AmountFromPackedDigits(record.data() + (p - 1), amount))
-        throw EConvertError(EConvertError::Field::Amount, where, hexBytes(record, p, 3));
+        throw CardDataError(CardDataError::Field::Amount, where, hexBytes(record, p, 3));
     return amount;
 }
 
@@ -93,7 +93,7 @@ double datePart(const Bytes& record, int p, const std::string& where)
     const auto month = packedNumber(record, p + 2, 1);
     const auto day = packedNumber(record, p + 3, 1);
     if (!year || !month || !day)
-        throw EConvertError(EConvertError::Field::Date, where, hexBytes(record, p, 4));
+        throw CardDataError(CardDataError::Field::Date, where, hexBytes(record, p, 4));
     return DatePart(*year, *month, *day);
 }
 
@@ -218,26 +218,26 @@ std::string DebitOperation(uint8_t code)
     }
 }
 
-TPinZaehler DecodePinCounter(const Bytes& record)
+PinCounter DecodePinCounter(const Bytes& record)
 {
-    TPinZaehler pin;
+    PinCounter pin;
     pin.Valid = true;
     pin.Total = cutField(NumberField(record, 1, 1), kCapPinCount);
     pin.Remaining = cutField(NumberField(record, 2, 1), kCapPinCount);
     return pin;
 }
 
-TKartenversion DecodeVersion(const Bytes& record)
+CardVersion DecodeVersion(const Bytes& record)
 {
-    TKartenversion v;
+    CardVersion v;
     v.Valid = true;
     v.Version = cutField(HexField(record, 1, 8), kCapVersion);
     return v;
 }
 
-TFehlerEintrag DecodeErrorEntry(const Bytes& record)
+ErrorLogEntry DecodeErrorEntry(const Bytes& record)
 {
-    TFehlerEintrag e;
+    ErrorLogEntry e;
     e.Valid = true;
     e.Command = cutField(HexField(record, 1, 2), kCapErrorCommand);     // class and instruction
     e.StatusWord = cutField(HexField(record, 3, 2), kCapErrorStatus);
@@ -245,9 +245,9 @@ TFehlerEintrag DecodeErrorEntry(const Bytes& record)
     return e;
 }
 
-TBEfId DecodeIdentity(const Bytes& record)
+CardIdentity DecodeIdentity(const Bytes& record)
 {
-    TBEfId id;
+    CardIdentity id;
     id.Valid = true;
     id.ShortBankCode = cutField(BcdField(record, 2, 3), kCapShortBankCode);
     id.CardNumber = cutField(BcdField(record, 5, 5), kCapCardNumber);
@@ -261,9 +261,9 @@ TBEfId DecodeIdentity(const Bytes& record)
     return id;
 }
 
-TBEfBoerse DecodePurseAccount(const Bytes& record)
+PurseAccount DecodePurseAccount(const Bytes& record)
 {
-    TBEfBoerse b;
+    PurseAccount b;
     b.Valid = true;
     if (holds(record, 1, 1) && record[0] == 0x00)
         b.CardType = "Börsenkarte";
@@ -286,9 +286,9 @@ AmountRecord DecodeAmounts(const Bytes& record)
     return a;
 }
 
-TLadeEintrag DecodeLoadEntry(const Bytes& record, int recordNumber)
+LoadEntry DecodeLoadEntry(const Bytes& record, int recordNumber)
 {
-    TLadeEintrag e;
+    LoadEntry e;
     if (record.empty() || LoadOperation(record[0]).empty())
         return e;
     const std::string where = "Ladeprotokoll, Eintrag " + std::to_string(recordNumber);
@@ -302,7 +302,7 @@ TLadeEintrag DecodeLoadEntry(const Bytes& record, int recordNumber)
     return e;
 }
 
-TAbbuchungsEintrag DecodeDebitEntry(const Bytes& record, bool olderApplication, int recordNumber)
+DebitEntry DecodeDebitEntry(const Bytes& record, bool olderApplication, int recordNumber)
 {
     struct Layout {
         int amount, terminal, balance, date, time;
@@ -311,7 +311,7 @@ TAbbuchungsEintrag DecodeDebitEntry(const Bytes& record, bool olderApplication, 
     static constexpr Layout kNewer{18, 4, 24, 29, 33};
     const Layout& at = olderApplication ? kOlder : kNewer;
 
-    TAbbuchungsEintrag e;
+    DebitEntry e;
     if (record.empty() || DebitOperation(record[0]).empty())
         return e;
     const std::string where = "Abbuchungsprotokoll, Eintrag " + std::to_string(recordNumber);
@@ -334,7 +334,7 @@ TAbbuchungsEintrag DecodeDebitEntry(const Bytes& record, bool olderApplication, 
     const double date = datePart(record, at.date, where);
     const auto time = timePart(record, at.time);
     if (!time)
-        throw EConvertError(EConvertError::Field::Time, where, hexBytes(record, at.time, 3));
+        throw CardDataError(CardDataError::Field::Time, where, hexBytes(record, at.time, 3));
     e.Timestamp = date + *time;
 
     if (olderApplication) {

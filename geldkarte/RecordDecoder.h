@@ -49,20 +49,20 @@ struct AmountRecord {
 
 // Record decoders. The record is what READ RECORD returned; the result is
 // Valid as each file's rule says. The decoders that need a number from digits
-// throw EConvertError (geldkarte/ConvertError.h) when a nibble is above 9,
+// throw CardDataError (geldkarte/ConvertError.h) when a nibble is above 9,
 // naming what could not be read; nothing else throws.
-TPinZaehler DecodePinCounter(const Bytes& record);
-TKartenversion DecodeVersion(const Bytes& record);
-TFehlerEintrag DecodeErrorEntry(const Bytes& record);
-TBEfId DecodeIdentity(const Bytes& record);
-TBEfBoerse DecodePurseAccount(const Bytes& record);
-AmountRecord DecodeAmounts(const Bytes& record);  // throws EConvertError
+PinCounter DecodePinCounter(const Bytes& record);
+CardVersion DecodeVersion(const Bytes& record);
+ErrorLogEntry DecodeErrorEntry(const Bytes& record);
+CardIdentity DecodeIdentity(const Bytes& record);
+PurseAccount DecodePurseAccount(const Bytes& record);
+AmountRecord DecodeAmounts(const Bytes& record);  // throws CardDataError
 // recordNumber only names the entry in the error text. An entry with an
 // operation code the log does not know comes back empty.
-TLadeEintrag DecodeLoadEntry(const Bytes& record, int recordNumber);  // throws EConvertError
+LoadEntry DecodeLoadEntry(const Bytes& record, int recordNumber);  // throws CardDataError
 // olderApplication: the purse answered only to the older identifier, whose
 // debit records are laid out differently.
-TAbbuchungsEintrag DecodeDebitEntry(const Bytes& record, bool olderApplication,
-                                    int recordNumber);  // throws EConvertError
+DebitEntry DecodeDebitEntry(const Bytes& record, bool olderApplication,
+                                    int recordNumber);  // throws CardDataError
 
 }  // namespace zentavo

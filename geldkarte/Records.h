@@ -8,7 +8,7 @@
 namespace zentavo {
 
 // PIN attempt counter.
-struct TPinZaehler {
+struct PinCounter {
     bool Valid = false;
     std::string Remaining;  // up to 3
     std::string Total;      // up to 3
@@ -16,7 +16,7 @@ struct TPinZaehler {
 };
 
 // Identity record.
-struct TBEfId {
+struct CardIdentity {
     bool Valid = false;
     std::string ShortBankCode;      // up to 6
     std::string CardNumber;         // up to 10
@@ -28,20 +28,20 @@ struct TBEfId {
 };
 
 // Purse-account record.
-struct TBEfBoerse {
+struct PurseAccount {
     bool Valid = false;
     std::string CardType;       // up to 20
     std::string BankCode;       // up to 8
     std::string AccountNumber;  // up to 10
 };
 
-struct TKartenversion {
+struct CardVersion {
     bool Valid = false;
     std::string Version;  // up to 16
 };
 
 // One entry of the card's error log.
-struct TFehlerEintrag {
+struct ErrorLogEntry {
     bool Valid = false;
     std::string Command;     // up to 4
     std::string StatusWord;  // up to 4
@@ -50,7 +50,7 @@ struct TFehlerEintrag {
 
 // One entry of a transaction log. Amounts are in units of the card's own
 // currency; Timestamp counts days since 30 December 1899 (see Timestamp.h).
-struct TLogEintrag {
+struct LogEntry {
     bool Valid = false;
     std::string Operation;  // up to 20: "Laden", "Abbuchen", ...
     double Amount = 0;
@@ -60,8 +60,8 @@ struct TLogEintrag {
 };
 
 // The card keeps its last three loads and its last fifteen debits.
-struct TLadeEintrag : TLogEintrag {};        // TerminalId up to 16 digits
-struct TAbbuchungsEintrag : TLogEintrag {};  // TerminalId up to 20 digits
+struct LoadEntry : LogEntry {};        // TerminalId up to 16 digits
+struct DebitEntry : LogEntry {};  // TerminalId up to 20 digits
 
 constexpr int kErrorLogEntries = 3;
 constexpr int kLoadLogEntries = 3;

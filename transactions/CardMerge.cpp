@@ -10,11 +10,11 @@ namespace {
 
 // Among records of one moment the card's own entries follow the archive's,
 // loads before debits; the older log position (a higher p) comes first.
-void appendCardEntry(TBuchungsliste& list, const TLogEintrag& entry, uint8_t kind, char suffix, int rank)
+void appendCardEntry(TransactionList& list, const LogEntry& entry, uint8_t kind, char suffix, int rank)
 {
     if (!entry.Valid || (entry.Amount == 0 && entry.Balance == 0 && entry.Timestamp == 0))
         return;
-    auto record = std::make_unique<TBuchungsElement>(entry.Timestamp);
+    auto record = std::make_unique<Transaction>(entry.Timestamp);
     record->Kind = kind;
     record->Operation = CutCharacters(entry.Operation);
     record->Amount = entry.Amount;
@@ -26,13 +26,13 @@ void appendCardEntry(TBuchungsliste& list, const TLogEintrag& entry, uint8_t kin
 
 }  // namespace
 
-std::string ArchiveBaseName(const TBEfBoerse& purseAccount)
+std::string ArchiveBaseName(const PurseAccount& purseAccount)
 {
     return CutCharacters(purseAccount.AccountNumber + "_" + purseAccount.BankCode, 19);
 }
 
-ArchiveResult MergeCardTransactions(TBuchungsliste& list, std::span<const TLadeEintrag> loads,
-                                    std::span<const TAbbuchungsEintrag> debits, bool useArchive,
+ArchiveResult MergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
+                                    std::span<const DebitEntry> debits, bool useArchive,
                                     const std::string& folder, const std::string& baseName)
 {
     list.Clear();

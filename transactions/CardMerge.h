@@ -4,7 +4,7 @@
 // and whenever the user switches the archive option.
 
 #include "geldkarte/Records.h"
-#include "transactions/buclist.h"
+#include "transactions/TransactionList.h"
 
 #include <span>
 #include <string>
@@ -14,7 +14,7 @@ namespace zentavo {
 // The archive file's base name: the purse account, "_", the bank code, at
 // most 19 characters. Only a name of ten digits, "_", eight digits is used
 // for an archive (IsArchiveBaseName).
-std::string ArchiveBaseName(const TBEfBoerse& purseAccount);
+std::string ArchiveBaseName(const PurseAccount& purseAccount);
 
 // What became of the card's archive in a merge.
 struct ArchiveResult {
@@ -38,8 +38,8 @@ struct ArchiveResult {
 // An archive that exists but cannot be read completely is never written: the
 // list then holds the card's entries alone. An archive that would get its own
 // bytes again is not rewritten.
-ArchiveResult MergeCardTransactions(TBuchungsliste& list, std::span<const TLadeEintrag> loads,
-                                    std::span<const TAbbuchungsEintrag> debits, bool useArchive,
+ArchiveResult MergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
+                                    std::span<const DebitEntry> debits, bool useArchive,
                                     const std::string& folder, const std::string& baseName);
 
 }  // namespace zentavo

@@ -55,7 +55,7 @@ std::string number(double value, bool storedDM, bool displayDM)
     return text;
 }
 
-std::string origin(const TBuchungsElement& r)
+std::string origin(const Transaction& r)
 {
     if (r.Kind == KindGap)
         return "Lücke";
@@ -69,7 +69,7 @@ std::string twoDigits(int v)
     return buf;
 }
 
-std::string line(const TBuchungsElement& r, bool displayDM, const TerminalNameLookup& names)
+std::string line(const Transaction& r, bool displayDM, const TerminalNameLookup& names)
 {
     const bool gap = r.Kind == KindGap;
     std::string date, time, terminal, name;
@@ -98,14 +98,14 @@ std::string line(const TBuchungsElement& r, bool displayDM, const TerminalNameLo
 
 }  // namespace
 
-std::string TransactionsCsv(const TBuchungsliste& list, bool displayDM, const TerminalNameLookup& names)
+std::string TransactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names)
 {
     std::string out = kByteOrderMark;
     out += "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft";
     out += kLineEnd;
     // Walked by the links, so a caller's cursor on the list stays where it is.
     for (const TListenElement* e = list.Next; e != &list; e = e->Next)
-        out += line(static_cast<const TBuchungsElement&>(*e), displayDM, names);
+        out += line(static_cast<const Transaction&>(*e), displayDM, names);
     return out;
 }
 

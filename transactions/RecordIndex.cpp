@@ -1,6 +1,6 @@
 #include "transactions/RecordIndex.h"
 
-#include "transactions/buclist.h"
+#include "transactions/TransactionList.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +12,7 @@ namespace zentavo {
 namespace {
 
 // A marker distinct from every record and from null.
-const TBuchungsElement* const kErased = reinterpret_cast<const TBuchungsElement*>(&kErased);
+const Transaction* const kErased = reinterpret_cast<const Transaction*>(&kErased);
 
 uint64_t mix(uint64_t h, uint64_t v)
 {
@@ -43,7 +43,7 @@ uint64_t avalanche(uint64_t x)
 
 }  // namespace
 
-uint64_t RecordIndex::hashOf(const TBuchungsElement& r)
+uint64_t RecordIndex::hashOf(const Transaction& r)
 {
     uint64_t h = bitsOf(r.Timestamp);
     h = mix(h, bitsOf(r.Amount));
@@ -54,7 +54,7 @@ uint64_t RecordIndex::hashOf(const TBuchungsElement& r)
     return avalanche(h);
 }
 
-size_t RecordIndex::find(const TBuchungsElement& record, uint64_t hash) const
+size_t RecordIndex::find(const Transaction& record, uint64_t hash) const
 {
     const size_t mask = slots_.size() - 1;
     size_t firstErased = SIZE_MAX;
@@ -71,7 +71,7 @@ size_t RecordIndex::find(const TBuchungsElement& record, uint64_t hash) const
     }
 }
 
-bool RecordIndex::contains(const TBuchungsElement& record) const
+bool RecordIndex::contains(const Transaction& record) const
 {
     if (slots_.empty())
         return false;
@@ -87,7 +87,7 @@ void RecordIndex::makeRoomForOne()
         rehash((records_ + 1) * 4);
 }
 
-void RecordIndex::place(const TBuchungsElement* record, uint64_t hash)
+void RecordIndex::place(const Transaction* record, uint64_t hash)
 {
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
@@ -99,13 +99,13 @@ void RecordIndex::place(const TBuchungsElement* record, uint64_t hash)
     slots_[i] = {hash, record};
 }
 
-void RecordIndex::insert(TBuchungsElement* record)
+void RecordIndex::insert(Transaction* record)
 {
     makeRoomForOne();
     place(record, hashOf(*record));
 }
 
-bool RecordIndex::insertNew(TBuchungsElement* record)
+bool RecordIndex::insertNew(Transaction* record)
 {
     makeRoomForOne();
     const uint64_t hash = hashOf(*record);
@@ -120,7 +120,7 @@ bool RecordIndex::insertNew(TBuchungsElement* record)
     return true;
 }
 
-void RecordIndex::erase(const TBuchungsElement* record)
+void RecordIndex::erase(const Transaction* record)
 {
     if (slots_.empty())
         return;

@@ -9,18 +9,18 @@
 
 namespace zentavo {
 
-class TBuchungsElement;
+class Transaction;
 
 // Open addressing with linear probing over (hash, record) pairs: a look-up
 // touches one run of adjacent slots, and indexing a record allocates nothing.
 class RecordIndex {
 public:
     // Whether a record the SameTransaction as this one is indexed.
-    bool contains(const TBuchungsElement& record) const;
-    void insert(TBuchungsElement* record);
+    bool contains(const Transaction& record) const;
+    void insert(Transaction* record);
     // Indexes the record unless the same transaction is indexed already.
-    bool insertNew(TBuchungsElement* record);
-    void erase(const TBuchungsElement* record);
+    bool insertNew(Transaction* record);
+    void erase(const Transaction* record);
     void clear();
     // Room for this many more records without a rehash.
     void reserve(size_t moreRecords);
@@ -28,12 +28,12 @@ public:
 private:
     struct Slot {
         uint64_t hash = 0;
-        const TBuchungsElement* record = nullptr;  // null: free; kErased: a record was erased here
+        const Transaction* record = nullptr;  // null: free; kErased: a record was erased here
     };
-    static uint64_t hashOf(const TBuchungsElement& record);
+    static uint64_t hashOf(const Transaction& record);
     // The slot holding a record equal to this one, or the first free slot of its run.
-    size_t find(const TBuchungsElement& record, uint64_t hash) const;
-    void place(const TBuchungsElement* record, uint64_t hash);
+    size_t find(const Transaction& record, uint64_t hash) const;
+    void place(const Transaction* record, uint64_t hash);
     void makeRoomForOne();
     void rehash(size_t minimumSlots);
 

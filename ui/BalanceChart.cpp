@@ -402,12 +402,12 @@ BalanceChartGeometry LayoutBalanceChart(const std::vector<ChartEntry>& entries, 
     return g;
 }
 
-std::vector<ChartEntry> ChartEntries(const TBuchungsliste& list, char decimalSeparator,
+std::vector<ChartEntry> ChartEntries(const TransactionList& list, char decimalSeparator,
                                      const std::function<QString(const QString&)>& terminalName)
 {
     std::vector<ChartEntry> out;
     for (const TListenElement* e = list.Next; e != &list; e = e->Next) {
-        const auto& r = static_cast<const TBuchungsElement&>(*e);
+        const auto& r = static_cast<const Transaction&>(*e);
         const TransactionRow row = MakeTransactionRow(r, decimalSeparator, terminalName);
         QStringList tip{row.caption};
         if (!row.subItems[0].isEmpty())
@@ -431,7 +431,7 @@ BalanceChart::BalanceChart(QWidget* parent)
     setAutoFillBackground(false);
 }
 
-void BalanceChart::Fill(const TBuchungsliste& list, const std::function<QString(const QString&)>& terminalName)
+void BalanceChart::Fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName)
 {
     entries_ = ChartEntries(list, DecimalSeparator(), terminalName);
     dm_ = list.ShowInDM;

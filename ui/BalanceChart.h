@@ -6,7 +6,7 @@
 // Where everything goes is worked out by LayoutBalanceChart, apart from the
 // painting, so that the picture's structure can be checked without pixels.
 
-#include "transactions/buclist.h"
+#include "transactions/TransactionList.h"
 
 #include <QFont>
 #include <QPointF>
@@ -67,7 +67,7 @@ BalanceChartGeometry LayoutBalanceChart(const std::vector<ChartEntry>& entries, 
 
 // The list's records in list order, balances converted as the records' own
 // currency flags say, tips made of the row texts of the transactions page.
-std::vector<ChartEntry> ChartEntries(const TBuchungsliste& list, char decimalSeparator,
+std::vector<ChartEntry> ChartEntries(const TransactionList& list, char decimalSeparator,
                                      const std::function<QString(const QString&)>& terminalName);
 
 class BalanceChart : public QWidget {
@@ -77,7 +77,7 @@ public:
 
     // Draws the list in the currency its ShowInDM says; an empty list shows
     // the note "Keine Buchungen vorhanden.".
-    void Fill(const TBuchungsliste& list, const std::function<QString(const QString&)>& terminalName);
+    void Fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName);
     // No card: nothing at all.
     void Clear();
 

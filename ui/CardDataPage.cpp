@@ -6,12 +6,12 @@
 
 namespace zentavo::ui {
 
-QStringList CardDataLines(TGeldKarte& card)
+QStringList CardDataLines(GeldKarte& card)
 {
-    const TBEfBoerse purse = card.ReadPurseAccount();
-    const TBEfId id = card.ReadIdentity();
-    const TPinZaehler pin = card.ReadPinCounter();
-    TBEfBetrag& amounts = card.ReadAmounts();
+    const PurseAccount purse = card.ReadPurseAccount();
+    const CardIdentity id = card.ReadIdentity();
+    const PinCounter pin = card.ReadPinCounter();
+    PurseAmounts& amounts = card.ReadAmounts();
 
     QStringList lines;
     lines << "Kartentyp:" + toQ(purse.CardType);
@@ -31,14 +31,14 @@ QStringList CardDataLines(TGeldKarte& card)
     return lines;
 }
 
-QString VersionLine(const TKartenversion& version)
+QString VersionLine(const CardVersion& version)
 {
     if (version.Version.empty())
         return QString::fromUtf8("Kartenversion: Diese Karte enthält keine Versionsangaben.");
     return "Kartenversion:" + toQ(version.Version);
 }
 
-QString ErrorLogLine(const TFehlerEintrag& e)
+QString ErrorLogLine(const ErrorLogEntry& e)
 {
     return "letzte Kartenfehler:CLA/INS:" + toQ(e.Command) + " SW:" + toQ(e.StatusWord) + " Pfad:" + toQ(e.Path);
 }

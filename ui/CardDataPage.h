@@ -2,7 +2,7 @@
 // The card data and system pages: what the GeldKarte object has read, as
 // lines of "label:value", drawn in two columns.
 
-#include "geldkarte/GeldKart.h"
+#include "geldkarte/GeldKarte.h"
 
 #include <QListWidget>
 #include <QStringList>
@@ -13,12 +13,12 @@ namespace zentavo::ui {
 // The lines of the card data page, in their order; the PIN counter line is
 // left out for a card without PIN counter file. Reads through the card
 // object's cache (and sends no command once the card has been read).
-QStringList CardDataLines(TGeldKarte& card);
+QStringList CardDataLines(GeldKarte& card);
 
 // The card version line of the system page.
-QString VersionLine(const TKartenversion& version);
+QString VersionLine(const CardVersion& version);
 // The line of one valid error log entry.
-QString ErrorLogLine(const TFehlerEintrag& entry);
+QString ErrorLogLine(const ErrorLogEntry& entry);
 // The closing line when no entry of the error log was valid.
 QString EmptyErrorLogLine();
 

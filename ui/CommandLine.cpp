@@ -1,13 +1,13 @@
 #include "ui/CommandLine.h"
 
 #include "system/Folders.h"
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/Export.h"
 #include "ui/FileProblem.h"
 #include "ui/Installation.h"
-#include "ui/Tamra1.h"
-#include "ui/drucker.h"
+#include "ui/MainWindow.h"
+#include "ui/OverviewPrinter.h"
 
 #include <QApplication>
 #include <QFile>
@@ -79,7 +79,7 @@ void quietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& mess
 }
 
 // Writes the export text or the PDF; false when it could not be written.
-bool writeTarget(const CommandLine& command, TTamraStat& window)
+bool writeTarget(const CommandLine& command, MainWindow& window)
 {
     if (command.action == CommandLine::Action::PrintPdf)
         return PrintTransactionsToPdf(window, command.target);
@@ -87,7 +87,7 @@ bool writeTarget(const CommandLine& command, TTamraStat& window)
     if (command.action == CommandLine::Action::ExportCsv) {
         bytes = TransactionsCsvBytes(window);
     } else {
-        TExport exporter(window);
+        ExportCommands exporter(window);
         exporter.FillMemoClip(true, true);
         bytes = ExportBytes(exporter.MemoLines());
     }
@@ -109,7 +109,7 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     // zvm.ini is only read: this mode must leave the user's file exactly as
     // it was (a window may be running beside it).
     const std::string dataFolder = ProgramDataFolder();
-    auto settings = std::make_unique<TIniFile>(dataFolder + "zvm.ini", true);
+    auto settings = std::make_unique<SettingsFile>(dataFolder + "zvm.ini", true);
     bool dataFolderProblem = false;
     if (!settings->WritesAllowed()) {
         fail(oneLine(SettingsUnreadableText(settings->FileName(), settings->LoadResult())));
@@ -118,7 +118,7 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
 
     QString conversionError;
     bool readEnded = false;
-    TTamraStat window(*settings, dataFolder, title);
+    MainWindow window(*settings, dataFolder, title);
     window.ShowNotice = [](const QString&, const QString& text, int, QWidget*) { fail(oneLine(text)); };
     window.ShowErrorBox = [&conversionError](const QString& text) { conversionError = text; };
     window.OnReadFinished = [&readEnded, &window] {

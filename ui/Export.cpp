@@ -5,7 +5,7 @@
 #include "ui/BalanceChart.h"
 #include "ui/Convert.h"
 
-#include "ui/Tamra1.h"
+#include "ui/MainWindow.h"
 #include "ui/TransactionsPage.h"
 
 #include <QClipboard>
@@ -73,7 +73,7 @@ bool hasExtension(const QString& path)
 
 }  // namespace
 
-void BuildExportText(const TTamraStat& window, QStringList& lines, bool allPages, bool full)
+void BuildExportText(const MainWindow& window, QStringList& lines, bool allPages, bool full)
 {
     lines.clear();
     const QWidget* active = window.PageControl->currentWidget();
@@ -117,7 +117,7 @@ QString ExportFileName(const QString& chosen, const QString& extension)
     return hasExtension(chosen) ? chosen : chosen + extension;
 }
 
-QByteArray TransactionsCsvBytes(const TTamraStat& window)
+QByteArray TransactionsCsvBytes(const MainWindow& window)
 {
     const std::string csv = TransactionsCsv(window.Transactions, window.DisplayDM, [&](const std::string& nr) {
         return fromQ(window.TerminalName(toQ(nr)));
@@ -133,11 +133,11 @@ bool WriteExportFile(const QString& path, const QByteArray& bytes)
         .ok();
 }
 
-TExport::TExport(TTamraStat& window)
+ExportCommands::ExportCommands(MainWindow& window)
     : QObject(&window)
     , window_(window)
 {
-    setObjectName("TExport");
+    setObjectName("ExportCommands");
     MemoClip = new QPlainTextEdit(window.SystemSheet);
     MemoClip->setObjectName("MemoClip");
     MemoClip->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -162,14 +162,14 @@ TExport::TExport(TTamraStat& window)
     window.OnExportCsv = [this] { MenuCsvExportClick(); };
 }
 
-void TExport::FillMemoClip(bool allPages, bool full)
+void ExportCommands::FillMemoClip(bool allPages, bool full)
 {
     QStringList lines;
     BuildExportText(window_, lines, allPages, full);
     MemoClip->setPlainText(lines.join('\n'));
 }
 
-QStringList TExport::MemoLines() const
+QStringList ExportCommands::MemoLines() const
 {
     // Block by block: the document's plain text would turn no-break spaces into blanks.
     QStringList lines;
@@ -178,28 +178,28 @@ QStringList TExport::MemoLines() const
     return lines;
 }
 
-void TExport::copyToClipboard(bool allPages, bool full)
+void ExportCommands::copyToClipboard(bool allPages, bool full)
 {
     FillMemoClip(allPages, full);
     QGuiApplication::clipboard()->setText(ExportText(MemoLines()));
 }
 
-void TExport::AlleDatenkopieren1Click()
+void ExportCommands::AlleDatenkopieren1Click()
 {
     copyToClipboard(true, true);
 }
 
-void TExport::Kopieren1Click()
+void ExportCommands::Kopieren1Click()
 {
     copyToClipboard(false, true);
 }
 
-void TExport::Auswahlkopieren1Click()
+void ExportCommands::Auswahlkopieren1Click()
 {
     copyToClipboard(false, false);
 }
 
-void TExport::saveAs(const QString& title, const QString& fileName, const QString& filter,
+void ExportCommands::saveAs(const QString& title, const QString& fileName, const QString& filter,
                      const QString& extension, const std::function<QByteArray()>& bytes)
 {
     const QString chosen =
@@ -217,7 +217,7 @@ void TExport::saveAs(const QString& title, const QString& fileName, const QStrin
                            1, &window_);
 }
 
-void TExport::MenuSpeichernClick()
+void ExportCommands::MenuSpeichernClick()
 {
     saveAs(QStringLiteral("Geldkartendaten speichern"), QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"),
            QStringLiteral(".txt"), [this] {
@@ -226,7 +226,7 @@ void TExport::MenuSpeichernClick()
            });
 }
 
-void TExport::MenuCsvExportClick()
+void ExportCommands::MenuCsvExportClick()
 {
     saveAs(QStringLiteral("Buchungen als CSV exportieren"), QStringLiteral("buchungen.csv"),
            QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral(".csv"),

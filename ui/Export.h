@@ -13,13 +13,13 @@
 
 namespace zentavo::ui {
 
-class TTamraStat;
+class MainWindow;
 
 // Empties lines and fills them from the page controls of the window. With
 // allPages false only the active page takes part; with full false only the
 // selected entries, and without the head lines. Every section ends in an
 // empty line. Blank list entries are left out.
-void BuildExportText(const TTamraStat& window, QStringList& lines, bool allPages, bool full);
+void BuildExportText(const MainWindow& window, QStringList& lines, bool allPages, bool full);
 
 // Every line followed by CR LF, in UTF-8: the export file and the clipboard text.
 QString ExportText(const QStringList& lines);
@@ -31,7 +31,7 @@ QString ExportFileName(const QString& chosen, const QString& extension = QString
 
 // The transactions for a spreadsheet: chronological, one row each, in the
 // currency the buttons show, with the terminal names; UTF-8 with a byte-order mark.
-QByteArray TransactionsCsvBytes(const TTamraStat& window);
+QByteArray TransactionsCsvBytes(const MainWindow& window);
 
 // Replaces the file with bytes in one step: they go to a temporary file in
 // the same folder, which reaches the disk and is then renamed over the file.
@@ -41,10 +41,10 @@ bool WriteExportFile(const QString& path, const QByteArray& bytes);
 
 // The four commands of the main window, wired into its hooks (OnExport,
 // OnCopyAll, OnCopyPage, OnCopySelection) when created; owned by the window.
-class TExport : public QObject {
+class ExportCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TExport(TTamraStat& window);
+    explicit ExportCommands(MainWindow& window);
 
     // The hidden text field on the system page that every command fills first.
     QPlainTextEdit* MemoClip;
@@ -73,7 +73,7 @@ private:
     void saveAs(const QString& title, const QString& fileName, const QString& filter, const QString& extension,
                 const std::function<QByteArray()>& bytes);
 
-    TTamraStat& window_;
+    MainWindow& window_;
 };
 
 }  // namespace zentavo::ui

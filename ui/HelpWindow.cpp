@@ -39,11 +39,11 @@ QString missingFileText(const QString& path)
 
 // One help window for the whole run, like the desktop's help viewer: every
 // help command brings the same window forward.
-THelpWindow* helpWindow()
+HelpWindow* helpWindow()
 {
-    static QPointer<THelpWindow> window;
+    static QPointer<HelpWindow> window;
     if (!window) {
-        window = new THelpWindow;
+        window = new HelpWindow;
         // Quitting the program closes the help with it, and an open help
         // window alone does not keep the program running.
         window->setAttribute(Qt::WA_QuitOnClose, false);
@@ -81,7 +81,7 @@ QString HelpFile()
     return FindHelpFile(QString::fromStdString(ProgramFolder()));
 }
 
-THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this))
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("HelpWindow"));
     browser_->setObjectName(QStringLiteral("HelpBrowser"));
@@ -93,7 +93,7 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser
     resize(720, 600);
 }
 
-bool THelpWindow::Load(const QString& path)
+bool HelpWindow::Load(const QString& path)
 {
     if (!isReadableFile(path))
         return false;
@@ -108,10 +108,10 @@ bool THelpWindow::Load(const QString& path)
     return true;
 }
 
-THelpWindow* ShowHelpContents(QWidget* parent)
+HelpWindow* ShowHelpContents(QWidget* parent)
 {
     const QString path = HelpFile();
-    THelpWindow* window = helpWindow();
+    HelpWindow* window = helpWindow();
     if (path.isEmpty() || !window->Load(path)) {
         QMessageBox::warning(parent, ApplicationTitle(), missingFileText(path));
         return nullptr;

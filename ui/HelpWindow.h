@@ -25,10 +25,10 @@ QString HelpFile();
 
 // One top-level window with the help text; links inside the file jump to
 // their place, links to the web open in the browser.
-class THelpWindow : public QWidget {
+class HelpWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit THelpWindow(QWidget* parent = nullptr);
+    explicit HelpWindow(QWidget* parent = nullptr);
 
     // Shows the file from its beginning and takes its title as the window
     // caption. false, and nothing changes, when it cannot be read.
@@ -44,6 +44,6 @@ private:
 // message box (caption: the application title) and returns nullptr. Opened
 // while a modal dialog is showing, the help window is modal itself, so that
 // it can be read and closed.
-THelpWindow* ShowHelpContents(QWidget* parent);
+HelpWindow* ShowHelpContents(QWidget* parent);
 
 }  // namespace zentavo::ui

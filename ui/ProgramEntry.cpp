@@ -1,9 +1,9 @@
 #include "ui/ProgramEntry.h"
 
 #include "system/Folders.h"
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "system/Version.h"
-#include "ui/AboutBox.h"
+#include "ui/AboutDialog.h"
 #include "ui/AboutPictures.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/CommandLine.h"
@@ -11,13 +11,13 @@
 #include "ui/FileProblem.h"
 #include "ui/HelpWindow.h"
 #include "ui/Installation.h"
-#include "ui/MessageWindow.h"
+#include "ui/MessageDialog.h"
 #include "ui/SingleInstance.h"
-#include "ui/Tamra1.h"
-#include "ui/Tamra2.h"
-#include "ui/Tamra3.h"
+#include "ui/MainWindow.h"
+#include "ui/TerminalNameDialog.h"
+#include "ui/PinDialog.h"
 #include "ui/WebLinks.h"
-#include "ui/drucker.h"
+#include "ui/OverviewPrinter.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -75,18 +75,18 @@ int RunProgram(int argc, char** argv)
     }
 
     const std::string dataFolder = ProgramDataFolder();
-    auto settings = std::make_unique<TIniFile>(dataFolder + "zvm.ini");
+    auto settings = std::make_unique<SettingsFile>(dataFolder + "zvm.ini");
     SetHelpFile(FindHelpFile(QString::fromStdString(ProgramFolder())));
 
     int exitCode = 0;
     {
         // The windows: the main window, the terminal-name dialog, the about
         // box, the PIN dialog, and the message window that the others use.
-        TTamraStat window(*settings, dataFolder, title);
-        TNumName nameDialog(*settings, &window);
-        TMeldungsfenster messageWindow(&window);
-        TFormAbt about(version, &messageWindow, &window);
-        TTamraPin pin(&window);
+        MainWindow window(*settings, dataFolder, title);
+        TerminalNameDialog nameDialog(*settings, &window);
+        MessageDialog messageWindow(&window);
+        AboutDialog about(version, &messageWindow, &window);
+        PinDialog pin(&window);
         window.NameDialog = &nameDialog;
         window.MessageWindow = &messageWindow;
         window.PinDialog = &pin;
@@ -99,8 +99,8 @@ int RunProgram(int argc, char** argv)
                                              QWidget* centreOn) {
             messageWindow.ShowNotice(caption, text, std::uint8_t(kind), centreOn);
         };
-        new TExport(window);        // owned by the window
-        new TPrintCommand(window);  // owned by the window
+        new ExportCommands(window);        // owned by the window
+        new PrintCommand(window);  // owned by the window
         instance.OnRaiseRequest = [&window] {
             window.showNormal();
             window.raise();

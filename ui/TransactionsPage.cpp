@@ -42,7 +42,7 @@ QString FormatRowTimestamp(double timestamp)
     return QString::asprintf("%02d.%02d.%04d - %02d:%02d:%02d", f.day, f.month, f.year, f.hour, f.minute, f.second);
 }
 
-TransactionRow MakeTransactionRow(const TBuchungsElement& r, char sep,
+TransactionRow MakeTransactionRow(const Transaction& r, char sep,
                                   const std::function<QString(const QString&)>& terminalName)
 {
     TransactionRow row;
@@ -229,7 +229,7 @@ void TransactionsPage::SetTransactionColumns()
     TerminalNameKnopf->setEnabled(false);
 }
 
-void TransactionsPage::Fill(TBuchungsliste& list, const std::function<QString(const QString&)>& terminalName)
+void TransactionsPage::Fill(TransactionList& list, const std::function<QString(const QString&)>& terminalName)
 {
     SetTransactionColumns();
     std::vector<TransactionRow> rows;
@@ -271,7 +271,7 @@ void TransactionsPage::BuchungenListViewSelectItem()
 void TransactionsPage::BuchungenSheetShow()
 {
     BuchungenListView->setFocus();
-    const TBuchungsElement* focused = FocusedRecord();
+    const Transaction* focused = FocusedRecord();
     TerminalNameKnopf->setEnabled(focused && focused->Kind != KindGap &&
                                   BuchungenListView->selectionModel()->selectedRows().size() <= 1);
 }
@@ -288,7 +288,7 @@ int TransactionsPage::FocusedRow() const
     return current.isValid() ? current.row() : -1;
 }
 
-const TBuchungsElement* TransactionsPage::FocusedRecord() const
+const Transaction* TransactionsPage::FocusedRecord() const
 {
     const int row = FocusedRow();
     return row < 0 || size_t(row) >= Model->Rows().size() ? nullptr : Model->Rows()[size_t(row)].record;

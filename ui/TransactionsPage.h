@@ -2,7 +2,7 @@
 // The page "Buchungen": the transaction list as a table, one row per record,
 // oldest first until the user sorts by a column.
 
-#include "transactions/buclist.h"
+#include "transactions/TransactionList.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace zentavo {
-class TIniFile;
+class SettingsFile;
 }
 
 namespace zentavo::ui {
@@ -24,14 +24,14 @@ enum TransactionColumn { colVorgang, colDatum, colBetrag, colGuthaben, colTermin
 struct TransactionRow {
     QString caption;       // the record's operation
     QString subItems[5];   // date and time, signed amount, balance, terminal number, terminal name
-    const TBuchungsElement* record = nullptr;
+    const Transaction* record = nullptr;
     int icon = 0;
 };
 
 // "dd.mm.yyyy - hh:nn:ss"
 QString FormatRowTimestamp(double timestamp);
 // The row of one record; names: the terminal name for a terminal number.
-TransactionRow MakeTransactionRow(const TBuchungsElement& r, char decimalSeparator,
+TransactionRow MakeTransactionRow(const Transaction& r, char decimalSeparator,
                                   const std::function<QString(const QString&)>& terminalName);
 // Negative, zero or positive. Sort key k > 0: ascending by column k - 1;
 // -k: descending; 0: no order.
@@ -76,14 +76,14 @@ public:
     // Empties the rows and sets the column captions.
     void SetTransactionColumns();
     // Rebuilds the rows from the list and applies the current sort again.
-    void Fill(TBuchungsliste& list, const std::function<QString(const QString&)>& terminalName);
+    void Fill(TransactionList& list, const std::function<QString(const QString&)>& terminalName);
     void SortTransactions();
     void BuchungenListViewColumnClick(int column);
     void BuchungenListViewSelectItem();
     void BuchungenSheetShow();
     void BuchungenListViewDblClick();
     // The record of the focused row, or none.
-    const TBuchungsElement* FocusedRecord() const;
+    const Transaction* FocusedRecord() const;
     int FocusedRow() const;
     void SelectRow(int row);
 

@@ -2,7 +2,7 @@
 // crashing, the archive must settle: what one rewrite produces, the next
 // rewrite reproduces byte for byte, so no reading loses a line.
 
-#include "transactions/buclist.h"
+#include "transactions/TransactionList.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,8 +13,8 @@
 
 namespace {
 
-using zentavo::TBuchungsElement;
-using zentavo::TBuchungsliste;
+using zentavo::Transaction;
+using zentavo::TransactionList;
 
 const std::string kBase = "0123456789_12345678";
 
@@ -47,13 +47,13 @@ std::string readFile(const std::string& path)
 // A line that reads is written in a normal form, which reads back to itself.
 void checkLine(std::string_view line)
 {
-    TBuchungsElement first(0.0);
+    Transaction first(0.0);
     if (!first.ParseArchiveLine(line, ','))
         return;
     const std::string written = first.FormatArchiveLine(',');
     if (written.size() >= 255)
         return;  // cut to the line limit: no longer a line of this transaction
-    TBuchungsElement second(0.0);
+    Transaction second(0.0);
     check(second.ParseArchiveLine(written, ','));
     check(second.FormatArchiveLine(',') == written);
     check(second.FromArchive && second.SortKey1 == first.SortKey1);
@@ -62,7 +62,7 @@ void checkLine(std::string_view line)
 // Loads and rewrites the archive, returning what was written.
 std::string rewrite(size_t& records)
 {
-    TBuchungsliste list(',');
+    TransactionList list(',');
     list.LoadArchive(folder(), kBase);
     list.Sort();
     check(list.SaveArchive(folder(), kBase).ok());

@@ -1,14 +1,14 @@
 // Any bytes as an answer to reset: the parser must stay inside its fields and
 // account for every byte it keeps.
 
-#include "cardreader/AtrTools.h"
+#include "cardreader/Atr.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-using zentavo::TAtr;
+using zentavo::Atr;
 
 namespace {
 
@@ -23,10 +23,10 @@ bool sameBytes(const std::string& text, const uint8_t* bytes, int length)
     return text.size() == size_t(length) && std::memcmp(text.data(), bytes, size_t(length)) == 0;
 }
 
-int interfaceCharacterCount(const TAtr& atr)
+int interfaceCharacterCount(const Atr& atr)
 {
     int count = 0;
-    for (int i = 0; i < TAtr::kMaxGroups; ++i)
+    for (int i = 0; i < Atr::kMaxGroups; ++i)
         for (int32_t v : {atr.TA[size_t(i)], atr.TB[size_t(i)], atr.TC[size_t(i)], atr.TD[size_t(i)]}) {
             require(v >= -1 && v <= 0xFF);
             count += v != -1;
@@ -38,10 +38,10 @@ int interfaceCharacterCount(const TAtr& atr)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const TAtr atr(data, size);
+    const Atr atr(data, size);
     const int n = int(size & 0xFF);  // the length travels as one byte
 
-    if (n == 0 || n > TAtr::kMaxAtr) {
+    if (n == 0 || n > Atr::kMaxAtr) {
         require(atr.AtrLength == 0 && atr.AtrText.empty() && atr.TS == -1 && atr.T0 == -1);
         return 0;
     }

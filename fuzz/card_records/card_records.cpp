@@ -4,8 +4,8 @@
 // card gone. Nothing may crash, read out of bounds or loop; every text must
 // stay within its capacity.
 
-#include "geldkarte/ConvertError.h"
-#include "geldkarte/GeldKart.h"
+#include "geldkarte/CardDataError.h"
+#include "geldkarte/GeldKarte.h"
 #include "geldkarte/RecordDecoder.h"
 
 #include <algorithm>
@@ -19,7 +19,7 @@ namespace {
 
 using zentavo::Bytes;
 
-class AnswerScript : public zentavo::ICardTransmitter {
+class AnswerScript : public zentavo::CardTransmitter {
 public:
     AnswerScript(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
@@ -56,14 +56,14 @@ void within(const std::string& text, size_t capacity)
         __builtin_trap();
 }
 
-void checkLog(const zentavo::TLogEintrag& e, size_t terminalCapacity)
+void checkLog(const zentavo::LogEntry& e, size_t terminalCapacity)
 {
     within(e.Operation, 20);
     within(e.TerminalId, terminalCapacity);
 }
 
 // The whole read of the reading cycle; a conversion error ends it, as there.
-void readCard(zentavo::TGeldKarte& card)
+void readCard(zentavo::GeldKarte& card)
 {
     try {
         const auto version = card.ReadVersion();
@@ -96,7 +96,7 @@ void readCard(zentavo::TGeldKarte& card)
             checkLog(e, 16);
         for (const auto& e : card.ReadDebitLog())
             checkLog(e, 20);
-    } catch (const zentavo::EConvertError& e) {
+    } catch (const zentavo::CardDataError& e) {
         if (std::strlen(e.what()) == 0)
             __builtin_trap();
     }
@@ -112,16 +112,16 @@ void decodeAll(const Bytes& record)
     zentavo::DecodePurseAccount(record);
     try {
         zentavo::DecodeAmounts(record);
-    } catch (const zentavo::EConvertError&) {
+    } catch (const zentavo::CardDataError&) {
     }
     try {
         checkLog(zentavo::DecodeLoadEntry(record, 1), 16);
-    } catch (const zentavo::EConvertError&) {
+    } catch (const zentavo::CardDataError&) {
     }
     for (bool older : {false, true}) {
         try {
             checkLog(zentavo::DecodeDebitEntry(record, older, 1), 20);
-        } catch (const zentavo::EConvertError&) {
+        } catch (const zentavo::CardDataError&) {
         }
     }
 }
@@ -131,7 +131,7 @@ void decodeAll(const Bytes& record)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     AnswerScript script(data, size);
-    zentavo::TGeldKarte card(true, true);
+    zentavo::GeldKarte card(true, true);
     card.Device = &script;
     // Twice: the second card meets whatever selection the first one left.
     for (int i = 0; i < 2; ++i)

@@ -2,7 +2,7 @@
 // file the program has written must read back to exactly the same settings:
 // writing it again gives the same bytes.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,11 +11,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace zentavo;
-    TIniSektionenListe first;
+    SettingsSections first;
     ParseIniText(std::string_view(reinterpret_cast<const char*>(data), size), first);
     const std::string written = FormatIniText(first);
 
-    TIniSektionenListe second;
+    SettingsSections second;
     ParseIniText(written, second);
     if (FormatIniText(second) != written || second.Count() != first.Count())
         std::abort();

@@ -2,7 +2,7 @@
 // the parser's own habits, and a comparison with pyscard over the ATRs that
 // pcsc-tools knows.
 
-#include "cardreader/AtrTools.h"
+#include "cardreader/Atr.h"
 #include "tests/testkit/testkit.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-using zentavo::TAtr;
+using zentavo::Atr;
 
 namespace {
 
@@ -50,7 +50,7 @@ std::string hexText(const std::string& chars)
 
 // The interface characters as "TA1=25 TB1=00 TD1=81 ...": absent ones (-1)
 // are left out, anything else is shown, so a wrong "absent" value shows up.
-std::string interfaceCharacters(const TAtr& atr)
+std::string interfaceCharacters(const Atr& atr)
 {
     std::string text;
     const std::pair<const char*, const std::array<int32_t, 8>*> kinds[] = {
@@ -156,12 +156,12 @@ TEST_P(AtrStructure, FieldsMatchTheCharacterStructure)
 {
     const AtrCase& c = GetParam();
     const size_t given = c.lengthGiven ? c.lengthGiven : c.atr.size();
-    const TAtr atr(c.atr.data(), given);
+    const Atr atr(c.atr.data(), given);
 
     EXPECT_EQ(atr.AtrLength, c.atrLength);
     const Bytes kept(c.atr.begin(), c.atr.begin() + c.atrLength);
     EXPECT_EQ(hexText(atr.AtrBytes.data(), atr.AtrBytes.size()),
-              hexText(padded(hexText(kept.data(), kept.size()), TAtr::kMaxAtr).data(), TAtr::kMaxAtr))
+              hexText(padded(hexText(kept.data(), kept.size()), Atr::kMaxAtr).data(), Atr::kMaxAtr))
         << "the stored bytes, zero behind them";
     EXPECT_EQ(hexText(atr.AtrText), c.textKept ? hexText(kept.data(), kept.size()) : "");
     EXPECT_EQ(atr.TS, c.ts);
@@ -171,7 +171,7 @@ TEST_P(AtrStructure, FieldsMatchTheCharacterStructure)
     const Bytes hist = hexBytes(c.hist);
     EXPECT_EQ(atr.HistLength, int(hist.size()));
     EXPECT_EQ(hexText(atr.HistBytes.data(), atr.HistBytes.size()),
-              hexText(padded(c.hist, TAtr::kMaxHist).data(), TAtr::kMaxHist))
+              hexText(padded(c.hist, Atr::kMaxHist).data(), Atr::kMaxHist))
         << "the historical bytes, zero behind them";
     EXPECT_EQ(hexText(atr.HistText), c.hist);
 
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AtrStructure, testing::ValuesIn(kAtrCases),
 TEST(AtrClearing, ClearParsedKeepsTheStoredBytesAndForgetsTheRest)
 {
     const Bytes bytes = hexBytes("3B 81 01 41 C1 90 00");
-    TAtr atr(bytes.data(), bytes.size());
+    Atr atr(bytes.data(), bytes.size());
     atr.ClearParsed();
     EXPECT_EQ(atr.AtrLength, 7);
     EXPECT_EQ(hexText(atr.AtrBytes.data(), 7), "3B 81 01 41 C1 90 00");
@@ -342,23 +342,23 @@ std::string compactHex(const uint8_t* bytes, size_t length)
 //  - TS and T0, every TAi..TDi and the historical bytes (both shorten too few
 //    historical bytes to what is there);
 //  - an ATR pyscard refuses (a TS other than 3B or 3F, interface characters
-//    running past the end) is one TAtr parses nothing of: its TS stays -1;
+//    running past the end) is one Atr parses nothing of: its TS stays -1;
 //  - TCK where the ATR ends at or right after the check character's place:
 //    pyscard calls the last byte TCK and says whether it completes the
-//    exclusive-or, TAtr takes it exactly when it does.
+//    exclusive-or, Atr takes it exactly when it does.
 // Left out, because the two definitions differ there:
 //  - ATRs of fewer than two bytes: pyscard needs T0 to say anything;
-//  - ATRs longer than 63 bytes, which TAtr does not keep at all;
-//  - ATRs with interface characters in a ninth group, where TAtr stops;
+//  - ATRs longer than 63 bytes, which Atr does not keep at all;
+//  - ATRs with interface characters in a ninth group, where Atr stops;
 //  - TCK when more bytes follow its place: pyscard then sees no TCK at all,
-//    while TAtr still takes the byte at its place if it completes the check.
+//    while Atr still takes the byte at its place if it completes the check.
 std::vector<std::string> differences(const Bytes& bytes, const PyscardAtr& py, int& excluded)
 {
     std::vector<std::string> found;
-    const TAtr atr(bytes.data(), bytes.size());
+    const Atr atr(bytes.data(), bytes.size());
     auto differ = [&](const std::string& what, long ours, long theirs) {
         if (ours != theirs)
-            found.push_back(what + ": TAtr " + std::to_string(ours) + ", pyscard " + std::to_string(theirs));
+            found.push_back(what + ": Atr " + std::to_string(ours) + ", pyscard " + std::to_string(theirs));
     };
     if (py.refused) {
         differ("TS of a refused ATR", atr.TS, -1);
@@ -375,7 +375,7 @@ std::vector<std::string> differences(const Bytes& bytes, const PyscardAtr& py, i
     }
     const std::string ourHist = compactHex(atr.HistBytes.data(), size_t(atr.HistLength));
     if (ourHist != py.hist)
-        found.push_back("historical bytes: TAtr " + ourHist + ", pyscard " + py.hist);
+        found.push_back("historical bytes: Atr " + ourHist + ", pyscard " + py.hist);
 
     if (bytes.size() > py.end + 1) {
         ++excluded;  // bytes after the check character's place
@@ -399,7 +399,7 @@ TEST(AtrAgainstPyscard, AgreesOnEveryPlainAtrPcscToolsKnows)
     std::vector<Bytes> atrs = plainAtrsOfTheList();
     ASSERT_FALSE(atrs.empty()) << ZENTAVO_SMARTCARD_LIST
                                << " holds no ATRs; is pcsc-tools installed (scripts/install-deps)?";
-    std::erase_if(atrs, [](const Bytes& atr) { return atr.size() < 2 || atr.size() > TAtr::kMaxAtr; });
+    std::erase_if(atrs, [](const Bytes& atr) { return atr.size() < 2 || atr.size() > Atr::kMaxAtr; });
 
     int exitStatus = 0;
     const std::vector<std::string> views = pyscardView(atrs, exitStatus);

@@ -2,8 +2,8 @@
 // the real pcscd with the card simulator for processor cards, and through the
 // stand-in vendor library beside this test for memory cards.
 
-#include "cardreader/AtrTools.h"
-#include "cardreader/TPcsc_main.h"
+#include "cardreader/Atr.h"
+#include "cardreader/ReaderManager.h"
 #include "tests/cardreader/mcard_standin.h"
 #include "tests/testkit/testkit.h"
 
@@ -48,7 +48,7 @@ Bytes profileAtr(const std::string& profile)
 }
 
 struct Report {
-    TPcscDevice* sender;
+    Reader* sender;
     std::string context;
     PcscResult code;
 };
@@ -58,31 +58,31 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(testkit::Harness::get().port, 0);
-        pcsc_ = std::make_unique<TPcsc>(1);
+        pcsc_ = std::make_unique<ReaderManager>(1);
         ASSERT_TRUE(pcsc_->Active()) << "error " << std::hex << pcsc_->LastError();
-        pcsc_->OnError = [this](TPcscDevice* sender, const std::string& context, PcscResult code) {
+        pcsc_->OnError = [this](Reader* sender, const std::string& context, PcscResult code) {
             reports_.push_back({sender, context, code});
         };
     }
 
-    TPcscDevice& deviceFor(const testkit::SimCard& card)
+    Reader& deviceFor(const testkit::SimCard& card)
     {
-        TPcscDevice* device = pcsc_->GetDevice(card.readerName());
+        Reader* device = pcsc_->GetDevice(card.readerName());
         if (!device)
             ADD_FAILURE() << "no device for " << card.readerName();
         return *device;
     }
 
-    std::unique_ptr<TPcsc> pcsc_;
+    std::unique_ptr<ReaderManager> pcsc_;
     std::vector<Report> reports_;
 };
 
 // ---------------------------------------------------------------------------
 // Processor cards
 
-void expectAtrPart(const TPcscCardInfo& info, const Bytes& atrBytes)
+void expectAtrPart(const CardInfo& info, const Bytes& atrBytes)
 {
-    const TAtr atr(atrBytes.data(), atrBytes.size());
+    const Atr atr(atrBytes.data(), atrBytes.size());
     EXPECT_EQ(info.atrLength, atrBytes.size());
     Bytes stored(info.atrBytes, info.atrBytes + 63);
     Bytes expected = atrBytes;
@@ -102,7 +102,7 @@ void expectAtrPart(const TPcscCardInfo& info, const Bytes& atrBytes)
     }
 }
 
-void expectNoMemoryPart(const TPcscCardInfo& info)
+void expectNoMemoryPart(const CardInfo& info)
 {
     EXPECT_EQ(info.memoryCardText, "");
     EXPECT_EQ(info.memoryHead, 0u);
@@ -112,9 +112,9 @@ void expectNoMemoryPart(const TPcscCardInfo& info)
 }
 
 // The record with the protocol name and the ATR part taken out.
-TPcscCardInfo readerAndTimingPart(TPcscCardInfo info)
+CardInfo readerAndTimingPart(CardInfo info)
 {
-    const TPcscCardInfo empty;
+    const CardInfo empty;
     info.protocolName.clear();
     info.atrLength = 0;
     std::copy(std::begin(empty.atrBytes), std::end(empty.atrBytes), info.atrBytes);
@@ -147,17 +147,17 @@ TEST_P(ProcessorCardInfo, DescribesTheReaderAndTheCardsAtr)
     const ProcessorCase& c = GetParam();
     testkit::SimCard card(c.profile);
     ASSERT_TRUE(card.waitPresent());
-    TPcscDevice& device = deviceFor(card);
+    Reader& device = deviceFor(card);
 
     ASSERT_EQ(device.Connect(ptT0 | ptT1, smExclusive), 0u);
     EXPECT_EQ(device.Protocol(), c.protocol);
-    const TPcscCardInfo& info = device.CardInfo();
+    const CardInfo& info = device.cardInfo();
     EXPECT_EQ(info.protocolName, c.protocolName);
     expectAtrPart(info, profileAtr(c.profile));
     expectNoMemoryPart(info);
     // The virtual reader answers none of the reader and timing attributes,
     // which leaves every one of them 0 or empty without failing the connect.
-    EXPECT_TRUE(readerAndTimingPart(info) == TPcscCardInfo{});
+    EXPECT_TRUE(readerAndTimingPart(info) == CardInfo{});
     EXPECT_TRUE(reports_.empty());
 }
 
@@ -169,9 +169,9 @@ TEST_F(CardInfoTest, ANewCardInTheReaderStartsFromAClearedRecord)
     std::optional<testkit::SimCard> card;
     card.emplace("generic-t1.card");
     ASSERT_TRUE(card->waitPresent());
-    TPcscDevice& device = deviceFor(*card);
+    Reader& device = deviceFor(*card);
     ASSERT_EQ(device.Connect(ptT0 | ptT1, smExclusive), 0u);
-    ASSERT_EQ(device.CardInfo().td[0], 0x01) << "the T1 card names its protocol in TD1";
+    ASSERT_EQ(device.cardInfo().td[0], 0x01) << "the T1 card names its protocol in TD1";
 
     // pcscd keeps a removed card's exclusive hold until its handle is
     // disconnected, so let go of the card before it is swapped.
@@ -180,13 +180,13 @@ TEST_F(CardInfoTest, ANewCardInTheReaderStartsFromAClearedRecord)
     card.emplace("generic-t0.card");
     ASSERT_TRUE(card->waitPresent());
     ASSERT_EQ(device.Connect(ptT0 | ptT1, smExclusive), 0u);
-    EXPECT_EQ(device.CardInfo().protocolName, "T0");
-    expectAtrPart(device.CardInfo(), profileAtr("generic-t0.card"));
+    EXPECT_EQ(device.cardInfo().protocolName, "T0");
+    expectAtrPart(device.cardInfo(), profileAtr("generic-t0.card"));
 
     pcsc_->AutoCardInfo = false;
     ASSERT_EQ(device.Disconnect(0), 0u);
     ASSERT_EQ(device.Connect(ptT0 | ptT1, smExclusive), 0u);
-    EXPECT_TRUE(device.CardInfo() == TPcscCardInfo{}) << "cleared, and not filled again";
+    EXPECT_TRUE(device.cardInfo() == CardInfo{}) << "cleared, and not filled again";
 }
 
 // ---------------------------------------------------------------------------
@@ -194,9 +194,9 @@ TEST_F(CardInfoTest, ANewCardInTheReaderStartsFromAClearedRecord)
 
 TEST_F(CardInfoTest, AMemoryCardConnectWithoutLibraryFailsAndIsReported)
 {
-    TPcscDevice* found = pcsc_->GetDevice(testkit::Harness::get().readerName[0]);
+    Reader* found = pcsc_->GetDevice(testkit::Harness::get().readerName[0]);
     ASSERT_NE(found, nullptr);
-    TPcscDevice& device = *found;
+    Reader& device = *found;
     EXPECT_FALSE(device.MCardAvailable());
     EXPECT_EQ(device.MCardLibraryName(), "");
 
@@ -302,7 +302,7 @@ protected:
         CardInfoTest::SetUp();
         if (HasFatalFailure())
             return;
-        device_ = std::make_unique<TPcscDevice>(*pcsc_, kLamberixReader);
+        device_ = std::make_unique<Reader>(*pcsc_, kLamberixReader);
         card_ = standinCard(device_->MCardLibraryHandle());
         ASSERT_NE(card_, nullptr) << "the stand-in library did not load";
         card_->handle = kStandinHandle;
@@ -318,7 +318,7 @@ protected:
         std::memcpy(card_->memory, c.memory, sizeof c.memory);
     }
 
-    std::unique_ptr<TPcscDevice> device_;
+    std::unique_ptr<Reader> device_;
     StandinCard* card_ = nullptr;
 };
 
@@ -338,7 +338,7 @@ TEST_P(MemoryCardInfo, ComesFromTheVendorLibrary)
     EXPECT_EQ(card_->readZone, 0);
     EXPECT_EQ(card_->readOffset, 0u);
 
-    const TPcscCardInfo& info = device_->CardInfo();
+    const CardInfo& info = device_->cardInfo();
     EXPECT_EQ(info.memoryCardText, c.cardText);
     EXPECT_EQ(info.protocolName, c.protocolName);
 
@@ -371,13 +371,13 @@ TEST_F(MemoryCardTest, ASecondConnectKeepsNothingOfTheFirstCard)
 {
     insert(kMemoryCards[0]);
     ASSERT_EQ(device_->Connect(ptMemory, smShared), 0u);
-    ASSERT_EQ(device_->CardInfo().zoneSizes.size(), 2u);
+    ASSERT_EQ(device_->cardInfo().zoneSizes.size(), 2u);
 
     insert(kMemoryCards[std::size(kMemoryCards) - 1]);  // answers nothing
     ASSERT_EQ(device_->Connect(ptMemory, smShared), 0u);
-    TPcscCardInfo expected;
-    expected.memoryHead = device_->CardInfo().memoryHead;  // the one thing this card gives
-    EXPECT_TRUE(device_->CardInfo() == expected);
+    CardInfo expected;
+    expected.memoryHead = device_->cardInfo().memoryHead;  // the one thing this card gives
+    EXPECT_TRUE(device_->cardInfo() == expected);
 }
 
 TEST_F(MemoryCardTest, TheDeviceKeepsTheLibraryUntilItIsUnloaded)

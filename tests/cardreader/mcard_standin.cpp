@@ -4,7 +4,7 @@
 
 #include "tests/cardreader/mcard_standin.h"
 
-#include "cardreader/TPCSC_MCardRaw.h"
+#include "cardreader/MemoryCardLibrary.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 //   MCARD_INIT_FAILS    libmcardlbx.so and libmcqrv.so whose initialisation fails
 //   MCARD_LOADER_PATH   libmcqrv.so, complete, on this test's library search path
 
-#include "cardreader/TPCSC_MCardRaw.h"
+#include "cardreader/MemoryCardLibrary.h"
 #include "tests/cardreader/mcard_standin.h"
 #include "tests/testkit/testkit.h"
 
@@ -20,7 +20,7 @@
 #include <map>
 #include <string>
 
-using zentavo::TPCSCMCardRaw;
+using zentavo::MemoryCardLibrary;
 
 namespace {
 
@@ -63,10 +63,10 @@ TEST_P(ReaderNameTable, ChoosesTheLibraryAndLoadsIt)
 {
     const ReaderNameCase& c = GetParam();
     std::string file = "left over";
-    EXPECT_TRUE(TPCSCMCardRaw::SelectLibrary(c.reader, file));
+    EXPECT_TRUE(MemoryCardLibrary::SelectLibrary(c.reader, file));
     EXPECT_EQ(file, c.library);
 
-    TPCSCMCardRaw mcard(MCARD_COMPLETE);
+    MemoryCardLibrary mcard(MCARD_COMPLETE);
     EXPECT_EQ(mcard.LoadLibrary(c.reader), c.loadCode);
     EXPECT_EQ(mcard.Loaded(), c.loadCode == 0);
     EXPECT_EQ(mcard.LibraryFileName(), c.loadCode == 0 ? c.library : "");
@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderNameTable, testing::ValuesIn(kReaderNames)
 
 TEST(LibraryFileName, BecomesALowerCaseSharedObjectWithoutExtension)
 {
-    EXPECT_EQ(TPCSCMCardRaw::SharedObjectName("MCARDLBX.DLL"), "libmcardlbx.so");
-    EXPECT_EQ(TPCSCMCardRaw::SharedObjectName("MCQRV.DLL"), "libmcqrv.so");
+    EXPECT_EQ(MemoryCardLibrary::SharedObjectName("MCARDLBX.DLL"), "libmcardlbx.so");
+    EXPECT_EQ(MemoryCardLibrary::SharedObjectName("MCQRV.DLL"), "libmcqrv.so");
 }
 
 // ---------------------------------------------------------------------------
@@ -132,7 +132,7 @@ protected:
 TEST_P(LibraryLoading, GivesItsCodeAndState)
 {
     const LoadCase& c = GetParam();
-    TPCSCMCardRaw mcard(folder(c.folder));
+    MemoryCardLibrary mcard(folder(c.folder));
     EXPECT_EQ(mcard.LoadLibrary(c.reader), c.code);
     EXPECT_EQ(mcard.Loaded(), c.loaded);
     EXPECT_EQ(mcard.LibraryHandle() != nullptr, c.loaded);
@@ -156,11 +156,11 @@ TEST(LibraryFolder, IsTheProgramsOwnFolderUnlessGiven)
     std::string own(exe);
     own.erase(own.rfind('/') + 1);
 
-    TPCSCMCardRaw mcard;
+    MemoryCardLibrary mcard;
     EXPECT_EQ(mcard.LibraryFolder(), own);
     // This test's own folder holds the complete stand-in.
     EXPECT_EQ(mcard.LoadLibrary("LAMBERIX 0"), 0u);
-    EXPECT_EQ(TPCSCMCardRaw(MCARD_NO_DECREMENT).LibraryFolder(), std::string(MCARD_NO_DECREMENT) + "/");
+    EXPECT_EQ(MemoryCardLibrary(MCARD_NO_DECREMENT).LibraryFolder(), std::string(MCARD_NO_DECREMENT) + "/");
 }
 
 // ---------------------------------------------------------------------------
@@ -168,13 +168,13 @@ TEST(LibraryFolder, IsTheProgramsOwnFolderUnlessGiven)
 // The four calls the program makes, each with a recognisable argument.
 struct Calls {
     SCARDHANDLE handle = 0;
-    uint32_t connect(TPCSCMCardRaw& m) { return m.MCardConnect(0x1234, "LAMBERIX 0", 2, 0, &handle); }
-    uint32_t disconnect(TPCSCMCardRaw& m) { return m.MCardDisconnect(handle, 3); }
-    uint32_t attribute(TPCSCMCardRaw& m, uint8_t* buffer, uint32_t& length)
+    uint32_t connect(MemoryCardLibrary& m) { return m.MCardConnect(0x1234, "LAMBERIX 0", 2, 0, &handle); }
+    uint32_t disconnect(MemoryCardLibrary& m) { return m.MCardDisconnect(handle, 3); }
+    uint32_t attribute(MemoryCardLibrary& m, uint8_t* buffer, uint32_t& length)
     {
         return m.MCardGetAttrib(handle, zentavo::mcaCardText, buffer, &length);
     }
-    uint32_t read(TPCSCMCardRaw& m, uint8_t* buffer, uint32_t& length)
+    uint32_t read(MemoryCardLibrary& m, uint8_t* buffer, uint32_t& length)
     {
         return m.MCardReadMemory(handle, 0, 2, buffer, &length);
     }
@@ -182,14 +182,14 @@ struct Calls {
 
 TEST(MCardCalls, AnswerMinusOneWithoutALoadedLibrary)
 {
-    TPCSCMCardRaw never(MCARD_COMPLETE);
-    TPCSCMCardRaw refused(MCARD_NO_DECREMENT);
+    MemoryCardLibrary never(MCARD_COMPLETE);
+    MemoryCardLibrary refused(MCARD_NO_DECREMENT);
     ASSERT_EQ(refused.LoadLibrary("LAMBERIX 0"), 3u);
-    TPCSCMCardRaw unloaded(MCARD_COMPLETE);
+    MemoryCardLibrary unloaded(MCARD_COMPLETE);
     ASSERT_EQ(unloaded.LoadLibrary("LAMBERIX 0"), 0u);
     ASSERT_TRUE(unloaded.UnloadLibrary());
 
-    for (TPCSCMCardRaw* m : {&never, &refused, &unloaded}) {
+    for (MemoryCardLibrary* m : {&never, &refused, &unloaded}) {
         Calls calls;
         calls.handle = 77;
         uint8_t buffer[8] = {};
@@ -207,7 +207,7 @@ TEST(MCardCalls, ReachTheLibraryWhileLoadedEvenIfItsInitialisationFailed)
 {
     for (const char* folder : {MCARD_COMPLETE, MCARD_INIT_FAILS}) {
         SCOPED_TRACE(folder);
-        TPCSCMCardRaw mcard(folder);
+        MemoryCardLibrary mcard(folder);
         mcard.LoadLibrary("LAMBERIX 0");
         ASSERT_TRUE(mcard.Loaded());
         StandinCard* card = standinCard(mcard.LibraryHandle());
@@ -245,7 +245,7 @@ TEST(MCardCalls, ReachTheLibraryWhileLoadedEvenIfItsInitialisationFailed)
 
 TEST(LibraryUnloading, ForgetsTheLibraryOnceAndOnlyOnce)
 {
-    TPCSCMCardRaw mcard(MCARD_COMPLETE);
+    MemoryCardLibrary mcard(MCARD_COMPLETE);
     EXPECT_FALSE(mcard.UnloadLibrary()) << "nothing loaded yet";
     ASSERT_EQ(mcard.LoadLibrary("LAMBERIX 0"), 0u);
     EXPECT_TRUE(mcard.UnloadLibrary());

@@ -1,6 +1,6 @@
 // Loading pcsc-lite: all or nothing, and harmless answers while not loaded.
 
-#include "cardreader/TPCSC_PCSCRaw.h"
+#include "cardreader/PcscLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 TEST(PcscBinding, LoadsTheRealLibrary)
 {
-    TPCSCRaw raw;
+    PcscLibrary raw;
     ASSERT_EQ(raw.LoadLibraries(), 0u);
     EXPECT_TRUE(raw.Loaded());
     EXPECT_TRUE(raw.UnloadLibraries());
@@ -28,7 +28,7 @@ TEST(PcscBinding, ReportsWhatKeptItFromLoading)
         {"one entry point missing", FAKE_PCSC_NOSTATUS, 3},
     };
     for (const auto& c : cases) {
-        TPCSCRaw raw(c.path);
+        PcscLibrary raw(c.path);
         EXPECT_EQ(raw.LoadLibraries(), c.code) << c.name;
         EXPECT_FALSE(raw.Loaded()) << c.name;
         SCARDCONTEXT ctx = 0;
@@ -39,7 +39,7 @@ TEST(PcscBinding, ReportsWhatKeptItFromLoading)
 
 TEST(PcscBinding, EveryForwarderAnswersInternalErrorWhileUnloaded)
 {
-    TPCSCRaw raw(FAKE_PCSC);  // the stand-in would answer differently if it were called
+    PcscLibrary raw(FAKE_PCSC);  // the stand-in would answer differently if it were called
     SCARDCONTEXT ctx = 0;
     SCARDHANDLE card = 0;
     DWORD len = 0, active = 0;
@@ -64,13 +64,13 @@ TEST(PcscBinding, EveryForwarderAnswersInternalErrorWhileUnloaded)
 
 TEST(PcscBinding, ErrorTextsComeFromPcscLiteWithAHexFallback)
 {
-    TPCSCRaw raw;
+    PcscLibrary raw;
     ASSERT_EQ(raw.LoadLibraries(), 0u);
     EXPECT_EQ(raw.ErrorToText(0x80100069), "Card was removed.");
     EXPECT_EQ(raw.ErrorToText(0x80100001), "Internal error.");
     EXPECT_EQ(raw.ErrorToText(0x12345678), "12345678") << "a code pcsc-lite does not know";
     EXPECT_EQ(raw.ErrorToText(0xABC), "00000ABC") << "eight digits, upper case, leading zeros";
-    TPCSCRaw unloaded;
+    PcscLibrary unloaded;
     EXPECT_EQ(unloaded.ErrorToText(0x80100069), "80100069") << "no library, no message";
 }
 

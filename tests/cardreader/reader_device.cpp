@@ -1,7 +1,7 @@
 // Readers and cards through the real stack: pcscd, vsmartcard's virtual reader
 // and the card simulator.
 
-#include "cardreader/TPcsc_main.h"
+#include "cardreader/ReaderManager.h"
 #include "tests/testkit/testkit.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ using testkit::SimCard;
 namespace {
 
 struct Report {
-    TPcscDevice* sender;
+    Reader* sender;
     std::string context;
     PcscResult code;
 };
@@ -24,16 +24,16 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(testkit::Harness::get().port, 0);
-        pcsc = std::make_unique<TPcsc>(1);
+        pcsc = std::make_unique<ReaderManager>(1);
         ASSERT_TRUE(pcsc->Active()) << "LastError " << std::hex << pcsc->LastError();
-        pcsc->OnError = [this](TPcscDevice* s, const std::string& c, PcscResult code) {
+        pcsc->OnError = [this](Reader* s, const std::string& c, PcscResult code) {
             reports.push_back({s, c, code});
         };
     }
 
-    TPcscDevice& reader(int slot) { return *pcsc->GetDevice(testkit::Harness::get().readerName[slot]); }
+    Reader& reader(int slot) { return *pcsc->GetDevice(testkit::Harness::get().readerName[slot]); }
 
-    PcscResult transmit(TPcscDevice& d, std::vector<uint8_t> cmd, std::vector<uint8_t>& response)
+    PcscResult transmit(Reader& d, std::vector<uint8_t> cmd, std::vector<uint8_t>& response)
     {
         response.assign(256, 0);
         uint32_t len = 256;
@@ -42,7 +42,7 @@ protected:
         return rc;
     }
 
-    std::unique_ptr<TPcsc> pcsc;
+    std::unique_ptr<ReaderManager> pcsc;
     std::vector<Report> reports;
 };
 
@@ -85,7 +85,7 @@ TEST_F(RealReader, ConnectsWithTheProtocolTheCardOffers)
     for (const auto& c : cases) {
         SimCard card(c.profile);
         ASSERT_TRUE(card.waitPresent()) << c.profile;
-        TPcscDevice& d = reader(0);
+        Reader& d = reader(0);
         ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u) << c.profile;
         EXPECT_EQ(d.Protocol(), c.protocol) << c.profile;
         EXPECT_EQ(d.CardState(), 1) << c.profile;
@@ -103,7 +103,7 @@ TEST_F(RealReader, TransmitReturnsTheCardsAnswerAndTheCardSawExactlyTheCommand)
 {
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
-    TPcscDevice& d = reader(0);
+    Reader& d = reader(0);
     ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
     card.clearLog();
 
@@ -135,7 +135,7 @@ TEST_F(RealReader, ACardPulledOutMakesTransmitFailWithThePlatformsCode)
 {
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
-    TPcscDevice& d = reader(0);
+    Reader& d = reader(0);
     ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
     card.pull();
     ASSERT_TRUE(card.waitAbsent());
@@ -162,7 +162,7 @@ TEST_F(RealReader, BadConnectAndDisconnectRequestsAreRefusedAndReported)
 {
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
-    TPcscDevice& d = reader(0);
+    Reader& d = reader(0);
     EXPECT_EQ(d.Connect(0, smExclusive), kScardEInvalidParameter);
     EXPECT_EQ(d.Connect(ptT0 | ptT1, 3), kScardEInvalidParameter);
     EXPECT_EQ(d.Disconnect(SCARD_LEAVE_CARD), 1u) << "not connected";
@@ -200,7 +200,7 @@ TEST(NoPcscd, CreationIsInactiveWithCode6)
     EXPECT_EXIT(
         {
             setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/pcscd.comm", 1);
-            TPcsc pcsc(1);
+            ReaderManager pcsc(1);
             std::exit(!pcsc.Active() && pcsc.LastError() == 6 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

@@ -1,7 +1,7 @@
 // The reader manager's creation, reader list, selection and error reports,
 // against a stand-in pcsc-lite for what the real pcscd cannot be made to do.
 
-#include "cardreader/TPcsc_main.h"
+#include "cardreader/ReaderManager.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ protected:
 };
 
 struct Report {
-    TPcscDevice* sender;
+    Reader* sender;
     std::string context;
     PcscResult code;
 };
@@ -67,7 +67,7 @@ TEST_F(FakePcsc, CreationFailuresLeaveTheManagerInactiveWithTheirCode)
             setenv("FAKE_PCSC_CONTEXTS", c.contexts, 1);
         else
             unsetenv("FAKE_PCSC_CONTEXTS");
-        TPcsc pcsc(c.scope, c.library);
+        ReaderManager pcsc(c.scope, c.library);
         EXPECT_FALSE(pcsc.Active()) << c.name;
         EXPECT_EQ(pcsc.LastError(), c.code) << c.name;
         EXPECT_EQ(pcsc.DeviceCount(), 0) << c.name;
@@ -78,9 +78,9 @@ TEST_F(FakePcsc, CreationFailuresLeaveTheManagerInactiveWithTheirCode)
 TEST_F(FakePcsc, ADeviceWithoutAStatusContextStaysListedAndAnswersUndetermined)
 {
     setenv("FAKE_PCSC_CONTEXTS", "2", 1);  // manager and status thread only
-    TPcsc pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(1, FAKE_PCSC);
     ASSERT_TRUE(pcsc.Active());
-    EXPECT_EQ(pcsc.LastError(), 6u) << "reported by TPcscDevice.Create";
+    EXPECT_EQ(pcsc.LastError(), 6u) << "reported by Reader.Create";
     ASSERT_EQ(pcsc.DeviceCount(), 1);
     EXPECT_EQ(pcsc.Devices(0)->GetCardState(), csUndetermined);
 }
@@ -88,7 +88,7 @@ TEST_F(FakePcsc, ADeviceWithoutAStatusContextStaysListedAndAnswersUndetermined)
 TEST_F(FakePcsc, NoReaderAtStartIsActiveWithTheListingCode)
 {
     setReaders("");
-    TPcsc pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(1, FAKE_PCSC);
     EXPECT_TRUE(pcsc.Active());
     EXPECT_EQ(pcsc.DeviceCount(), 0);
     EXPECT_EQ(pcsc.LastError(), PcscResult(SCARD_E_NO_READERS_AVAILABLE));
@@ -97,7 +97,7 @@ TEST_F(FakePcsc, NoReaderAtStartIsActiveWithTheListingCode)
 TEST_F(FakePcsc, ReadersDifferingOnlyInCaseAreTwoDevicesButLookupFindsTheFirst)
 {
     setReaders("Reader|READER||");
-    TPcsc pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(1, FAKE_PCSC);
     ASSERT_EQ(pcsc.DeviceCount(), 2);
     EXPECT_EQ(pcsc.Devices(1)->Index(), 1);
     EXPECT_EQ(pcsc.GetDevice("READER"), pcsc.Devices(0));
@@ -110,9 +110,9 @@ TEST_F(FakePcsc, ReadersDifferingOnlyInCaseAreTwoDevicesButLookupFindsTheFirst)
 TEST_F(FakePcsc, RefreshKeepsUnpluggedReadersAndAppendsNewOnes)
 {
     setReaders("A|B||");
-    TPcsc pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(1, FAKE_PCSC);
     ASSERT_EQ(pcsc.DeviceCount(), 2);
-    TPcscDevice* b = pcsc.Devices(1);
+    Reader* b = pcsc.Devices(1);
 
     setReaders("A|C||");  // B unplugged, C plugged in
     pcsc.RefreshDevices();
@@ -130,11 +130,11 @@ TEST_F(FakePcsc, RefreshKeepsUnpluggedReadersAndAppendsNewOnes)
 TEST_F(FakePcsc, ReaderMenuSelectsReadersForTheStatusThread)
 {
     setReaders("A|B|C||");
-    TPcsc pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(1, FAKE_PCSC);
     RecordingMenu menu;
     pcsc.SetReaderMenu(&menu);
     int clicks = 0;
-    pcsc.OnReaderClick = [&](TPcsc&) { ++clicks; };
+    pcsc.OnReaderClick = [&](ReaderManager&) { ++clicks; };
     pcsc.BuildReaderMenu();
     ASSERT_EQ(menu.EntryCount(), 3);
     EXPECT_FALSE(menu.entries[0].radio) << "several readers may be selected at first";
@@ -169,14 +169,14 @@ TEST_F(FakePcsc, ReaderMenuSelectsReadersForTheStatusThread)
 
 TEST_F(FakePcsc, AThrowingErrorHandlerDoesNotDisturbTheOperation)
 {
-    TPcsc pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(1, FAKE_PCSC);
     ASSERT_TRUE(pcsc.Active());
     std::vector<Report> reports;
-    pcsc.OnError = [&](TPcscDevice* sender, const std::string& context, PcscResult code) {
+    pcsc.OnError = [&](Reader* sender, const std::string& context, PcscResult code) {
         reports.push_back({sender, context, code});
         throw std::runtime_error("handler fault");
     };
-    TPcscDevice* d = pcsc.Devices(0);
+    Reader* d = pcsc.Devices(0);
     uint8_t cmd[] = {0x00, 0xA4, 0x00, 0x0C};
     uint8_t resp[256];
     uint32_t len = sizeof resp;

@@ -1,7 +1,7 @@
 // The status thread through the real pcscd: insertion and removal reach the
 // main thread, our own connection stays silent, suspension holds it.
 
-#include "cardreader/TPcsc_main.h"
+#include "cardreader/ReaderManager.h"
 #include "tests/testkit/testkit.h"
 
 #include <gtest/gtest.h>
@@ -68,11 +68,11 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(testkit::Harness::get().port, 0);
-        pcsc = std::make_unique<TPcsc>(1);
+        pcsc = std::make_unique<ReaderManager>(1);
         ASSERT_TRUE(pcsc->Active());
         pcsc->MainThreadPoster = [this](std::function<void()> fn) { main.post(std::move(fn)); };
-        pcsc->OnCardPresent = [this](TPcscDevice& d, int state) { events.push_back({"present", d.Index(), state}); };
-        pcsc->OnCardRemoved = [this](TPcscDevice& d) { events.push_back({"removed", d.Index(), 0}); };
+        pcsc->OnCardPresent = [this](Reader& d, int state) { events.push_back({"present", d.Index(), state}); };
+        pcsc->OnCardRemoved = [this](Reader& d) { events.push_back({"removed", d.Index(), 0}); };
     }
 
     bool waitForEvents(size_t n, std::chrono::milliseconds timeout = 10s)
@@ -82,12 +82,12 @@ protected:
 
     MainThread main;
     std::vector<Event> events;  // only touched on the test's (main) thread
-    std::unique_ptr<TPcsc> pcsc;
+    std::unique_ptr<ReaderManager> pcsc;
 };
 
 TEST_F(StatusThread, ReportsInsertionAndRemovalOfASelectedReader)
 {
-    TPcscDevice& d = *pcsc->Devices(1);
+    Reader& d = *pcsc->Devices(1);
     pcsc->SelectDevice(d, true);
     ASSERT_TRUE(waitForEvents(1));  // a newly watched reader reports what it holds: nothing
     EXPECT_EQ(events[0], (Event{"removed", 1, 0}));
@@ -110,7 +110,7 @@ TEST_F(StatusThread, OurOwnExclusiveConnectIsNotReported)
 {
     testkit::SimCard card("generic-t1.card", 0);
     ASSERT_TRUE(card.waitPresent());
-    TPcscDevice& d = *pcsc->Devices(0);
+    Reader& d = *pcsc->Devices(0);
     ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
     pcsc->SelectDevice(d, true);
     EXPECT_FALSE(waitForEvents(1, 1500ms)) << "our own connect reported";
@@ -175,7 +175,7 @@ TEST_F(StatusThread, AManagerDestroyedWhileANotificationWaitsForTheMainThreadEnd
     EXPECT_TRUE(main.pumpUntil([] { return false; }, 200ms) == false);
     EXPECT_TRUE(events.empty()) << "a notification left in the queue finds the manager gone";
 
-    TPcsc suspended(1);  // and one whose thread is suspended for good, as the program keeps it
+    ReaderManager suspended(1);  // and one whose thread is suspended for good, as the program keeps it
     suspended.SuspendThread();
 }
 

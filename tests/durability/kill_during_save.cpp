@@ -90,7 +90,7 @@ TEST_F(KilledWhileSaving, TheArchiveIsAVersionSavedAndNeverLosesATransaction)
         const int lines = int(std::count(text.begin(), text.end(), '\n'));
         ASSERT_GE(lines, count) << "kill " << kill << ": archived transactions vanished";
         for (; count < lines; ++count)
-            expected += durability::Transaction(count + 1)->FormatArchiveLine(',') + "\r\n";
+            expected += durability::numberedTransaction(count + 1)->FormatArchiveLine(',') + "\r\n";
         ASSERT_EQ(text, expected) << "kill " << kill << ": the file is no version the helper saved";
 
         std::set<std::string> names = entries(dir.path());
@@ -104,7 +104,7 @@ TEST_F(KilledWhileSaving, TheArchiveIsAVersionSavedAndNeverLosesATransaction)
     ASSERT_GT(caughtInASave, 0) << "no kill came in the middle of a save";
 
     // The next save clears away what the last killed one left.
-    zentavo::TBuchungsliste list(',');
+    zentavo::TransactionList list(',');
     ASSERT_TRUE(list.LoadArchive(dir.path(), durability::kArchiveBase));
     ASSERT_TRUE(list.SaveArchive(dir.path(), durability::kArchiveBase));
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{name, kNeighbour}));
@@ -121,7 +121,7 @@ TEST_F(KilledWhileSaving, TheSettingsFileIsAlwaysTheOldOrTheNewVersion)
     const std::string file = dir.file("zvm.ini");
     std::string versions[2];
     for (int v : {0, 1}) {
-        zentavo::TIniFile settings(file);
+        zentavo::SettingsFile settings(file);
         durability::SetSettingsVersion(settings, v);
         settings.Save();
         versions[v] = testkit::readFile(file);
@@ -152,7 +152,7 @@ TEST_F(KilledWhileSaving, TheSettingsFileIsAlwaysTheOldOrTheNewVersion)
     ASSERT_GT(caughtInASave, 0) << "no kill came in the middle of a save";
 
     {
-        zentavo::TIniFile settings(file);
+        zentavo::SettingsFile settings(file);
         settings.Save();
     }
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"zvm.ini", kNeighbour}));

@@ -28,14 +28,14 @@ namespace {
 
 int saveArchiveForever(const std::string& folder)
 {
-    zentavo::TBuchungsliste list(',');
+    zentavo::TransactionList list(',');
     for (;;) {
         list.Clear();
         list.LoadArchive(folder, durability::kArchiveBase);
         int count = 0;
         for (list.MoveFirst(); list.HasCurrent(); list.MoveNext())
             ++count;
-        list.Append(durability::Transaction(count + 1).release());
+        list.Append(durability::numberedTransaction(count + 1).release());
         list.Sort();
         if (!list.SaveArchive(folder, durability::kArchiveBase))
             return 1;
@@ -44,14 +44,14 @@ int saveArchiveForever(const std::string& folder)
 
 int saveSettingsForever(const std::string& file)
 {
-    zentavo::TIniFile settings(file);
+    zentavo::SettingsFile settings(file);
     int version = durability::SettingsVersion(settings);
     for (;;) {
         version = version == 0 ? 1 : 0;
         durability::SetSettingsVersion(settings, version);
         try {
             settings.Save();
-        } catch (const zentavo::EIniFileIOError&) {
+        } catch (const zentavo::SettingsSaveError&) {
             return 1;
         }
     }
@@ -61,7 +61,7 @@ int mergeOnce(const std::string& folder, int day, bool pause)
 {
     zentavo::testcard::CardLogs card;
     card.load(1, {day, 1, 2003, 12, 0, 0}, 1000, 1000 * day);
-    zentavo::TBuchungsliste list(',');
+    zentavo::TransactionList list(',');
     if (pause)
         list.BeforeArchiveReplaced = [](const std::string&) { std::raise(SIGSTOP); };
     const zentavo::ArchiveResult result =

@@ -22,12 +22,12 @@ std::string terminalName(int i, int version)
 
 }  // namespace
 
-std::unique_ptr<zentavo::TBuchungsElement> Transaction(int i)
+std::unique_ptr<zentavo::Transaction> numberedTransaction(int i)
 {
     // A minute apart from the first of January 2003 on, in whole seconds as
     // the archive keeps them.
     const double day = zentavo::DatePart(2003, 1, 1) + i / 1440;
-    auto r = std::make_unique<zentavo::TBuchungsElement>(day + zentavo::TimePart(i % 1440 / 60, i % 60, 0));
+    auto r = std::make_unique<zentavo::Transaction>(day + zentavo::TimePart(i % 1440 / 60, i % 60, 0));
     r->Kind = i % 3 == 0 ? zentavo::KindLoad : zentavo::KindDebit;
     r->Operation = r->Kind == zentavo::KindLoad ? "Laden" : "Abbuchen";
     r->Amount = (i % 50) + 0.25;
@@ -41,18 +41,18 @@ std::string ArchiveText(int count)
 {
     std::string text;
     for (int i = 1; i <= count; ++i)
-        text += Transaction(i)->FormatArchiveLine(',') + "\r\n";
+        text += numberedTransaction(i)->FormatArchiveLine(',') + "\r\n";
     return text;
 }
 
-void SetSettingsVersion(zentavo::TIniFile& settings, int version)
+void SetSettingsVersion(zentavo::SettingsFile& settings, int version)
 {
     settings.WriteString("FORM", "dm", version == 0 ? "1" : "0");
     for (int i = 1; i <= kTerminals; ++i)
         settings.WriteStringVerbatim("Names", terminal(i), terminalName(i, version));
 }
 
-int SettingsVersion(const zentavo::TIniFile& settings)
+int SettingsVersion(const zentavo::SettingsFile& settings)
 {
     for (int version : {0, 1})
         if (settings.ReadString("Names", terminal(1), "") == terminalName(1, version))

@@ -121,9 +121,9 @@ TEST(AmountFromPackedDigits, ReadsSixDigitsAsHundredths)
     }
 }
 
-TEST(TBEfBetrag, SwitchingTheDisplayCurrencyTwiceGivesTheFirstTextAgain)
+TEST(PurseAmounts, SwitchingTheDisplayCurrencyTwiceGivesTheFirstTextAgain)
 {
-    TBEfBetrag amounts(DM, DM);
+    PurseAmounts amounts(DM, DM);
     amounts.Balance = 12.34;
     amounts.MaxBalance = 400;
     amounts.MaxTransaction = 0.01;
@@ -138,9 +138,9 @@ TEST(TBEfBetrag, SwitchingTheDisplayCurrencyTwiceGivesTheFirstTextAgain)
     EXPECT_EQ(amounts.Balance, 12.34);
 }
 
-TEST(TBEfBetrag, ShowsDMBeforeAnyCardWasRead)
+TEST(PurseAmounts, ShowsDMBeforeAnyCardWasRead)
 {
-    const TBEfBetrag amounts(true, true);
+    const PurseAmounts amounts(true, true);
     EXPECT_EQ(amounts.FormatBalance(), "0,00 DM");
     EXPECT_EQ(amounts.FormatMaxBalance(), "0,00 DM");
     EXPECT_EQ(amounts.FormatMaxTransaction(), "0,00 DM");

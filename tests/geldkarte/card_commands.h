@@ -2,7 +2,7 @@
 // The commands a complete card read sends, written out from the GeldKarte
 // command table, and the read itself in the order the main window uses.
 
-#include "geldkarte/GeldKart.h"
+#include "geldkarte/GeldKarte.h"
 
 #include <sstream>
 #include <string>
@@ -14,7 +14,7 @@ inline const std::string kSelectMf = "00A4000C";
 inline const std::string kSelectPurseNewer = "00A4040C09D27600002545500200";
 inline const std::string kSelectPurseOlder = "00A4040C09D27600002545500100";
 
-// The complete EUR card (geldkarte-eur.card), read by a fresh TGeldKarte.
+// The complete EUR card (geldkarte-eur.card), read by a fresh GeldKarte.
 inline std::vector<std::string> NewerCardCommands()
 {
     return {
@@ -32,7 +32,7 @@ inline std::vector<std::string> NewerCardCommands()
     };
 }
 
-// The older DM card (geldkarte-dm.card), read by a fresh TGeldKarte: every
+// The older DM card (geldkarte-dm.card), read by a fresh GeldKarte: every
 // purse file costs both purse SELECTs, because the refused newer name leaves
 // the selection unknown. Its error log ends at record 2, its debit log at 8.
 inline std::vector<std::string> OlderCardCommands()
@@ -54,17 +54,17 @@ inline std::vector<std::string> OlderCardCommands()
 
 // Everything the card holds, in the order of the reading cycle.
 struct CardContents {
-    TKartenversion version;
-    std::array<TFehlerEintrag, kErrorLogEntries> errorLog;
-    TPinZaehler pin;
-    TBEfId identity;
-    TBEfBoerse purseAccount;
+    CardVersion version;
+    std::array<ErrorLogEntry, kErrorLogEntries> errorLog;
+    PinCounter pin;
+    CardIdentity identity;
+    PurseAccount purseAccount;
     AmountRecord amounts;
-    std::array<TLadeEintrag, kLoadLogEntries> loads;
-    std::array<TAbbuchungsEintrag, kDebitLogEntries> debits;
+    std::array<LoadEntry, kLoadLogEntries> loads;
+    std::array<DebitEntry, kDebitLogEntries> debits;
 };
 
-inline CardContents ReadWholeCard(TGeldKarte& card)
+inline CardContents ReadWholeCard(GeldKarte& card)
 {
     CardContents c;
     c.version = card.ReadVersion();
@@ -72,7 +72,7 @@ inline CardContents ReadWholeCard(TGeldKarte& card)
     c.pin = card.ReadPinCounter();
     c.identity = card.ReadIdentity();
     c.purseAccount = card.ReadPurseAccount();
-    const TBEfBetrag& a = card.ReadAmounts();
+    const PurseAmounts& a = card.ReadAmounts();
     c.amounts = {a.Balance, a.MaxBalance, a.MaxTransaction};
     c.loads = card.ReadLoadLog();
     c.debits = card.ReadDebitLog();
@@ -88,13 +88,13 @@ inline std::string Describe(const CardContents& c)
     for (const auto& e : c.errorLog)
         s << "error " << e.Valid << ' ' << e.Command << ' ' << e.StatusWord << ' ' << e.Path << '\n';
     s << "pin " << c.pin.Valid << ' ' << c.pin.Total << ' ' << c.pin.Remaining << ' ' << c.pin.Absent << '\n';
-    const TBEfId& i = c.identity;
+    const CardIdentity& i = c.identity;
     s << "identity " << i.Valid << ' ' << i.ShortBankCode << ' ' << i.CardNumber << ' ' << i.ValidUntil << ' '
       << i.ActivatedOn << ' ' << i.CountryCode << ' ' << i.Currency << ' ' << i.CurrencyQualifier << '\n';
-    const TBEfBoerse& b = c.purseAccount;
+    const PurseAccount& b = c.purseAccount;
     s << "account " << b.Valid << ' ' << b.CardType << ' ' << b.BankCode << ' ' << b.AccountNumber << '\n';
     s << "amounts " << c.amounts.Balance << ' ' << c.amounts.MaxBalance << ' ' << c.amounts.MaxTransaction << '\n';
-    auto entry = [&](const char* kind, const TLogEintrag& e) {
+    auto entry = [&](const char* kind, const LogEntry& e) {
         s << kind << ' ' << e.Valid << ' ' << e.Operation << ' ' << e.Amount << ' ' << e.Balance << ' '
           << e.TerminalId << ' ' << e.Timestamp << '\n';
     };

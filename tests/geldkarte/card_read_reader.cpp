@@ -4,8 +4,8 @@
 #include "card_commands.h"
 #include "scripted_card.h"
 
-#include "cardreader/TPcsc_main.h"
-#include "geldkarte/GeldKart.h"
+#include "cardreader/ReaderManager.h"
+#include "geldkarte/GeldKarte.h"
 #include "tests/testkit/testkit.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +31,14 @@ TEST_P(CardReadThroughReader, SendsExactlyTheExpectedReadOnlyCommands)
     const ReaderCase& c = GetParam();
     testkit::SimCard sim(c.profile);
     ASSERT_TRUE(sim.waitPresent());
-    TPcsc pcsc(1);
+    ReaderManager pcsc(1);
     ASSERT_TRUE(pcsc.Active());
-    TPcscDevice* device = pcsc.GetDevice(sim.readerName());
+    Reader* device = pcsc.GetDevice(sim.readerName());
     ASSERT_NE(device, nullptr);
     ASSERT_EQ(device->Connect(ptT0 | ptT1, smExclusive), 0u);
 
-    TPcscDeviceTransmitter reader(*device);
-    TGeldKarte card(true, true);
+    ReaderTransmitter reader(*device);
+    GeldKarte card(true, true);
     card.Device = &reader;
     ASSERT_TRUE(card.Open());
     EXPECT_EQ(card.PurseVersion2(), c.newer);
@@ -56,7 +56,7 @@ TEST_P(CardReadThroughReader, SendsExactlyTheExpectedReadOnlyCommands)
 
     // The reader delivers the records unchanged: the same card read in-process decodes alike.
     test::ScriptedCard inProcess(c.profile);
-    TGeldKarte reference(true, true);
+    GeldKarte reference(true, true);
     reference.Device = &inProcess;
     ASSERT_TRUE(reference.Open());
     EXPECT_EQ(test::Describe(read), test::Describe(test::ReadWholeCard(reference)));

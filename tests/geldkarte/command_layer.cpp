@@ -1,11 +1,11 @@
-// The commands TGeldKarte sends and what it makes of the answers, against the
+// The commands GeldKarte sends and what it makes of the answers, against the
 // simulator's card logic in-process.
 
 #include "card_commands.h"
 #include "scripted_card.h"
 
-#include "geldkarte/ConvertError.h"
-#include "geldkarte/GeldKart.h"
+#include "geldkarte/CardDataError.h"
+#include "geldkarte/GeldKarte.h"
 #include "geldkarte/Timestamp.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ struct Card {
         gk.Device = &sim;
     }
     ScriptedCard sim;
-    TGeldKarte gk{true, true};
+    GeldKarte gk{true, true};
 };
 
 bool sent(const ScriptedCard& card, const std::string& command)
@@ -134,7 +134,7 @@ TEST(CardRead, OpenRefusesACardWithoutThePurse)
     Card card("not-geldkarte.card");
     EXPECT_FALSE(card.gk.Open());
     EXPECT_EQ(card.sim.log, (std::vector<std::string>{kSelectPurseNewer, kSelectPurseOlder}));
-    EXPECT_EQ(card.gk.CurrentDfName(), TGeldKarte::kSelectionLost);
+    EXPECT_EQ(card.gk.CurrentDfName(), GeldKarte::kSelectionLost);
 }
 
 TEST(CardRead, OpenRefusesACardWithoutMasterFile)
@@ -166,7 +166,7 @@ TEST(PinCounter, IsAbsentExactlyWhenItsSelectIsAnswered6A82)
         SCOPED_TRACE(c.name);
         Card card(c.profile, c.answers);
         ASSERT_TRUE(card.gk.Open());
-        const TPinZaehler pin = card.gk.ReadPinCounter();
+        const PinCounter pin = card.gk.ReadPinCounter();
         EXPECT_EQ(pin.Valid, c.valid);
         EXPECT_EQ(pin.Absent, c.absent);
         EXPECT_EQ(card.gk.FileNotFound(), c.absent);
@@ -195,8 +195,8 @@ TEST(DebitLog, MalformedDigitsEndTheReadWithAConversionErrorAndKeepWhatCameBefor
     try {
         card.gk.ReadDebitLog();
         FAIL() << "no conversion error";
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Which(), EConvertError::Field::Amount);
+    } catch (const CardDataError& e) {
+        EXPECT_EQ(e.Which(), CardDataError::Field::Amount);
         EXPECT_NE(std::string(e.what()).find("Abbuchungsprotokoll, Eintrag 3"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("00 0F 00"), std::string::npos) << e.what();
     }
@@ -228,7 +228,7 @@ TEST(CommandLayer, BuildsEachLengthModeAndSplitsOffTheStatusWord)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedCard sim("geldkarte-eur.card", {std::string(c.command) + " = 01 02 03 90 00"});
-        TGeldKarte gk(true, true);
+        GeldKarte gk(true, true);
         gk.Device = &sim;
         const Bytes response = gk.SendCommand(0x00, c.ins, c.p1, c.p2, c.lengthMode, c.data);
         EXPECT_EQ(sim.log, std::vector<std::string>{c.command});
@@ -262,7 +262,7 @@ TEST(CommandLayer, AnswersWithoutStatusWordOrWithoutReaderFailTheCommand)
         sim.failWith = c.failWith;
         sim.throwOnTransmit = c.throws;
         sim.claimLength = c.claimLength;
-        TGeldKarte gk(true, true);
+        GeldKarte gk(true, true);
         gk.Device = &sim;
         const bool selected = gk.SelectFile(0x0017);
         EXPECT_EQ(gk.ExchangeFailed(), c.exchangeFailed);

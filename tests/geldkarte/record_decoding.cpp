@@ -1,7 +1,7 @@
 // How card records become typed data: field positions, "ungültig", operation
 // codes, terminal numbers, timestamps and the conversion error.
 
-#include "geldkarte/ConvertError.h"
+#include "geldkarte/CardDataError.h"
 #include "geldkarte/RecordDecoder.h"
 
 #include "SimCard.h"
@@ -124,7 +124,7 @@ TEST(IdentityRecord, DecodesEachFieldFromItsPosition)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TBEfId id = DecodeIdentity(c.record);
+        const CardIdentity id = DecodeIdentity(c.record);
         EXPECT_TRUE(id.Valid);
         EXPECT_EQ(id.ShortBankCode, c.bank);
         EXPECT_EQ(id.CardNumber, c.number);
@@ -153,7 +153,7 @@ TEST(PurseAccountRecord, NamesTheCardTypeAndStillDecodesTheAccount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const TBEfBoerse b = DecodePurseAccount(c.record);
+        const PurseAccount b = DecodePurseAccount(c.record);
         EXPECT_EQ(b.CardType, c.type);
         EXPECT_EQ(b.BankCode, c.bank);
         EXPECT_EQ(b.AccountNumber, c.account);
@@ -162,7 +162,7 @@ TEST(PurseAccountRecord, NamesTheCardTypeAndStillDecodesTheAccount)
 
 TEST(MasterFileRecords, DecodePinCounterVersionAndErrorLog)
 {
-    const TPinZaehler pin = DecodePinCounter(hex("03 02"));
+    const PinCounter pin = DecodePinCounter(hex("03 02"));
     EXPECT_EQ(pin.Total, "3");
     EXPECT_EQ(pin.Remaining, "2");
     EXPECT_EQ(DecodePinCounter(hex("03")).Remaining, "ung");
@@ -170,11 +170,11 @@ TEST(MasterFileRecords, DecodePinCounterVersionAndErrorLog)
     EXPECT_EQ(DecodeVersion(hex("02 12 00 05 00 31 44 af")).Version, "02120005003144AF");
     EXPECT_EQ(DecodeVersion(hex("02 12 00 05 00 31 44")).Version, "ungültig");
 
-    const TFehlerEintrag e = DecodeErrorEntry(hex("00 20 63 C2 3F 00 00 16 00 00"));
+    const ErrorLogEntry e = DecodeErrorEntry(hex("00 20 63 C2 3F 00 00 16 00 00"));
     EXPECT_EQ(e.Command, "0020");
     EXPECT_EQ(e.StatusWord, "63C2");
     EXPECT_EQ(e.Path, "3F0000160000");
-    const TFehlerEintrag shortEntry = DecodeErrorEntry(hex("00 20 63"));
+    const ErrorLogEntry shortEntry = DecodeErrorEntry(hex("00 20 63"));
     EXPECT_EQ(shortEntry.Command, "0020");
     EXPECT_EQ(shortEntry.StatusWord, "ungü");
     EXPECT_EQ(shortEntry.Path, "ungültig");
@@ -220,10 +220,10 @@ TEST(LogRecords, OperationCodesNameTheOperationOrLeaveTheEntryEmpty)
         SCOPED_TRACE(testing::Message() << "code " << std::hex << int(c.code));
         Bytes load = hex(kLoad), newer = hex(kDebitNewer), older = hex(kDebitOlder);
         load[0] = newer[0] = older[0] = c.code;
-        const TLadeEintrag l = DecodeLoadEntry(load, 1);
+        const LoadEntry l = DecodeLoadEntry(load, 1);
         EXPECT_EQ(l.Operation, c.load ? c.load : "");
         EXPECT_EQ(l.Valid, c.load != nullptr);
-        for (const TAbbuchungsEintrag& d : {DecodeDebitEntry(newer, false, 1), DecodeDebitEntry(older, true, 1)}) {
+        for (const DebitEntry& d : {DecodeDebitEntry(newer, false, 1), DecodeDebitEntry(older, true, 1)}) {
             EXPECT_EQ(d.Operation, c.debit ? c.debit : "");
             EXPECT_EQ(d.Valid, c.debit != nullptr);
         }
@@ -235,17 +235,17 @@ TEST(LogRecords, OperationCodesNameTheOperationOrLeaveTheEntryEmpty)
 
 TEST(LogRecords, FieldsComeFromTheirLayout)
 {
-    const TLadeEintrag load = DecodeLoadEntry(hex(kLoad), 1);
+    const LoadEntry load = DecodeLoadEntry(hex(kLoad), 1);
     EXPECT_EQ(load.Amount, 30.0);
     EXPECT_EQ(load.Balance, 139.80);
     EXPECT_EQ(load.TerminalId, "7605010100000317");
 
-    const TAbbuchungsEintrag newer = DecodeDebitEntry(hex(kDebitNewer), false, 1);
+    const DebitEntry newer = DecodeDebitEntry(hex(kDebitNewer), false, 1);
     EXPECT_EQ(newer.Amount, 2.85);
     EXPECT_EQ(newer.Balance, 135.45);
     EXPECT_EQ(newer.TerminalId, "2800000004711023001");
 
-    const TAbbuchungsEintrag older = DecodeDebitEntry(hex(kDebitOlder), true, 1);
+    const DebitEntry older = DecodeDebitEntry(hex(kDebitOlder), true, 1);
     EXPECT_EQ(older.Amount, 10.0);
     EXPECT_EQ(older.Balance, 126.0);
     EXPECT_EQ(older.TerminalId, "2800000005512308846");
@@ -253,7 +253,7 @@ TEST(LogRecords, FieldsComeFromTheirLayout)
     // A record far longer than asked for decodes the same.
     Bytes longRecord = hex(kLoad);
     longRecord.resize(254, 0xFF);
-    const TLadeEintrag fromLong = DecodeLoadEntry(longRecord, 1);
+    const LoadEntry fromLong = DecodeLoadEntry(longRecord, 1);
     EXPECT_EQ(fromLong.TerminalId, load.TerminalId);
     EXPECT_EQ(fromLong.Timestamp, load.Timestamp);
 }
@@ -326,24 +326,24 @@ TEST(LogRecords, LoadTimeThatIsNoNumberKeepsOnlyTheDate)
 
 TEST(LogRecords, ShortRecordsLoseTheirMissingFieldsWithoutAnError)
 {
-    const TLadeEintrag load = DecodeLoadEntry(firstBytes(kLoad, 10), 1);
+    const LoadEntry load = DecodeLoadEntry(firstBytes(kLoad, 10), 1);
     EXPECT_EQ(load.Amount, 30.0);
     EXPECT_EQ(load.TerminalId, "ungültig");
     EXPECT_EQ(load.Timestamp, 0);
     EXPECT_TRUE(load.Valid);
 
-    const TLadeEintrag noAmount = DecodeLoadEntry(firstBytes(kLoad, 6), 1);
+    const LoadEntry noAmount = DecodeLoadEntry(firstBytes(kLoad, 6), 1);
     EXPECT_EQ(noAmount.Amount, 0);
     EXPECT_FALSE(noAmount.Valid);
 
-    const TAbbuchungsEintrag debit = DecodeDebitEntry(firstBytes(kDebitNewer, 1), false, 1);
+    const DebitEntry debit = DecodeDebitEntry(firstBytes(kDebitNewer, 1), false, 1);
     EXPECT_EQ(debit.Operation, "Abbuchen");
     EXPECT_FALSE(debit.Valid);
 }
 
 TEST(LogRecords, DigitsThatAreNoNumberRaiseTheConversionError)
 {
-    using F = EConvertError::Field;
+    using F = CardDataError::Field;
     struct Case {
         const char* name;
         bool debit, older;
@@ -365,13 +365,13 @@ TEST(LogRecords, DigitsThatAreNoNumberRaiseTheConversionError)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<EConvertError> error;
+        std::optional<CardDataError> error;
         try {
             if (c.debit)
                 DecodeDebitEntry(patched(c.older ? kDebitOlder : kDebitNewer, c.p, c.bytes), c.older, 2);
             else
                 DecodeLoadEntry(patched(kLoad, c.p, c.bytes), 2);
-        } catch (const EConvertError& e) {
+        } catch (const CardDataError& e) {
             error = e;
         }
         ASSERT_TRUE(error.has_value());
@@ -380,7 +380,7 @@ TEST(LogRecords, DigitsThatAreNoNumberRaiseTheConversionError)
         EXPECT_NE(text.find("nicht lesbar"), std::string::npos) << text;
         EXPECT_NE(text.find(c.where), std::string::npos) << text;
     }
-    EXPECT_THROW(DecodeAmounts(hex("013545 02F000 020000")), EConvertError);
+    EXPECT_THROW(DecodeAmounts(hex("013545 02F000 020000")), CardDataError);
 }
 
 }  // namespace

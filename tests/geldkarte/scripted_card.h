@@ -17,7 +17,7 @@
 
 namespace zentavo::test {
 
-class ScriptedCard : public ICardTransmitter {
+class ScriptedCard : public CardTransmitter {
 public:
     // answers: lines such as "00B202E421 = 6A83", as in a profile.
     explicit ScriptedCard(const std::string& profile, const std::vector<std::string>& answers = {})

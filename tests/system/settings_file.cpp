@@ -1,6 +1,6 @@
 // The settings file zvm.ini, through real files in a temporary folder.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 
 #include "tests/testkit/testkit.h"
 
@@ -110,7 +110,7 @@ TEST_P(SettingsLoad, ReadsWhatTheFileSays)
 {
     TempDir dir;
     writeFile(dir.file("zvm.ini"), GetParam().file);
-    TIniFile ini(dir.file("zvm.ini"));
+    SettingsFile ini(dir.file("zvm.ini"));
     for (const Expect& e : GetParam().expect)
         EXPECT_EQ(ini.ReadString(e.section, e.key, "?"), e.value)
             << "[" << e.section << "] " << e.key;
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsLoad, ::testing::ValuesIn(loadCases),
 TEST(SettingsLoadFile, MissingFileGivesEmptySettingsAndEveryDefault)
 {
     TempDir dir;
-    TIniFile ini(dir.file("zvm.ini"));
+    SettingsFile ini(dir.file("zvm.ini"));
     EXPECT_EQ(ini.Sektionen().Count(), 0u);
     EXPECT_EQ(ini.ReadString("FORM", "dm", "1"), "1");
     EXPECT_EQ(ini.ReadInteger("FORM", "breite", 620), 620);
@@ -139,7 +139,7 @@ TEST(SettingsLoadFile, KeyKeepsTheCaseItWasFirstSetWith)
     TempDir dir;
     writeFile(dir.file("zvm.ini"), "[A]\r\nBreite = 1\r\nBREITE = 2\r\n");
     {
-        TIniFile ini(dir.file("zvm.ini"));
+        SettingsFile ini(dir.file("zvm.ini"));
     }
     EXPECT_EQ(readFile(dir.file("zvm.ini")), " \r\n[A]\r\nBreite = 2\r\n");
 }
@@ -148,7 +148,7 @@ TEST(SettingsLoadFile, HeaderWithoutKeysMakesNoSection)
 {
     TempDir dir;
     writeFile(dir.file("zvm.ini"), "[Leer]\r\n[A]\r\nk = v\r\n[Auch leer]\r\n");
-    TIniFile ini(dir.file("zvm.ini"));
+    SettingsFile ini(dir.file("zvm.ini"));
     ASSERT_EQ(ini.Sektionen().Count(), 1u);
     EXPECT_EQ(ini.Sektionen().Sektion(0).Name(), "A");
 }
@@ -179,7 +179,7 @@ TEST(SettingsReadInteger, ConvertsSignedDecimalsAndFallsBackOnAnythingElse)
     for (const auto& c : integerCases)
         file += std::string("k") + std::to_string(&c - integerCases) + " = " + c.stored + "\r\n";
     writeFile(dir.file("zvm.ini"), file);
-    TIniFile ini(dir.file("zvm.ini"));
+    SettingsFile ini(dir.file("zvm.ini"));
     for (const auto& c : integerCases)
         EXPECT_EQ(ini.ReadInteger("FORM", "k" + std::to_string(&c - integerCases), 99), c.expected)
             << c.name;
@@ -195,7 +195,7 @@ TEST(SettingsSave, ProgramWrittenFileSurvivesLoadAndSaveByteForByte)
     const std::string original = readFile(dataPath("settings/program-written.ini"));
     writeFile(dir.file("zvm.ini"), original);
     {
-        TIniFile ini(dir.file("zvm.ini"));
+        SettingsFile ini(dir.file("zvm.ini"));
         ini.Save();
         EXPECT_EQ(readFile(dir.file("zvm.ini")), original);
     }  // and once more when the object goes
@@ -206,7 +206,7 @@ TEST(SettingsSave, HandEditedFileIsWrittenBackInTheProgramsFormat)
 {
     TempDir dir;
     writeFile(dir.file("zvm.ini"), readFile(dataPath("settings/hand-edited.ini")));
-    TIniFile ini(dir.file("zvm.ini"));
+    SettingsFile ini(dir.file("zvm.ini"));
     ini.Save();
     EXPECT_EQ(readFile(dir.file("zvm.ini")), readFile(dataPath("settings/hand-edited.expected")));
 }
@@ -215,7 +215,7 @@ TEST(SettingsSave, SettingsWrittenInMemoryReachTheFileInTheProgramsFormat)
 {
     TempDir dir;
     {
-        TIniFile ini(dir.file("zvm.ini"));
+        SettingsFile ini(dir.file("zvm.ini"));
         ini.WriteString("FORM", "breite", "620");
         ini.WriteString("FORM", "dm", "1");
         ini.WriteStringVerbatim("Names", "0012345678901234", "Kiosk");
@@ -248,14 +248,14 @@ TEST(SettingsWrite, TheTwoWritesDifferOnlyOverAnExistingKey)
         if (c.keyExists)
             writeFile(dir.file("zvm.ini"), "[Names]\r\nT1 = alt\r\n");
         {
-            TIniFile ini(dir.file("zvm.ini"));
+            SettingsFile ini(dir.file("zvm.ini"));
             if (c.verbatim)
                 ini.WriteStringVerbatim("Names", "t1", "Kiosk am Markt");
             else
                 ini.WriteString("Names", "t1", "Kiosk am Markt");
             ini.Save();
         }
-        TIniFile reread(dir.file("zvm.ini"));
+        SettingsFile reread(dir.file("zvm.ini"));
         EXPECT_EQ(reread.ReadString("Names", "T1", "?"), c.stored);
         EXPECT_EQ(reread.Sektionen().Find("Names")->Key(0), c.keyExists ? "T1" : "t1");
     }
@@ -265,10 +265,10 @@ TEST(SettingsWrite, LineBreakInsideAValueCannotSplitTheFile)
 {
     TempDir dir;
     {
-        TIniFile ini(dir.file("zvm.ini"));
+        SettingsFile ini(dir.file("zvm.ini"));
         ini.WriteStringVerbatim("Names", "T1", "Kiosk\r\n[FORM]\ndm = 0");
     }
-    TIniFile reread(dir.file("zvm.ini"));
+    SettingsFile reread(dir.file("zvm.ini"));
     EXPECT_EQ(reread.Sektionen().Count(), 1u);
     EXPECT_EQ(reread.ReadString("FORM", "dm", "?"), "?");
     EXPECT_EQ(reread.ReadString("Names", "T1", "?"), "Kiosk  [FORM] dm = 0");
@@ -281,11 +281,11 @@ TEST(SettingsCharacterSet, NameWithUmlautsSurvivesSaveAndLoad)
     TempDir dir;
     const std::string name = "B\xC3\xA4" "ckerei M\xC3\xBCller, Stra\xC3\x9F" "e 5";
     {
-        TIniFile ini(dir.file("zvm.ini"));
+        SettingsFile ini(dir.file("zvm.ini"));
         ini.WriteStringVerbatim("Names", "0012345678901234", name);
     }
     EXPECT_NE(readFile(dir.file("zvm.ini")).find(name), std::string::npos) << "written in UTF-8";
-    TIniFile reread(dir.file("zvm.ini"));
+    SettingsFile reread(dir.file("zvm.ini"));
     EXPECT_EQ(reread.ReadString("Names", "0012345678901234", ""), name);
 }
 
@@ -294,7 +294,7 @@ TEST(SettingsCharacterSet, FileFromTheWindowsVersionLoadsItsUmlauts)
     TempDir dir;
     writeFile(dir.file("zvm.ini"), readFile(dataPath("settings/windows-1252.ini")));
     {
-        TIniFile ini(dir.file("zvm.ini"));
+        SettingsFile ini(dir.file("zvm.ini"));
         EXPECT_EQ(ini.ReadString("Names", "0012345678901234", ""), "B\xC3\xA4" "ckerei M\xC3\xBCller");
         EXPECT_EQ(ini.ReadString("Names", "0098765432109876", ""), "Caf\xC3\xA9 \xE2\x82\xAC-Wechsel");
         // A line that already is UTF-8 stays as it is.
@@ -313,9 +313,9 @@ TEST(SettingsTwoPrograms, TheLaterSaveKeepsTheEarlierOnesSettings)
 {
     TempDir dir;
     writeFile(dir.file("zvm.ini"), "[FORM]\r\ndm = 1\r\n");
-    TIniFile window(dir.file("zvm.ini"));
+    SettingsFile window(dir.file("zvm.ini"));
     {
-        TIniFile other(dir.file("zvm.ini"));
+        SettingsFile other(dir.file("zvm.ini"));
         other.WriteStringVerbatim("Names", "2800000004711023001", "Kiosk am Markt");
         other.Save();
     }
@@ -364,7 +364,7 @@ TEST(SettingsNotAFile, IsLeftAsItIsAndNeverWritten)
         TempDir dir;
         c.make(dir);
         const auto before = fs::symlink_status(dir.file("zvm.ini")).type();
-        TIniFile ini(dir.file("zvm.ini"));
+        SettingsFile ini(dir.file("zvm.ini"));
         EXPECT_EQ(ini.LoadResult().error, c.error);
         EXPECT_FALSE(ini.WritesAllowed());
         ini.WriteString("FORM", "dm", "0");
@@ -382,7 +382,7 @@ TEST(SettingsSaveAtomic, LeavesNoTemporaryFileAndKeepsPermissions)
     writeFile(dir.file("zvm.ini"), "[FORM]\r\ndm = 1\r\n");
     ::chmod(dir.file("zvm.ini").c_str(), 0640);
     {
-        TIniFile ini(dir.file("zvm.ini"));
+        SettingsFile ini(dir.file("zvm.ini"));
         ini.WriteString("FORM", "dm", "0");
         ini.Save();
     }
@@ -399,7 +399,7 @@ TEST(SettingsSaveAtomic, SymbolicLinkStaysALinkToTheNewContent)
     writeFile(dir.file("dotfiles/zvm.ini"), "[FORM]\r\ndm = 1\r\n");
     fs::create_symlink("dotfiles/zvm.ini", dir.file("zvm.ini"));
     {
-        TIniFile ini(dir.file("zvm.ini"));
+        SettingsFile ini(dir.file("zvm.ini"));
         ini.WriteString("FORM", "dm", "0");
     }
     EXPECT_TRUE(fs::is_symlink(dir.file("zvm.ini")));
@@ -419,7 +419,7 @@ TEST(SettingsSaveAtomic, TemporaryFilesOfKilledSavesAreClearedAndThoseOfRunningO
     for (const std::string& name : {leftOver, running, unrelated})
         writeFile(dir.file(name), "[FORM]\r\ndm");
     {
-        TIniFile ini(dir.file("zvm.ini"));
+        SettingsFile ini(dir.file("zvm.ini"));
         ini.WriteString("FORM", "dm", "0");
         ini.Save();
     }
@@ -440,13 +440,13 @@ void expectSaveFailsAndKeepsOldFile(const std::string& path, const std::string& 
     const std::string before = readFile(oldFile);
     const auto entriesBefore = folder.empty() ? std::vector<std::string>{} : folderEntries(folder);
     {
-        TIniFile ini(path);
+        SettingsFile ini(path);
         ini.WriteString("FORM", "breite", "700");
         ini.WriteStringVerbatim("Names", "0012345678901234", std::string(4096, 'x'));
         try {
             ini.Save();
             ADD_FAILURE() << "the save did not fail";
-        } catch (const EIniFileIOError& e) {
+        } catch (const SettingsSaveError& e) {
             EXPECT_EQ(e.what(), message);
         }
     }  // the save on the way out fails quietly
@@ -512,9 +512,9 @@ TEST(SettingsSaveFailure, SaveSucceedsOnceTheObstacleIsGone)
 {
     TempDir dir;
     writeFile(dir.file("zvm"), kOldContent);
-    TIniFile ini(dir.file("zvm/zvm.ini"));
+    SettingsFile ini(dir.file("zvm/zvm.ini"));
     ini.WriteString("FORM", "dm", "0");
-    EXPECT_THROW(ini.Save(), EIniFileIOError);
+    EXPECT_THROW(ini.Save(), SettingsSaveError);
     fs::remove(dir.file("zvm"));
     fs::create_directory(dir.file("zvm"));
     ini.Save();
@@ -555,9 +555,9 @@ TEST(SettingsBadInput, LoadsWithoutCrashAndWritesAFileThatReadsBackTheSame)
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeFile(dir.file("zvm.ini"), c.file);
-        { TIniFile ini(dir.file("zvm.ini")); }
+        { SettingsFile ini(dir.file("zvm.ini")); }
         const std::string first = readFile(dir.file("zvm.ini"));
-        { TIniFile ini(dir.file("zvm.ini")); }
+        { SettingsFile ini(dir.file("zvm.ini")); }
         EXPECT_EQ(readFile(dir.file("zvm.ini")), first);
     }
 }

@@ -1,6 +1,6 @@
 // The simulator behind the real pcscd: pulling the card after N commands.
 
-#include "cardreader/TPcsc_main.h"
+#include "cardreader/ReaderManager.h"
 #include "tests/testkit/testkit.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ using namespace zentavo;
 
 namespace {
 
-PcscResult selectMasterFile(TPcscDevice& d)
+PcscResult selectMasterFile(Reader& d)
 {
     uint8_t cmd[] = {0x00, 0xA4, 0x00, 0x0C};
     uint8_t resp[256];
@@ -21,8 +21,8 @@ TEST(SimulatorDrop, PullsTheCardRightAfterTheNthCommandAndOnlyOnce)
 {
     testkit::SimCard card("generic-t1.card", 1, {"--drop-after", "2"});
     ASSERT_TRUE(card.waitPresent());
-    TPcsc pcsc(1);
-    TPcscDevice& d = *pcsc.GetDevice(card.readerName());
+    ReaderManager pcsc(1);
+    Reader& d = *pcsc.GetDevice(card.readerName());
     ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
     EXPECT_EQ(selectMasterFile(d), 0u);
     EXPECT_EQ(selectMasterFile(d), 0u);

@@ -2,7 +2,7 @@
 // rejects, the chronological key, and the texts a record shows.
 
 #include "card_logs.h"
-#include "transactions/buclist.h"
+#include "transactions/TransactionList.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +28,13 @@ std::string caseName(const char* text)
 // A line whose checksum is right, whatever its body holds.
 std::string withChecksum(const std::string& body)
 {
-    return TBuchungsElement::LineChecksum(body) + ";" + body;
+    return Transaction::LineChecksum(body) + ";" + body;
 }
 
-std::unique_ptr<TBuchungsElement> record(uint8_t kind, double timestamp, int64_t amount, int64_t balance,
+std::unique_ptr<Transaction> record(uint8_t kind, double timestamp, int64_t amount, int64_t balance,
                                          const char* terminal)
 {
-    auto r = std::make_unique<TBuchungsElement>();
+    auto r = std::make_unique<Transaction>();
     r->Kind = kind;
     r->Timestamp = timestamp;
     r->Amount = eur(amount);
@@ -56,10 +56,10 @@ TEST(ArchiveLineFormat, TheTwoExampleLinesComeOutByteForByte)
 
 TEST(ArchiveLineFormat, ChecksumIsTheXorOfAllBytesInDecimal)
 {
-    EXPECT_EQ(TBuchungsElement::LineChecksum(""), "0");
-    EXPECT_EQ(TBuchungsElement::LineChecksum("A"), "65");
-    EXPECT_EQ(TBuchungsElement::LineChecksum("AA"), "0");
-    EXPECT_EQ(TBuchungsElement::LineChecksum("\xFF\x01"), "254") << "bytes count unsigned";
+    EXPECT_EQ(Transaction::LineChecksum(""), "0");
+    EXPECT_EQ(Transaction::LineChecksum("A"), "65");
+    EXPECT_EQ(Transaction::LineChecksum("AA"), "0");
+    EXPECT_EQ(Transaction::LineChecksum("\xFF\x01"), "254") << "bytes count unsigned";
 }
 
 struct RoundTripCase {
@@ -86,7 +86,7 @@ TEST_P(ArchiveLineRoundTrip, ALineWrittenReadsBackAsTheSameTransaction)
     const auto original = record(c.kind, c.timestamp, c.amount, c.balance, c.terminal);
     for (const char separator : {',', '.'}) {
         const std::string line = original->FormatArchiveLine(separator);
-        TBuchungsElement read;
+        Transaction read;
         ASSERT_TRUE(read.ParseArchiveLine(line, ',')) << line;
         EXPECT_TRUE(read.SameTransaction(*original)) << line;
         EXPECT_EQ(read.FormatArchiveLine(separator), line);
@@ -184,7 +184,7 @@ class ArchiveLineAccepted : public testing::TestWithParam<AcceptCase> {};
 TEST_P(ArchiveLineAccepted, TheLineFillsTheRecordAsAnArchivedTransaction)
 {
     const AcceptCase& c = GetParam();
-    TBuchungsElement r;
+    Transaction r;
     ASSERT_TRUE(r.ParseArchiveLine(c.line, c.separator)) << c.line;
     EXPECT_EQ(r.Kind, c.kind);
     EXPECT_EQ(r.Operation, c.kind == KindLoad ? "Laden" : "Abbuchen");

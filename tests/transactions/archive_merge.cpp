@@ -33,11 +33,11 @@ void writeFile(const std::string& path, const std::string& content)
 }
 
 // One row per record: what the transactions page would show of it.
-std::vector<std::string> shown(TBuchungsliste& list)
+std::vector<std::string> shown(TransactionList& list)
 {
     std::vector<std::string> rows;
     for (list.MoveFirst(); list.HasCurrent(); list.MoveNext()) {
-        const TBuchungsElement* r = list.Current();
+        const Transaction* r = list.Current();
         std::string row = r->Operation + " " + r->AmountText(',') + " " + r->BalanceText(',') + " " +
                           (r->Negative ? "-" : "+") + (r->FromArchive ? " archive" : "");
         if (r->Kind != KindGap)
@@ -67,7 +67,7 @@ protected:
     }
 
     testkit::TempDir dir;
-    TBuchungsliste list{','};
+    TransactionList list{','};
 };
 
 TEST_F(ArchiveMerge, TheExampleTransactionsGiveTheExampleLines)
@@ -139,7 +139,7 @@ TEST_F(ArchiveMerge, UnreadableLinesAreNotShownButSurviveTheRewriteInTheirOrder)
 
 TEST_F(ArchiveMerge, AFileWrittenWithPointsLoadsUnderACommaAndIsRewrittenWithCommas)
 {
-    TBuchungsliste pointList('.');
+    TransactionList pointList('.');
     CardLogs card = exampleCard();
     MergeCardTransactions(pointList, card.loads, card.debits, true, dir.path(), kBase);
     ASSERT_NE(archiveText().find("50.00;50.00"), std::string::npos);
@@ -183,7 +183,7 @@ TEST_F(ArchiveMerge, WithTheOptionOffTheArchiveIsNeitherReadNorWritten)
 TEST_F(ArchiveMerge, CardEntriesOfOneMomentFollowTheArchivesAndLoadsPrecedeDebits)
 {
     const testcard::Moment noon{1, 2, 2001, 12, 0, 0};
-    writeFile(archive(), TBuchungsElement::LineChecksum("1;01;02;2001;12;00;00;1,00;9,00;111;") +
+    writeFile(archive(), Transaction::LineChecksum("1;01;02;2001;12;00;00;1,00;9,00;111;") +
                              ";1;01;02;2001;12;00;00;1,00;9,00;111;\r\n");
     CardLogs card;
     card.debit(1, noon, 100, 8000, "222");
@@ -228,13 +228,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveBaseNames, testing::ValuesIn(kNotArchiveN
 
 TEST(ArchiveBaseName, IsAccountUnderscoreBankCode)
 {
-    TBEfBoerse purse;
+    PurseAccount purse;
     purse.AccountNumber = "0123456789";
     purse.BankCode = "12345678";
     EXPECT_EQ(ArchiveBaseName(purse), kBase);
     EXPECT_TRUE(IsArchiveBaseName(ArchiveBaseName(purse)));
-    EXPECT_EQ(ArchiveBaseName(TBEfBoerse{}), "_");
-    EXPECT_FALSE(IsArchiveBaseName(ArchiveBaseName(TBEfBoerse{})));
+    EXPECT_EQ(ArchiveBaseName(PurseAccount{}), "_");
+    EXPECT_FALSE(IsArchiveBaseName(ArchiveBaseName(PurseAccount{})));
 }
 
 // --- writes that fail -----------------------------------------------------------
@@ -322,7 +322,7 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{256, 256};
             setrlimit(RLIMIT_FSIZE, &limit);
-            TBuchungsliste childList(',');
+            TransactionList childList(',');
             MergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
             _exit(shown(childList) == rows ? 0 : 1);
         }
@@ -403,7 +403,7 @@ TEST_F(ArchiveMerge, AProcessKilledBetweenWritingAndRenamingLeavesTheOldFile)
 
     const pid_t child = fork();
     if (child == 0) {
-        TBuchungsliste childList(',');
+        TransactionList childList(',');
         childList.BeforeArchiveReplaced = [](const std::string&) { _exit(0); };  // dies right here
         MergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
         _exit(1);
@@ -426,7 +426,7 @@ TEST_F(ArchiveMerge, AProcessKilledBetweenWritingAndRenamingLeavesTheOldFile)
 TEST(TransactionIndex, ContainsAnswersAsAScanWouldThroughAppendsAndRemovals)
 {
     auto make = [](double amount, const char* terminal, const char* operation = "Laden") {
-        auto* r = new TBuchungsElement;
+        auto* r = new Transaction;
         r->Timestamp = 36892.5;
         r->Amount = amount;
         r->Balance = 10;
@@ -434,14 +434,14 @@ TEST(TransactionIndex, ContainsAnswersAsAScanWouldThroughAppendsAndRemovals)
         r->Operation = operation;
         return r;
     };
-    TBuchungsliste list;
-    TBuchungsElement* first = make(0.0, "1");
-    TBuchungsElement* twin = make(0.0, "1", "Ladefehler");
+    TransactionList list;
+    Transaction* first = make(0.0, "1");
+    Transaction* twin = make(0.0, "1", "Ladefehler");
     list.Append(first);
     list.InsertFirst(twin);
     list.Append(make(5, "2"));
 
-    const std::unique_ptr<TBuchungsElement> probe(make(-0.0, "1", "anything"));
+    const std::unique_ptr<Transaction> probe(make(-0.0, "1", "anything"));
     EXPECT_TRUE(list.Contains(*probe)) << "-0 and 0 are the same amount; the operation does not count";
     probe->LoadTerminalId = "12";
     EXPECT_FALSE(list.Contains(*probe));
@@ -467,21 +467,21 @@ TEST(TransactionIndex, ContainsAgreesWithAScanThroughThousandsOfChanges)
 {
     std::mt19937 random(3750);
     auto make = [&] {
-        auto* r = new TBuchungsElement(36892.0 + double(random() % 7));
+        auto* r = new Transaction(36892.0 + double(random() % 7));
         r->Kind = random() % 2 ? KindLoad : KindDebit;
         r->Amount = eur(int64_t(random() % 3));
         r->Balance = 10;
         r->DebitTerminalId = random() % 2 ? "1234567890123456789" : "";
         return r;
     };
-    auto scan = [](TBuchungsliste& list, const TBuchungsElement& probe) {
+    auto scan = [](TransactionList& list, const Transaction& probe) {
         for (TListenElement* e = list.Next; e != &list; e = e->Next)
-            if (static_cast<TBuchungsElement*>(e)->SameTransaction(probe))
+            if (static_cast<Transaction*>(e)->SameTransaction(probe))
                 return true;
         return false;
     };
-    TBuchungsliste list;
-    std::vector<TBuchungsElement*> linked;
+    TransactionList list;
+    std::vector<Transaction*> linked;
     for (int step = 0; step < 5000; ++step) {
         const unsigned op = random() % 10;
         if (op < 3 || linked.empty()) {
@@ -497,20 +497,20 @@ TEST(TransactionIndex, ContainsAgreesWithAScanThroughThousandsOfChanges)
         } else {
             list.Sort();
         }
-        const std::unique_ptr<TBuchungsElement> probe(make());
+        const std::unique_ptr<Transaction> probe(make());
         ASSERT_EQ(list.Contains(*probe), scan(list, *probe)) << "after step " << step;
     }
 }
 
 TEST(TransactionIndex, ARecordChangedWhileInTheListIsStillForgottenWhenItGoes)
 {
-    TBuchungsliste list;
-    auto* r = new TBuchungsElement(36892.5);
+    TransactionList list;
+    auto* r = new Transaction(36892.5);
     r->Amount = eur(100);
     list.Append(r);
     r->Amount = eur(200);  // against the rule, but it must not leave a dangling entry
     list.Delete(r);
-    auto probe = std::make_unique<TBuchungsElement>(36892.5);
+    auto probe = std::make_unique<Transaction>(36892.5);
     probe->Amount = eur(100);
     EXPECT_FALSE(list.Contains(*probe));
     probe->Amount = eur(200);

@@ -40,19 +40,19 @@ Entry entry(const char* operation, Moment m, int64_t amountCents, int64_t balanc
 
 // The card's two logs; position 1 (index 0) is the newest record.
 struct CardLogs {
-    std::array<TLadeEintrag, kLoadLogEntries> loads{};
-    std::array<TAbbuchungsEintrag, kDebitLogEntries> debits{};
+    std::array<LoadEntry, kLoadLogEntries> loads{};
+    std::array<DebitEntry, kDebitLogEntries> debits{};
 
     CardLogs& load(int position, Moment m, int64_t amount, int64_t balance,
                    const char* terminal = "1234567890123456", const char* operation = "Laden")
     {
-        loads[size_t(position - 1)] = entry<TLadeEintrag>(operation, m, amount, balance, terminal);
+        loads[size_t(position - 1)] = entry<LoadEntry>(operation, m, amount, balance, terminal);
         return *this;
     }
     CardLogs& debit(int position, Moment m, int64_t amount, int64_t balance,
                     const char* terminal = "1234567890123456789", const char* operation = "Abbuchen")
     {
-        debits[size_t(position - 1)] = entry<TAbbuchungsEintrag>(operation, m, amount, balance, terminal);
+        debits[size_t(position - 1)] = entry<DebitEntry>(operation, m, amount, balance, terminal);
         return *this;
     }
 };

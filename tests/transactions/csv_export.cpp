@@ -29,7 +29,7 @@ class CsvExport : public testing::Test {
 protected:
     void merge(bool cardDM)
     {
-        TBuchungsElement archived;
+        Transaction archived;
         archived.Timestamp = testcard::when({2, 1, 2003, 10, 0, 0});
         archived.Kind = KindLoad;
         archived.Amount = testcard::eur(5000);
@@ -59,7 +59,7 @@ protected:
     }
 
     testkit::TempDir dir;
-    TBuchungsliste list{','};
+    TransactionList list{','};
 };
 
 struct CurrencyCase {
@@ -128,7 +128,7 @@ TEST_F(CsvExport, AnEmptyListGivesTheHeadLineAlone)
 
 TEST_F(CsvExport, AnOperationWithALineBreakStaysInItsField)
 {
-    auto* r = new TBuchungsElement(testcard::when({1, 2, 2001, 12, 30, 0}));
+    auto* r = new Transaction(testcard::when({1, 2, 2001, 12, 30, 0}));
     r->Operation = "Laden\r\nam Automaten";
     r->Amount = r->Balance = testcard::eur(1000);
     r->LoadTerminalId = kBank;
@@ -154,7 +154,7 @@ TEST_F(CsvExport, ACellASpreadsheetWouldRunAsAFormulaIsText)
         {"tab", "\tKiosk"},
         {"carriage return", "\rKiosk"},
     };
-    auto* r = new TBuchungsElement(testcard::when({1, 2, 2001, 12, 30, 0}));
+    auto* r = new Transaction(testcard::when({1, 2, 2001, 12, 30, 0}));
     r->Kind = KindDebit;
     r->Operation = "Abbuchen";
     r->Amount = testcard::eur(250);

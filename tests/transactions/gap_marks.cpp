@@ -23,10 +23,10 @@ struct Step {
     int64_t amount, balance;
 };
 
-void fill(TBuchungsliste& list, const std::vector<Step>& steps)
+void fill(TransactionList& list, const std::vector<Step>& steps)
 {
     for (const Step& s : steps) {
-        auto* r = new TBuchungsElement;
+        auto* r = new Transaction;
         r->Kind = s.kind == 'L' ? KindLoad : KindDebit;
         r->Operation = s.kind == 'L' ? "Laden" : "Abbuchen";
         r->Timestamp = when({1, 2, 2001, 12, 0, 0}) + s.second / 86400.0;
@@ -38,11 +38,11 @@ void fill(TBuchungsliste& list, const std::vector<Step>& steps)
 }
 
 // "G 30,00 30,00 +": kind, amount, balance, sign.
-std::vector<std::string> rows(TBuchungsliste& list)
+std::vector<std::string> rows(TransactionList& list)
 {
     std::vector<std::string> out;
     for (list.MoveFirst(); list.HasCurrent(); list.MoveNext()) {
-        const TBuchungsElement* r = list.Current();
+        const Transaction* r = list.Current();
         const char kind = r->Kind == KindLoad ? 'L' : r->Kind == KindDebit ? 'D' : 'G';
         std::string amount = r->AmountText(',');
         std::string balance = r->BalanceText(',');
@@ -92,7 +92,7 @@ class GapMarks : public testing::TestWithParam<GapCase> {};
 
 TEST_P(GapMarks, GapEntriesAndSigns)
 {
-    TBuchungsliste list;
+    TransactionList list;
     fill(list, GetParam().steps);
     list.MarkGaps();
     EXPECT_EQ(rows(list), GetParam().marked);
@@ -113,7 +113,7 @@ TEST(GapMarksChain, ALongChainOfCentAmountsHasNoGap)
         balance += load ? amount : -amount;
         steps.push_back({load ? 'L' : 'D', i, amount, balance});
     }
-    TBuchungsliste list;
+    TransactionList list;
     fill(list, steps);
     list.MarkGaps();
     size_t records = 0;
@@ -124,15 +124,15 @@ TEST(GapMarksChain, ALongChainOfCentAmountsHasNoGap)
 
 TEST(GapMarksEntry, AGapEntrySitsOneSecondBeforeTheRecordWithTheFlagsOfTheOneBefore)
 {
-    TBuchungsliste list;
+    TransactionList list;
     fill(list, {{'L', 0, 5000, 5000}, {'L', 10, 1000, 7000}});
-    static_cast<TBuchungsElement*>(list.Next)->StoredInDM = true;
-    static_cast<TBuchungsElement*>(list.Next)->ShowInDM = true;
+    static_cast<Transaction*>(list.Next)->StoredInDM = true;
+    static_cast<Transaction*>(list.Next)->ShowInDM = true;
     list.MarkGaps();
 
     list.MoveFirst();
     list.MoveNext();
-    const TBuchungsElement* gap = list.Current();
+    const Transaction* gap = list.Current();
     ASSERT_EQ(gap->Kind, KindGap);
     EXPECT_EQ(gap->Operation, "gelöschte Buchung(en)");
     const double secondLoad = when({1, 2, 2001, 12, 0, 10});
@@ -151,7 +151,7 @@ TEST(GapMarksEntry, GapEntriesNeverReachTheArchive)
     testcard::CardLogs card;
     card.debit(2, {1, 2, 2001, 9, 0, 0}, 1250, 3750);
     card.debit(1, {2, 2, 2001, 9, 0, 0}, 1000, 1000);  // 17,50 missing between them
-    TBuchungsliste list;
+    TransactionList list;
     MergeCardTransactions(list, card.loads, card.debits, true, dir.path(), "0123456789_12345678");
     EXPECT_EQ(rows(list), (std::vector<std::string>{"G 50,00 50,00 +", "D 12,50 37,50 -", "G 17,50 20,00 -",
                                                     "D 10,00 10,00 -"}));

@@ -3,10 +3,10 @@
 #include "modal_helpers.h"
 #include "tests/ui/url_catcher.h"
 
-#include "ui/AboutBox.h"
+#include "ui/AboutDialog.h"
 #include "ui/Colours.h"
 #include "ui/HelpWindow.h"
-#include "ui/MessageWindow.h"
+#include "ui/MessageDialog.h"
 #include "ui/WebLinks.h"
 
 #include <QApplication>
@@ -39,8 +39,8 @@ QString labelText(QWidget& parent, const char* name)
 
 class AboutBox : public ::testing::Test {
 protected:
-    TMeldungsfenster messages;
-    TFormAbt box{QStringLiteral("V1.63"), &messages};
+    MessageDialog messages;
+    AboutDialog box{QStringLiteral("V1.63"), &messages};
 };
 
 TEST_F(AboutBox, ShowsProductVersionNoticesAndLink)
@@ -179,13 +179,13 @@ TEST_F(AboutBox, ClickOnTheLinkOpensTheProjectPage)
 
         QString caption, firstLine;
         bool panelShownMeanwhile = false;
-        modal::Watch<TMeldungsfenster> watch(
-            [&](TMeldungsfenster* window) {
+        modal::Watch<MessageDialog> watch(
+            [&](MessageDialog* window) {
                 caption = window->windowTitle();
                 firstLine = labelText(*window, "label1");
                 panelShownMeanwhile = panel->isVisible();
             },
-            [](TMeldungsfenster* window) { window->OKKnopfClick(); });
+            [](MessageDialog* window) { window->OKKnopfClick(); });
 
         QTest::mouseClick(child<QLabel>(box, "WWWLabel"), Qt::LeftButton);
 
@@ -208,14 +208,14 @@ TEST_F(AboutBox, SecondClickWhileTheNoticeShowsDoesNothing)
 {
     box.show();  // no browser on this desktop
     int errors = 0;
-    modal::Watch<TMeldungsfenster> watch(
-        [&](TMeldungsfenster* window) {
+    modal::Watch<MessageDialog> watch(
+        [&](MessageDialog* window) {
             ++errors;
             // The notice is still up while the error shows: a click now is ignored.
             ASSERT_TRUE(child(box, "PanelExpl")->isVisible());
             box.LabelClick();
         },
-        [](TMeldungsfenster* window) { window->OKKnopfClick(); });
+        [](MessageDialog* window) { window->OKKnopfClick(); });
 
     QTest::mouseClick(child<QLabel>(box, "WWWLabel"), Qt::LeftButton);
 
@@ -245,9 +245,9 @@ TEST_F(AboutBox, F1OpensTheHelpAndEscapeClosesTheBox)
     bool helpUsable = false;
     modal::whenReady([&] { return box.isVisible(); }, [&] { QTest::keyClick(&box, Qt::Key_F1); });
     modal::whenReady(
-        [] { return qobject_cast<THelpWindow*>(QApplication::activeModalWidget()) != nullptr; },
+        [] { return qobject_cast<HelpWindow*>(QApplication::activeModalWidget()) != nullptr; },
         [&] {
-            auto* help = qobject_cast<THelpWindow*>(QApplication::activeModalWidget());
+            auto* help = qobject_cast<HelpWindow*>(QApplication::activeModalWidget());
             helpTitle = help->windowTitle();
             helpUsable = help->isVisible() && help->isEnabled();
             help->close();

@@ -1,13 +1,13 @@
 // Every window of the program, as a screen reader and a keyboard user meet it.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
-#include "ui/AboutBox.h"
-#include "ui/MessageWindow.h"
-#include "ui/Tamra1.h"
-#include "ui/Tamra2.h"
-#include "ui/Tamra3.h"
+#include "ui/AboutDialog.h"
+#include "ui/MessageDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/TerminalNameDialog.h"
+#include "ui/PinDialog.h"
 #include "ui/TransactionsPage.h"
 
 #include <QAbstractButton>
@@ -56,12 +56,12 @@ struct AllWindows {
     {
     }
     testkit::TempDir dir;
-    TIniFile settings;
-    TTamraStat window;
-    TNumName names;
-    TMeldungsfenster messages;
-    TFormAbt about;
-    TTamraPin pin;
+    SettingsFile settings;
+    MainWindow window;
+    TerminalNameDialog names;
+    MessageDialog messages;
+    AboutDialog about;
+    PinDialog pin;
 };
 
 TEST(Accessibility, NoVisibleControlOfAnyWindowLacksAName)
@@ -79,7 +79,7 @@ TEST(Accessibility, NoVisibleControlOfAnyWindowLacksAName)
         EXPECT_EQ(controlsWithoutName(dialog), QStringList()) << dialog->objectName().toStdString();
         dialog->hide();
     }
-    w.messages.LayoutNotice("Fehler", "Eine Zeile|und noch eine", TMeldungsfenster::Error);
+    w.messages.LayoutNotice("Fehler", "Eine Zeile|und noch eine", MessageDialog::Error);
     w.messages.show();
     EXPECT_EQ(controlsWithoutName(&w.messages), QStringList());
     w.messages.hide();

@@ -2,7 +2,7 @@
 // "Verlauf", checked through its layout and through the pixels of its
 // picture, and the CSV file of the card, read back by Python's csv module.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/transactions/python_csv.h"
 #include "tests/ui/qt_print.h"
@@ -11,7 +11,7 @@
 #include "transactions/CsvExport.h"
 #include "ui/BalanceChart.h"
 #include "ui/Convert.h"
-#include "ui/Tamra1.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -36,7 +36,7 @@ const char* kKiosk = "2800000004711023001";  // the demo card's most used termin
 
 std::string archiveLine(int day, int month, int year, uint8_t kind, int64_t amountCents, int64_t balanceCents)
 {
-    TBuchungsElement r;
+    Transaction r;
     r.Timestamp = MakeTimestamp(year, month, day, 10, 0, 0);
     r.Kind = kind;
     r.Amount = AmountFromCents(amountCents);
@@ -82,8 +82,8 @@ protected:
             std::ofstream(dir.file(kArchive), std::ios::binary) << archive;
         card = std::make_unique<testkit::SimCard>("geldkarte-eur.card");
         ASSERT_TRUE(card->waitPresent());
-        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
-        window = std::make_unique<TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
+        settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         window->ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
         window->CreateReaderManager();
         window->CheckReaderAtStartup();
@@ -103,8 +103,8 @@ protected:
 
     testkit::TempDir dir;
     std::unique_ptr<testkit::SimCard> card;
-    std::unique_ptr<TIniFile> settings;
-    std::unique_ptr<TTamraStat> window;
+    std::unique_ptr<SettingsFile> settings;
+    std::unique_ptr<MainWindow> window;
     BalanceChart* chart = nullptr;
 };
 
@@ -255,7 +255,7 @@ TEST(BalanceChartPage, AListWithoutTransactionsShowsOnlyTheNote)
 {
     BalanceChart chart;
     chart.resize(400, 300);
-    TBuchungsliste list(',');
+    TransactionList list(',');
     chart.Fill(list, {});
     EXPECT_TRUE(chart.ShowsNote());
     EXPECT_TRUE(chart.Geometry().marks.empty());

@@ -2,12 +2,12 @@
 // on the real pcscd, the virtual reader and the card simulator, which drops the
 // card after answering a given number of commands.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "geldkarte/Timestamp.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
-#include "transactions/buclist.h"
-#include "ui/Tamra1.h"
+#include "transactions/TransactionList.h"
+#include "ui/MainWindow.h"
 #include "ui/TransactionsPage.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ constexpr uint8_t kReaderEmpty = 4;  // what the window remembers for a reader w
 // changes the file and an unchanged file proves that no merge ran.
 std::string archivedLoad()
 {
-    TBuchungsElement load;
+    Transaction load;
     load.Timestamp = MakeTimestamp(2003, 1, 2, 10, 0, 0);
     load.Kind = KindLoad;
     load.Operation = "Laden";
@@ -91,8 +91,8 @@ protected:
     {
         ASSERT_NE(testkit::Harness::get().port, 0);  // the test's own pcscd
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
-        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
-        window = std::make_unique<TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
+        settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         window->ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
         window->ShowErrorBox = [this](const QString& text) { errors << text; };
         // Both readers may be read in one tick, and a removal later in the
@@ -143,8 +143,8 @@ protected:
     // A pcscd of its own, made first: this long test must not hold up the other reader tests.
     testkit::PrivatePcscd pcscd;
     testkit::TempDir dir;
-    std::unique_ptr<TIniFile> settings;
-    std::unique_ptr<TTamraStat> window;
+    std::unique_ptr<SettingsFile> settings;
+    std::unique_ptr<MainWindow> window;
     QStringList errors;
     std::vector<Shown> reads;
 };

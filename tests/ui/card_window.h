@@ -3,12 +3,12 @@
 // pcscd and virtual reader, with its export and print commands, its
 // settings in a temporary data folder, and the message window recorded.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
 #include "ui/Export.h"
-#include "ui/Tamra1.h"
-#include "ui/drucker.h"
+#include "ui/MainWindow.h"
+#include "ui/OverviewPrinter.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -45,15 +45,15 @@ protected:
     // The window as the program builds it, without a card read yet.
     void open()
     {
-        settings = std::make_unique<zentavo::TIniFile>(dir.file("zvm.ini"));
-        window = std::make_unique<zentavo::ui::TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
+        settings = std::make_unique<zentavo::SettingsFile>(dir.file("zvm.ini"));
+        window = std::make_unique<zentavo::ui::MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         window->ShowNotice = [this](const QString& caption, const QString& text, int kind, QWidget* centreOn) {
             notices << caption + "|" + text + "|" + QString::number(kind) +
                            (centreOn == window.get() ? "|centred on the main window" : "");
         };
         window->ShowErrorBox = [this](const QString& text) { errors << text; };
-        exporter = new zentavo::ui::TExport(*window);
-        printCommand = new zentavo::ui::TPrintCommand(*window);
+        exporter = new zentavo::ui::ExportCommands(*window);
+        printCommand = new zentavo::ui::PrintCommand(*window);
         window->CreateReaderManager();
         window->CheckReaderAtStartup();
         window->Timer1->stop();  // the test ticks by hand
@@ -61,10 +61,10 @@ protected:
 
     TempDir dir;
     std::unique_ptr<SimCard> card;
-    std::unique_ptr<zentavo::TIniFile> settings;
-    std::unique_ptr<zentavo::ui::TTamraStat> window;
-    zentavo::ui::TExport* exporter = nullptr;          // owned by the window
-    zentavo::ui::TPrintCommand* printCommand = nullptr;  // owned by the window
+    std::unique_ptr<zentavo::SettingsFile> settings;
+    std::unique_ptr<zentavo::ui::MainWindow> window;
+    zentavo::ui::ExportCommands* exporter = nullptr;          // owned by the window
+    zentavo::ui::PrintCommand* printCommand = nullptr;  // owned by the window
     QStringList notices, errors;
 };
 

@@ -3,7 +3,7 @@
 
 #include "tests/testkit/testkit.h"
 #include "geldkarte/Timestamp.h"
-#include "transactions/buclist.h"
+#include "transactions/TransactionList.h"
 #include "ui/BalanceChart.h"
 #include "ui/Colours.h"
 #include "ui/TransactionsPage.h"
@@ -27,10 +27,10 @@ std::string rgb(const QColor& c)
 }
 
 // A load, a debit, and a debit whose balance does not follow: a gap before it.
-void fillList(TBuchungsliste& list)
+void fillList(TransactionList& list)
 {
     auto add = [&](int day, uint8_t kind, double amount, double balance) {
-        auto* r = new TBuchungsElement(MakeTimestamp(2003, 3, day, 10, 0, 0));
+        auto* r = new Transaction(MakeTimestamp(2003, 3, day, 10, 0, 0));
         r->Kind = kind;
         r->Operation = kind == KindLoad ? "Laden" : "Abbuchen";
         r->Amount = amount;
@@ -85,7 +85,7 @@ protected:
 TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
 {
     const PaletteCase& c = GetParam();
-    TBuchungsliste list(',');
+    TransactionList list(',');
     fillList(list);
     TransactionsPage page;
     page.resize(900, 300);
@@ -120,7 +120,7 @@ TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
     EXPECT_EQ(rgb(listBackground), rgb(c.base));
     QColor colours[3];  // load, debit, gap
     for (int row = 0; row < page.Model->rowCount(); ++row) {
-        const TBuchungsElement& r = *page.Model->Rows()[size_t(row)].record;
+        const Transaction& r = *page.Model->Rows()[size_t(row)].record;
         const int kind = r.Kind == KindGap ? 2 : r.Negative ? 1 : 0;
         const QModelIndex amount = page.Model->index(row, colBetrag);
         colours[kind] = amount.data(Qt::ForegroundRole).value<QColor>();

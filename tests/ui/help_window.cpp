@@ -155,7 +155,7 @@ TEST_F(HelpFile, CoversEveryTopicInGerman)
 TEST_F(HelpFile, HelpWindowShowsTheFileUnderItsTitleAndIsReused)
 {
     SetHelpFile(kSource);
-    THelpWindow* first = ShowHelpContents(nullptr);
+    HelpWindow* first = ShowHelpContents(nullptr);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Zentavo – Hilfe"));

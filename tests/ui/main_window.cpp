@@ -1,10 +1,10 @@
 // The main window reading real cards: pcscd, the virtual reader and the card
 // simulator, real widgets on the offscreen platform, real settings files.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
-#include "ui/Tamra1.h"
+#include "ui/MainWindow.h"
 #include "ui/TransactionsPage.h"
 
 #include <QApplication>
@@ -43,7 +43,7 @@ QStringList lines(const QListWidget* box)
     return out;
 }
 
-class MainWindow : public testing::Test {
+class TheMainWindow : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -59,9 +59,9 @@ protected:
     // The window as the program builds it, with the reader manager created.
     void open()
     {
-        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
-        window = std::make_unique<TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
-        QObject::connect(window.get(), &TTamraStat::statusShown, [this](const QString& s) { statuses << s; });
+        settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
+        QObject::connect(window.get(), &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
         window->ShowNotice = [this](const QString& caption, const QString& text, int kind, QWidget*) {
             notices << caption + "|" + text + "|" + QString::number(kind);
         };
@@ -74,12 +74,12 @@ protected:
     void tick() { window->Timer1Timer(); }
 
     testkit::TempDir dir;
-    std::unique_ptr<TIniFile> settings;
-    std::unique_ptr<TTamraStat> window;
+    std::unique_ptr<SettingsFile> settings;
+    std::unique_ptr<MainWindow> window;
     QStringList statuses, notices, errors;
 };
 
-TEST_F(MainWindow, ReadsACardPresentAtStartOnTheFirstTick)
+TEST_F(TheMainWindow, ReadsACardPresentAtStartOnTheFirstTick)
 {
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
@@ -115,7 +115,7 @@ TEST_F(MainWindow, ReadsACardPresentAtStartOnTheFirstTick)
     EXPECT_EQ(card.log().size(), commands) << "a card is read once per insertion";
 }
 
-TEST_F(MainWindow, CardWithoutPinCounterFileShowsTwelveLines)
+TEST_F(TheMainWindow, CardWithoutPinCounterFileShowsTwelveLines)
 {
     SimCard card("geldkarte-no-pin.card");
     ASSERT_TRUE(card.waitPresent());
@@ -127,7 +127,7 @@ TEST_F(MainWindow, CardWithoutPinCounterFileShowsTwelveLines)
     EXPECT_TRUE(shown[2].startsWith("aktuelles Guthaben:"));
 }
 
-TEST_F(MainWindow, CurrencyButtonsConvertWithoutTouchingTheCard)
+TEST_F(TheMainWindow, CurrencyButtonsConvertWithoutTouchingTheCard)
 {
     SimCard card("geldkarte-dm.card");
     ASSERT_TRUE(card.waitPresent());
@@ -148,7 +148,7 @@ TEST_F(MainWindow, CurrencyButtonsConvertWithoutTouchingTheCard)
     EXPECT_EQ(card.log().size(), commands) << "no command after the read";
 }
 
-TEST_F(MainWindow, ACardThatIsNoGeldKarteIsNamedSo)
+TEST_F(TheMainWindow, ACardThatIsNoGeldKarteIsNamedSo)
 {
     SimCard card("not-geldkarte.card");
     ASSERT_TRUE(card.waitPresent());
@@ -160,7 +160,7 @@ TEST_F(MainWindow, ACardThatIsNoGeldKarteIsNamedSo)
     EXPECT_FALSE(window->MenuSpeichern->isEnabled());
 }
 
-TEST_F(MainWindow, RemovingTheCardEmptiesThePagesAndClosesTheMessageWindow)
+TEST_F(TheMainWindow, RemovingTheCardEmptiesThePagesAndClosesTheMessageWindow)
 {
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
@@ -187,7 +187,7 @@ TEST_F(MainWindow, RemovingTheCardEmptiesThePagesAndClosesTheMessageWindow)
     EXPECT_EQ(window->Kartendatenlistbox->count(), 13);
 }
 
-TEST_F(MainWindow, TheCardIsFreeForOtherProgramsAfterTheRead)
+TEST_F(TheMainWindow, TheCardIsFreeForOtherProgramsAfterTheRead)
 {
     for (const char* profile : {"geldkarte-eur.card", "not-geldkarte.card"}) {
         SimCard card(profile);
@@ -202,7 +202,7 @@ TEST_F(MainWindow, TheCardIsFreeForOtherProgramsAfterTheRead)
     }
 }
 
-TEST_F(MainWindow, ACardHeldByAnotherProgramIsNamedSoAndReadWhenItIsLetGo)
+TEST_F(TheMainWindow, ACardHeldByAnotherProgramIsNamedSoAndReadWhenItIsLetGo)
 {
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
@@ -219,7 +219,7 @@ TEST_F(MainWindow, ACardHeldByAnotherProgramIsNamedSoAndReadWhenItIsLetGo)
     EXPECT_EQ(window->Kartendatenlistbox->count(), 13) << "read as soon as it is free";
 }
 
-TEST_F(MainWindow, AHeldCardTakenOutAsksForACardAgain)
+TEST_F(TheMainWindow, AHeldCardTakenOutAsksForACardAgain)
 {
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
@@ -235,7 +235,7 @@ TEST_F(MainWindow, AHeldCardTakenOutAsksForACardAgain)
     other.letGo();
 }
 
-TEST_F(MainWindow, ACardPulledDuringTheReadKeepsWhatWasRead)
+TEST_F(TheMainWindow, ACardPulledDuringTheReadKeepsWhatWasRead)
 {
     // 14 commands: up to the amounts; the logs are not read any more.
     SimCard card("geldkarte-eur.card", 0, {"--drop-after", "14"});
@@ -249,7 +249,7 @@ TEST_F(MainWindow, ACardPulledDuringTheReadKeepsWhatWasRead)
     EXPECT_FALSE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "no merge without the logs";
 }
 
-TEST_F(MainWindow, TwoReadersAreBothReadInOneTickReaderZeroFirst)
+TEST_F(TheMainWindow, TwoReadersAreBothReadInOneTickReaderZeroFirst)
 {
     SimCard first("geldkarte-dm.card", 0);
     SimCard second("geldkarte-eur.card", 1);
@@ -263,7 +263,7 @@ TEST_F(MainWindow, TwoReadersAreBothReadInOneTickReaderZeroFirst)
     EXPECT_EQ(lines(window->Kartendatenlistbox)[1], "Kartennummer:4711081522") << "the pages show the second card";
 }
 
-TEST_F(MainWindow, ConversionErrorEndsTheReadAndIsShown)
+TEST_F(TheMainWindow, ConversionErrorEndsTheReadAndIsShown)
 {
     // A debit whose amount holds a nibble above 9.
     testkit::TempDir cards;
@@ -282,7 +282,7 @@ TEST_F(MainWindow, ConversionErrorEndsTheReadAndIsShown)
 
 // After any read that did not end complete, the archive option changes only
 // itself: merging half a log would show invented gaps and write an archive.
-TEST_F(MainWindow, TheArchiveOptionMergesNothingAfterABrokenRead)
+TEST_F(TheMainWindow, TheArchiveOptionMergesNothingAfterABrokenRead)
 {
     testkit::TempDir cards;
     const std::string profile = testkit::readFile(testkit::dataPath("cards/geldkarte-eur.card"));
@@ -316,7 +316,7 @@ TEST_F(MainWindow, TheArchiveOptionMergesNothingAfterABrokenRead)
 }
 
 // The keys a Linux user expects beside the program's own.
-TEST_F(MainWindow, CtrlQQuitsAndF5ReadsTheCardAgain)
+TEST_F(TheMainWindow, CtrlQQuitsAndF5ReadsTheCardAgain)
 {
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
@@ -344,7 +344,7 @@ TEST_F(MainWindow, CtrlQQuitsAndF5ReadsTheCardAgain)
 
 // The hint of a card without transactions stays while the pointer passes
 // over the menus, whose tips would clear a passing message.
-TEST_F(MainWindow, TheHintOfACardWithoutTransactionsStaysUnderTheMenus)
+TEST_F(TheMainWindow, TheHintOfACardWithoutTransactionsStaysUnderTheMenus)
 {
     testkit::TempDir cards;
     std::string profile = testkit::readFile(testkit::dataPath("cards/geldkarte-eur.card"));
@@ -371,7 +371,7 @@ TEST_F(MainWindow, TheHintOfACardWithoutTransactionsStaysUnderTheMenus)
 // Every text the status line can show fits the window at its first size: in
 // smaller type where it must, never below the window's own type size, and
 // otherwise shortened with "…" and its full text as tooltip.
-TEST_F(MainWindow, EveryStatusTextFitsTheWindowAtItsFirstSize)
+TEST_F(TheMainWindow, EveryStatusTextFitsTheWindowAtItsFirstSize)
 {
     open();
     window->show();
@@ -421,10 +421,10 @@ int startWithoutPcscd()
 {
     setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/pcscd.comm", 1);
     testkit::TempDir dir;
-    TIniFile settings(dir.file("zvm.ini"));
-    TTamraStat window(settings, dir.path() + "/", "Zentavo V1.63");
+    SettingsFile settings(dir.file("zvm.ini"));
+    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
     QString notice, status;
-    QObject::connect(&window, &TTamraStat::statusShown, [&](const QString& s) { status = s; });
+    QObject::connect(&window, &MainWindow::statusShown, [&](const QString& s) { status = s; });
     window.ShowNotice = [&](const QString&, const QString& text, int kind, QWidget* centreOn) {
         notice = text + "|" + QString::number(kind) + (centreOn ? "|centred" : "");
     };

@@ -1,7 +1,7 @@
 // The message window: how it lays itself out around a text, where it goes on
 // the screen, and how it closes.
 
-#include "ui/MessageWindow.h"
+#include "ui/MessageDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,13 +16,13 @@
 #include <cmath>
 #include <functional>
 
-using zentavo::ui::TMeldungsfenster;
+using zentavo::ui::MessageDialog;
 
 namespace {
 
 class MessageWindow : public testing::Test {
 protected:
-    TMeldungsfenster window;
+    MessageDialog window;
 
     template <typename T = QWidget>
     T* child(const QString& name)

@@ -1,14 +1,14 @@
 // The program's windows on a desktop as a user has one: an X server with a
 // window manager that frames every window and shows its caption.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
-#include "ui/AboutBox.h"
-#include "ui/MessageWindow.h"
+#include "ui/AboutDialog.h"
+#include "ui/MessageDialog.h"
 #include "ui/ProgramEntry.h"
-#include "ui/Tamra1.h"
-#include "ui/Tamra2.h"
-#include "ui/Tamra3.h"
+#include "ui/MainWindow.h"
+#include "ui/TerminalNameDialog.h"
+#include "ui/PinDialog.h"
 #include "ui/WebLinks.h"
 
 #include <QApplication>
@@ -69,15 +69,15 @@ class OnADesktop : public testing::Test {
 protected:
     void SetUp() override { ConfigureApplication(*qApp, QStringLiteral("Zentavo V1.63")); }
 
-    std::unique_ptr<TTamraStat> mainWindow(const std::string& settingsText)
+    std::unique_ptr<MainWindow> mainWindow(const std::string& settingsText)
     {
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << settingsText;
-        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
-        return std::make_unique<TTamraStat>(*settings, dir.path() + "/", QStringLiteral("Zentavo V1.63"));
+        settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
+        return std::make_unique<MainWindow>(*settings, dir.path() + "/", QStringLiteral("Zentavo V1.63"));
     }
 
     testkit::TempDir dir;
-    std::unique_ptr<TIniFile> settings;
+    std::unique_ptr<SettingsFile> settings;
 };
 
 // Only the main window carries the program's version; a dialog shows its own
@@ -85,11 +85,11 @@ protected:
 TEST_F(OnADesktop, EveryWindowShowsItsOwnCaption)
 {
     auto window = mainWindow("");
-    TMeldungsfenster message(window.get());
-    message.LayoutNotice(QStringLiteral("Zentavo"), QStringLiteral("Eine Meldung"), TMeldungsfenster::Error);
-    TNumName names(*settings, window.get());
-    TFormAbt about(QStringLiteral("V1.63"), &message, window.get());
-    TTamraPin pin(window.get());
+    MessageDialog message(window.get());
+    message.LayoutNotice(QStringLiteral("Zentavo"), QStringLiteral("Eine Meldung"), MessageDialog::Error);
+    TerminalNameDialog names(*settings, window.get());
+    AboutDialog about(QStringLiteral("V1.63"), &message, window.get());
+    PinDialog pin(window.get());
     const std::pair<QWidget*, QString> cases[] = {
         {window.get(), "Zentavo V1.63"},
         {&message, "Zentavo"},
@@ -120,7 +120,7 @@ TEST_F(OnADesktop, TheSizeInTheSettingsIsTheSizeWithTheFrame)
         window->close();
         settings.reset();  // freeing the settings writes them
         text = testkit::readFile(dir.file("zvm.ini"));
-        const TIniFile saved(dir.file("zvm.ini"));
+        const SettingsFile saved(dir.file("zvm.ini"));
         EXPECT_EQ(saved.ReadInteger("FORM", "breite", 0), 700);
         EXPECT_EQ(saved.ReadInteger("FORM", "hoehe", 0), 500);
     }

@@ -2,7 +2,7 @@
 
 #include "modal_helpers.h"
 
-#include "ui/Tamra3.h"
+#include "ui/PinDialog.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,14 +16,14 @@ using namespace zentavo::ui;
 
 namespace {
 
-QPushButton* button(TTamraPin& dialog, const char* name)
+QPushButton* button(PinDialog& dialog, const char* name)
 {
     return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
 TEST(PinDialog, MasksTheEntryAndKeepsAtMostSixteenCharacters)
 {
-    TTamraPin dialog;
+    PinDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("PIN-Eingabe"));
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
               QStringLiteral("Um die gewünschte Funktion auszuführen, ist die Eingabe Ihrer PIN erforderlich:"));
@@ -39,7 +39,7 @@ TEST(PinDialog, MasksTheEntryAndKeepsAtMostSixteenCharacters)
 
 TEST(PinDialog, ShowsItselfInTheMiddleOfTheScreenWithThePreviousEntrySelected)
 {
-    TTamraPin dialog;
+    PinDialog dialog;
     dialog.Pin()->setText(QStringLiteral("4711"));
     dialog.show();
     // The frame a window manager adds is known only after the first showing;
@@ -57,25 +57,25 @@ TEST(PinDialog, ShowsItselfInTheMiddleOfTheScreenWithThePreviousEntrySelected)
 
 struct EndCase {
     const char* name;
-    void (*end)(TTamraPin&);
+    void (*end)(PinDialog&);
     int result;
 };
 
 const EndCase endCases[] = {
-    {"OK confirms the entry", [](TTamraPin& d) { QTest::mouseClick(button(d, "BitBtn1"), Qt::LeftButton); },
+    {"OK confirms the entry", [](PinDialog& d) { QTest::mouseClick(button(d, "BitBtn1"), Qt::LeftButton); },
      QDialog::Accepted},
-    {"Enter confirms the entry", [](TTamraPin& d) { QTest::keyClick(d.Pin(), Qt::Key_Return); }, QDialog::Accepted},
-    {"Abbrechen cancels", [](TTamraPin& d) { QTest::mouseClick(button(d, "BitBtn2"), Qt::LeftButton); },
+    {"Enter confirms the entry", [](PinDialog& d) { QTest::keyClick(d.Pin(), Qt::Key_Return); }, QDialog::Accepted},
+    {"Abbrechen cancels", [](PinDialog& d) { QTest::mouseClick(button(d, "BitBtn2"), Qt::LeftButton); },
      QDialog::Rejected},
-    {"Escape cancels", [](TTamraPin& d) { QTest::keyClick(d.Pin(), Qt::Key_Escape); }, QDialog::Rejected},
-    {"pulling the card out cancels", [](TTamraPin& d) { d.CloseAsCancelled(); }, QDialog::Rejected},
+    {"Escape cancels", [](PinDialog& d) { QTest::keyClick(d.Pin(), Qt::Key_Escape); }, QDialog::Rejected},
+    {"pulling the card out cancels", [](PinDialog& d) { d.CloseAsCancelled(); }, QDialog::Rejected},
 };
 
 TEST(PinDialog, EndsWithOKOrCancelAndTheCardRemovedCancels)
 {
     for (const EndCase& c : endCases) {
         SCOPED_TRACE(c.name);
-        TTamraPin dialog;
+        PinDialog dialog;
         modal::whenReady([&] { return dialog.isVisible(); },
                          [&] {
                              QTest::keyClicks(dialog.Pin(), QStringLiteral("1234"));
@@ -89,7 +89,7 @@ TEST(PinDialog, EndsWithOKOrCancelAndTheCardRemovedCancels)
 
 TEST(PinDialog, RemovingTheCardWhileTheDialogIsClosedChangesNothing)
 {
-    TTamraPin dialog;
+    PinDialog dialog;
     modal::whenReady([&] { return dialog.isVisible(); }, [&] { dialog.accept(); });
     ASSERT_EQ(dialog.exec(), QDialog::Accepted);
     dialog.CloseAsCancelled();

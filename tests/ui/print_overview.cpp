@@ -5,7 +5,7 @@
 #include "geldkarte/Timestamp.h"
 #include "tests/ui/card_window.h"
 #include "tests/ui/pdf_words.h"
-#include "transactions/buclist.h"
+#include "transactions/TransactionList.h"
 
 #include <QApplication>
 #include <QDate>
@@ -237,7 +237,7 @@ std::string archiveOfLoads(int count)
 {
     std::ostringstream out;
     for (int i = 1; i <= count; ++i) {
-        TBuchungsElement r;
+        Transaction r;
         r.Kind = KindLoad;
         r.Timestamp = MakeTimestamp(2002, 1 + i / 28, 1 + i % 28, 10, 0, 0);
         r.Amount = 1;
@@ -362,7 +362,7 @@ TEST_F(Print, TheHourglassComesBeforeThePrintDialog)
     }
 }
 
-// The line position of TDrucker on an A4 PDF page at 1200 dots per inch.
+// The line position of OverviewPrinter on an A4 PDF page at 1200 dots per inch.
 class Drucker : public testing::Test {
 protected:
     void SetUp() override
@@ -377,7 +377,7 @@ protected:
 
     testkit::TempDir dir;
     QPrinter printer{QPrinter::HighResolution};
-    TDrucker d{printer};
+    OverviewPrinter d{printer};
 };
 
 TEST_F(Drucker, StartsWithItsMarginsOnAnA4Page)
@@ -393,15 +393,15 @@ TEST_F(Drucker, MovesTheLineByMillimetresTenthsAndLines)
 {
     const struct {
         const char* name;
-        std::function<void(TDrucker&)> op;
+        std::function<void(OverviewPrinter&)> op;
         int from, to;
     } cases[] = {
-        {"Feed(3) moves 3 mm", [](TDrucker& p) { p.Feed(3); }, 1000, 1000 + 142},
-        {"Feed(-5) moves half a millimetre", [](TDrucker& p) { p.Feed(-5); }, 1000, 1000 + 24},
-        {"NextLine moves one line", [](TDrucker& p) { p.NextLine("x"); }, 1000, 1200},
-        {"Rule(6) is 1 mm, the pen, 1 mm", [](TDrucker& p) { p.Rule(6); }, 1000, 1000 + 47 + 6 + 47},
-        {"SetLinePosition counts from the top margin", [](TDrucker& p) { p.SetLinePosition(1); }, 5000, 709 + 47},
-        {"writing does not move the line", [](TDrucker& p) { p.WriteAt(36, "x"); }, 1000, 1000},
+        {"Feed(3) moves 3 mm", [](OverviewPrinter& p) { p.Feed(3); }, 1000, 1000 + 142},
+        {"Feed(-5) moves half a millimetre", [](OverviewPrinter& p) { p.Feed(-5); }, 1000, 1000 + 24},
+        {"NextLine moves one line", [](OverviewPrinter& p) { p.NextLine("x"); }, 1000, 1200},
+        {"Rule(6) is 1 mm, the pen, 1 mm", [](OverviewPrinter& p) { p.Rule(6); }, 1000, 1000 + 47 + 6 + 47},
+        {"SetLinePosition counts from the top margin", [](OverviewPrinter& p) { p.SetLinePosition(1); }, 5000, 709 + 47},
+        {"writing does not move the line", [](OverviewPrinter& p) { p.WriteAt(36, "x"); }, 1000, 1000},
     };
     for (const auto& c : cases) {
         d.Y = c.from;
@@ -426,15 +426,15 @@ TEST_F(Drucker, ALineThatWouldReachTheBottomMarginStartsANewPage)
     const int h = d.LineHeight();
     const struct {
         const char* name;
-        std::function<void(TDrucker&)> op;
+        std::function<void(OverviewPrinter&)> op;
         int from, to, pages;
     } cases[] = {
-        {"a line that ends just above the margin stays", [](TDrucker& p) { p.WriteLeft("x"); }, bottom - h - 1,
+        {"a line that ends just above the margin stays", [](OverviewPrinter& p) { p.WriteLeft("x"); }, bottom - h - 1,
          bottom - h - 1, 0},
-        {"a line that would touch the margin moves", [](TDrucker& p) { p.WriteRight("x"); }, bottom - h, top, 1},
-        {"NextLine onto the margin moves, below the top line", [](TDrucker& p) { p.NextLine("x"); }, bottom - h,
+        {"a line that would touch the margin moves", [](OverviewPrinter& p) { p.WriteRight("x"); }, bottom - h, top, 1},
+        {"NextLine onto the margin moves, below the top line", [](OverviewPrinter& p) { p.NextLine("x"); }, bottom - h,
          top + h, 1},
-        {"a feed onto the margin moves to the top", [](TDrucker& p) { p.Feed(1); }, bottom - 10, top, 1},
+        {"a feed onto the margin moves to the top", [](OverviewPrinter& p) { p.Feed(1); }, bottom - 10, top, 1},
     };
     for (const auto& c : cases) {
         const int before = d.Pages();

@@ -1,14 +1,14 @@
 // A whole session with a card, as a user would have it, and what the card
 // received: nothing but SELECT and READ RECORD with class 00.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
 #include "ui/Export.h"
-#include "ui/Tamra1.h"
-#include "ui/Tamra2.h"
+#include "ui/MainWindow.h"
+#include "ui/TerminalNameDialog.h"
 #include "ui/TransactionsPage.h"
-#include "ui/drucker.h"
+#include "ui/OverviewPrinter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,13 +29,13 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
     testkit::TempDir dir;
     testkit::SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
-    TIniFile settings(dir.file("zvm.ini"));
-    TTamraStat window(settings, dir.path() + "/", "Zentavo V1.63");
-    TNumName names(settings, &window);
+    SettingsFile settings(dir.file("zvm.ini"));
+    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
+    TerminalNameDialog names(settings, &window);
     window.NameDialog = &names;
     window.ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
-    auto* exporter = new TExport(window);
-    auto* printer = new TPrintCommand(window);
+    auto* exporter = new ExportCommands(window);
+    auto* printer = new PrintCommand(window);
     exporter->SaveDialog = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir.file("export"));
     };

@@ -1,10 +1,10 @@
 // Readers and the PC/SC service coming and going while the program runs:
 // pcscd restarted (as a package upgrade does), a reader plugged in later.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
-#include "ui/Tamra1.h"
+#include "ui/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,9 +19,9 @@ namespace {
 struct Program {
     explicit Program(const std::string& pcscLibrary = kPcscLiteLibrary)
     {
-        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
-        window = std::make_unique<TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
-        QObject::connect(window.get(), &TTamraStat::statusShown, [this](const QString& s) { statuses << s; });
+        settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
+        QObject::connect(window.get(), &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
         window->ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
         window->CreateReaderManager(pcscLibrary);
         window->CheckReaderAtStartup();
@@ -43,8 +43,8 @@ struct Program {
     }
 
     testkit::TempDir dir;
-    std::unique_ptr<TIniFile> settings;
-    std::unique_ptr<TTamraStat> window;
+    std::unique_ptr<SettingsFile> settings;
+    std::unique_ptr<MainWindow> window;
     QStringList statuses;
 };
 
@@ -57,7 +57,7 @@ TEST(ReaderService, ARestartedPcscdIsNoticedAndCardsAreReadAsBefore)
     ASSERT_TRUE(p.window->Pcsc);
     p.window->Timer1Timer();
     ASSERT_EQ(p.window->Kartendatenlistbox->count(), 13);
-    TPcscDevice* reader = p.window->Pcsc->Devices(0);
+    Reader* reader = p.window->Pcsc->Devices(0);
 
     pcscd.stop();
     ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ...")));
@@ -100,7 +100,7 @@ TEST(ReaderService, ReadersPluggedInJoinTheListWhichOnlyGrows)
     Program p(FAKE_PCSC);
     ASSERT_TRUE(p.window->Pcsc);
     ASSERT_EQ(p.window->Pcsc->DeviceCount(), 1);
-    TPcscDevice* first = p.window->Pcsc->Devices(0);
+    Reader* first = p.window->Pcsc->Devices(0);
 
     setenv("FAKE_PCSC_READERS", "Leser B|Leser A||", 1);
     p.window->Timer1Timer();

@@ -2,9 +2,9 @@
 // stack (pcscd, the virtual reader, the card simulator) with one main window:
 // the program's memory must stay where it was once it has settled.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
-#include "ui/Tamra1.h"
+#include "ui/MainWindow.h"
 #include "ui/TransactionsPage.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +57,8 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
     ASSERT_NE(testkit::Harness::get().port, 0);
     testkit::TempDir dir;
     std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
-    TIniFile settings(dir.file("zvm.ini"));
-    TTamraStat window(settings, dir.path() + "/", "Zentavo V1.63");
+    SettingsFile settings(dir.file("zvm.ini"));
+    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
     window.ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
     QStringList errors;
     window.ShowErrorBox = [&](const QString& text) { errors << text; };

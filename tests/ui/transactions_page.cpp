@@ -1,13 +1,13 @@
 // The transactions page with a real card and a real archive: rows, icons,
 // colours, sorting, selection, and naming terminals.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
 #include "geldkarte/Timestamp.h"
-#include "transactions/buclist.h"
-#include "ui/Tamra1.h"
-#include "ui/Tamra2.h"
+#include "transactions/TransactionList.h"
+#include "ui/MainWindow.h"
+#include "ui/TerminalNameDialog.h"
 #include "ui/TransactionsPage.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ const char* kArchive = "0012345678_76050101.txt";
 // An archived load from before the card's oldest debit: 50,00 EUR on 02.01.2003.
 std::string archivedLoad()
 {
-    TBuchungsElement load;
+    Transaction load;
     load.Timestamp = MakeTimestamp(2003, 1, 2, 10, 0, 0);
     load.Kind = KindLoad;
     load.Operation = "Laden";
@@ -52,9 +52,9 @@ protected:
     {
         card = std::make_unique<testkit::SimCard>(profile);
         ASSERT_TRUE(card->waitPresent());
-        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
-        window = std::make_unique<TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
-        nameDialog = std::make_unique<TNumName>(*settings, window.get());
+        settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
+        nameDialog = std::make_unique<TerminalNameDialog>(*settings, window.get());
         window->NameDialog = nameDialog.get();
         window->ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
         window->CreateReaderManager();
@@ -68,7 +68,7 @@ protected:
     const std::vector<TransactionRow>& rows() const { return page->Model->Rows(); }
     QString cell(int row, int column) const { return page->Model->index(row, column).data().toString(); }
     QVariant colour(int row) const { return page->Model->index(row, colBetrag).data(Qt::ForegroundRole); }
-    int rowWhere(const std::function<bool(const TBuchungsElement&)>& pred) const
+    int rowWhere(const std::function<bool(const Transaction&)>& pred) const
     {
         for (size_t i = 0; i < rows().size(); ++i)
             if (pred(*rows()[i].record))
@@ -83,7 +83,7 @@ protected:
         return out;
     }
     // Answers the name dialog once it shows.
-    void answerNameDialog(std::function<void(TNumName&)> answer)
+    void answerNameDialog(std::function<void(TerminalNameDialog&)> answer)
     {
         QTimer::singleShot(0, [this, answer] {
             ASSERT_TRUE(nameDialog->isVisible());
@@ -93,9 +93,9 @@ protected:
 
     testkit::TempDir dir;
     std::unique_ptr<testkit::SimCard> card;
-    std::unique_ptr<TIniFile> settings;
-    std::unique_ptr<TTamraStat> window;
-    std::unique_ptr<TNumName> nameDialog;
+    std::unique_ptr<SettingsFile> settings;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<TerminalNameDialog> nameDialog;
     TransactionsPage* page = nullptr;
 };
 
@@ -104,7 +104,7 @@ TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
     open();
     ASSERT_EQ(page->Model->rowCount(), 20) << "3 loads, 15 debits, the archived load and one gap";
 
-    const int archived = rowWhere([](const TBuchungsElement& r) { return r.FromArchive; });
+    const int archived = rowWhere([](const Transaction& r) { return r.FromArchive; });
     ASSERT_EQ(archived, 0) << "the oldest record comes first";
     EXPECT_EQ(cell(0, colVorgang), "Laden");
     EXPECT_EQ(cell(0, colDatum), "02.01.2003 - 10:00:00");
@@ -113,7 +113,7 @@ TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
     EXPECT_EQ(rows()[0].icon, 0);
     EXPECT_EQ(colour(0), QVariant(QColor(0, 128, 0)));
 
-    const int debit = rowWhere([](const TBuchungsElement& r) { return r.Kind == KindDebit && !r.FromArchive; });
+    const int debit = rowWhere([](const Transaction& r) { return r.Kind == KindDebit && !r.FromArchive; });
     ASSERT_EQ(debit, 1);
     EXPECT_EQ(cell(1, colDatum), "08.01.2003 - 12:31:07");
     EXPECT_EQ(cell(1, colBetrag), "-2,85 EUR");
@@ -121,7 +121,7 @@ TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
     EXPECT_EQ(rows()[1].icon, 3);
     EXPECT_EQ(colour(1), QVariant(QColor(255, 0, 0)));
 
-    const int gap = rowWhere([](const TBuchungsElement& r) { return r.Kind == KindGap; });
+    const int gap = rowWhere([](const Transaction& r) { return r.Kind == KindGap; });
     ASSERT_GT(gap, 0);
     EXPECT_EQ(cell(gap, colVorgang), QString::fromUtf8("gelöschte Buchung(en)"));
     EXPECT_EQ(cell(gap, colDatum), "");
@@ -130,7 +130,7 @@ TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
     EXPECT_EQ(rows()[size_t(gap)].icon, 4);
     EXPECT_EQ(colour(gap), QVariant(QColor(0, 0, 255)));
 
-    const int load = rowWhere([](const TBuchungsElement& r) { return r.Kind == KindLoad && !r.FromArchive; });
+    const int load = rowWhere([](const Transaction& r) { return r.Kind == KindLoad && !r.FromArchive; });
     EXPECT_EQ(cell(load, colBetrag), "+20,00 EUR");
     EXPECT_EQ(rows()[size_t(load)].icon, 2);
     EXPECT_EQ(page->Model->index(0, colBetrag).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
@@ -161,7 +161,7 @@ TEST_F(TransactionsPageTest, SelectionDecidesWhetherATerminalCanBeNamed)
     open();
     page->SelectRow(1);
     EXPECT_TRUE(page->TerminalNameKnopf->isEnabled());
-    const int gap = rowWhere([](const TBuchungsElement& r) { return r.Kind == KindGap; });
+    const int gap = rowWhere([](const Transaction& r) { return r.Kind == KindGap; });
     page->SelectRow(gap);
     EXPECT_FALSE(page->TerminalNameKnopf->isEnabled()) << "a gap has no terminal";
     page->BuchungenSheetShow();
@@ -185,7 +185,7 @@ TEST_F(TransactionsPageTest, ANameIsStoredTrimmedAndShownOnEveryRowOfItsTerminal
 {
     open();
     page->SelectRow(1);  // terminal 2800000004711023001
-    answerNameDialog([](TNumName& d) {
+    answerNameDialog([](TerminalNameDialog& d) {
         d.NameEdit->setText(QString::fromUtf8("  Bäckerei am Markt  "));
         d.OKKnopf->click();
     });
@@ -202,7 +202,7 @@ TEST_F(TransactionsPageTest, ANameIsStoredTrimmedAndShownOnEveryRowOfItsTerminal
     }
     EXPECT_EQ(named, 7);
     EXPECT_EQ(page->FocusedRow(), 1) << "the row at the same place is selected again";
-    TIniFile reread(dir.file("zvm.ini"));
+    SettingsFile reread(dir.file("zvm.ini"));
     EXPECT_EQ(reread.ReadString("Names", "2800000004711023001", ""), "Bäckerei am Markt");
 }
 
@@ -217,7 +217,7 @@ TEST_F(TransactionsPageTest, OnlyAChangedNameRebuildsThePageButEveryConfirmation
     } const cases[] = {{"Kiosk", false}, {"KIOSK", true}, {"  KIOSK ", false}};
     for (const auto& c : cases) {
         std::filesystem::remove(dir.file("zvm.ini"));
-        answerNameDialog([&](TNumName& d) {
+        answerNameDialog([&](TerminalNameDialog& d) {
             d.NameEdit->setText(c.typed);
             d.OKKnopf->click();
         });
@@ -233,7 +233,7 @@ TEST_F(TransactionsPageTest, EscapeAndTheCloseBoxStoreNothing)
     const std::string before = testkit::readFile(dir.file("zvm.ini"));
     for (int how = 0; how < 2; ++how) {
         page->SelectRow(1);
-        answerNameDialog([how](TNumName& d) {
+        answerNameDialog([how](TerminalNameDialog& d) {
             d.NameEdit->setText("Neu");
             if (how == 0)
                 QTest::keyClick(&d, Qt::Key_Escape);
@@ -250,7 +250,7 @@ TEST_F(TransactionsPageTest, RemovingTheCardClosesTheNameDialogAsCancelled)
 {
     open();
     page->SelectRow(1);
-    answerNameDialog([this](TNumName& d) {
+    answerNameDialog([this](TerminalNameDialog& d) {
         d.NameEdit->setText("Neu");
         card->pull();
         ASSERT_TRUE(card->waitAbsent());
@@ -265,8 +265,8 @@ TEST_F(TransactionsPageTest, RemovingTheCardClosesTheNameDialogAsCancelled)
 TEST(NameDialogPlacement, ADialogOverTheRightScreenEdgeEndsAtIt)
 {
     testkit::TempDir dir;
-    TIniFile settings(dir.file("zvm.ini"));
-    TNumName dialog(settings);
+    SettingsFile settings(dir.file("zvm.ini"));
+    TerminalNameDialog dialog(settings);
     const QRect screen(0, 0, 1024, 768);
     EXPECT_EQ(dialog.PlaceOver(QRect(900, 100, 620, 440), screen), QPoint(1024 - 313, 252));
     EXPECT_EQ(dialog.PlaceOver(QRect(-600, -400, 620, 440), screen), QPoint(0, 0));

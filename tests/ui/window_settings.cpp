@@ -1,10 +1,10 @@
 // The main window's settings in section FORM of zvm.ini: what a file gives
 // on start, and what closing writes back.
 
-#include "system/IniFile.h"
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
-#include "ui/Tamra1.h"
+#include "ui/MainWindow.h"
 #include "ui/TransactionsPage.h"
 
 #include <QHeaderView>
@@ -24,15 +24,15 @@ struct Window {
     explicit Window(const std::string& ini)
     {
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << ini;
-        settings = std::make_unique<TIniFile>(dir.file("zvm.ini"));
-        window = std::make_unique<TTamraStat>(*settings, dir.path() + "/", "Zentavo V1.63");
+        settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         window->LoadWindowSettings(kScreen);
     }
     int column(int i) const { return window->BuchungenSheet->BuchungenListView->header()->sectionSize(i); }
 
     testkit::TempDir dir;
-    std::unique_ptr<TIniFile> settings;
-    std::unique_ptr<TTamraStat> window;
+    std::unique_ptr<SettingsFile> settings;
+    std::unique_ptr<MainWindow> window;
 };
 
 TEST(WindowSettings, GeometryIsClampedToTheMinimumAndTheScreen)
@@ -101,7 +101,7 @@ TEST(WindowSettings, ClosingWritesEveryKeyOfFormAndKeepsTheNames)
     w.window->EuroKnopf->click();
     w.window->close();
     w.settings.reset();  // freeing the settings writes them once more
-    TIniFile reread(w.dir.file("zvm.ini"));
+    SettingsFile reread(w.dir.file("zvm.ini"));
     const std::pair<const char*, const char*> expected[] = {
         {"breite", "700"}, {"hoehe", "500"}, {"links", "40"}, {"oben", "30"}, {"dm", "0"}, {"archiv", "1"},
         {"col0", "80"},    {"col1", "150"},  {"col2", "110"}, {"col3", "110"}, {"col4", "150"}, {"col5", "100"},

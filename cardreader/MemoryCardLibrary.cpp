@@ -1,0 +1,224 @@
+#include "cardreader/MemoryCardLibrary.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace zentavo {
+
+// All fifteen entry points a vendor library must export. Only five are ever
+// called; the others are looked up so that an incomplete library is refused
+// before the program relies on it.
+struct MemoryCardLibrary::EntryPoints {
+    MCardInitializeFn Initialize;
+    void* Shutdown;  // never called: unloading only releases the library
+    MCardConnectFn Connect;
+    MCardDisconnectFn Disconnect;
+    MCardGetAttribFn GetAttrib;
+    void* SetAttrib;
+    MCardReadMemoryFn ReadMemory;
+    void* WriteMemory;
+    void* SetMemoryWriteProtection;
+    void* SetMemoryReadProtection;
+    void* ReadMemoryStatus;
+    void* VerifyPIN;
+    void* ChangePIN;
+    void* ChallengeResponse;
+    void* DecrementCounter;
+};
+
+namespace {
+
+std::string upperAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
+}
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+std::string executableFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};  // then only the loader's path is searched
+    const std::string exe(path, size_t(length));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+std::string withTrailingSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+template <typename Fn>
+bool resolve(void* lib, const char* name, Fn& slot)
+{
+    slot = reinterpret_cast<Fn>(dlsym(lib, name));
+    return slot != nullptr;
+}
+
+bool resolveAll(void* lib, MemoryCardLibrary::EntryPoints& e)
+{
+    // Every entry point is looked up, even after a miss, so a missing one
+    // never hides behind another.
+    bool ok = true;
+    ok &= resolve(lib, "MCardInitialize", e.Initialize);
+    ok &= resolve(lib, "MCardShutdown", e.Shutdown);
+    ok &= resolve(lib, "MCardConnect", e.Connect);
+    ok &= resolve(lib, "MCardDisconnect", e.Disconnect);
+    ok &= resolve(lib, "MCardGetAttrib", e.GetAttrib);
+    ok &= resolve(lib, "MCardSetAttrib", e.SetAttrib);
+    ok &= resolve(lib, "MCardReadMemory", e.ReadMemory);
+    ok &= resolve(lib, "MCardWriteMemory", e.WriteMemory);
+    ok &= resolve(lib, "MCardSetMemoryWriteProtection", e.SetMemoryWriteProtection);
+    ok &= resolve(lib, "MCardSetMemoryReadProtection", e.SetMemoryReadProtection);
+    ok &= resolve(lib, "MCardReadMemoryStatus", e.ReadMemoryStatus);
+    ok &= resolve(lib, "MCardVerifyPIN", e.VerifyPIN);
+    ok &= resolve(lib, "MCardChangePIN", e.ChangePIN);
+    ok &= resolve(lib, "MCardChallengeResponse", e.ChallengeResponse);
+    ok &= resolve(lib, "MCardDecrementCounter", e.DecrementCounter);
+    return ok;
+}
+
+}  // namespace
+
+void MemoryCardLibrary::LibraryCloser::operator()(void* handle) const
+{
+    dlclose(handle);
+}
+
+MemoryCardLibrary::MemoryCardLibrary()
+    : MemoryCardLibrary(executableFolder())
+{
+}
+
+MemoryCardLibrary::MemoryCardLibrary(std::string libraryFolder)
+    : folder_(withTrailingSlash(std::move(libraryFolder)))
+{
+}
+
+MemoryCardLibrary::~MemoryCardLibrary()
+{
+    UnloadLibrary();
+}
+
+bool MemoryCardLibrary::SelectLibrary(const std::string& readerName, std::string& fileName)
+{
+    const std::string name = upperAscii(readerName);
+    auto has = [&](const char* keyword) { return name.find(keyword) != std::string::npos; };
+    if (has("LAMBERIX"))
+        fileName = "MCARDLBX.DLL";
+    else if (has("QRV") && has("CCID"))  // the vendor's other readers have no memory-card library
+        fileName = "MCQRV.DLL";
+    else
+        fileName.clear();
+    return true;
+}
+
+std::string MemoryCardLibrary::SharedObjectName(const std::string& fileName)
+{
+    std::string stem = lowerAscii(fileName);
+    const size_t dot = stem.rfind('.');
+    if (dot != std::string::npos)
+        stem.erase(dot);
+    return "lib" + stem + ".so";
+}
+
+MemoryCardLibrary::Library MemoryCardLibrary::open(const std::string& fileName) const
+{
+    const std::string soName = SharedObjectName(fileName);
+    // A copy in the program folder is the one meant, even if it turns out not
+    // to load; only when there is none does the loader's own search apply.
+    if (!folder_.empty()) {
+        const std::string path = folder_ + soName;
+        if (access(path.c_str(), F_OK) == 0)
+            return Library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+    }
+    return Library(dlopen(soName.c_str(), RTLD_NOW | RTLD_LOCAL));
+}
+
+uint32_t MemoryCardLibrary::LoadLibrary(const std::string& readerName)
+{
+    UnloadLibrary();  // one library per binding
+    std::string fileName;
+    SelectLibrary(readerName, fileName);
+    if (fileName.empty())
+        return 2;
+    Library lib = open(fileName);
+    if (!lib)
+        return 2;
+    auto api = std::make_unique<EntryPoints>();
+    if (!resolveAll(lib.get(), *api))
+        return 3;  // an incomplete library is released again at once
+
+    lib_ = std::move(lib);
+    api_ = std::move(api);
+    fileName_ = fileName;
+    readerName_ = readerName;
+    loaded_ = true;
+
+    // What the library writes into the two slots means nothing to us.
+    uint32_t slot1 = 0;
+    uint32_t slot2 = 0;
+    if (api_->Initialize(&slot1, &slot2, 0) != 0)
+        return 4;  // stays loaded: its calls may still answer
+    return 0;
+}
+
+bool MemoryCardLibrary::UnloadLibrary()
+{
+    if (!loaded_)
+        return false;
+    loaded_ = false;
+    api_.reset();
+    lib_.reset();
+    readerName_.clear();
+    fileName_.clear();
+    return true;
+}
+
+uint32_t MemoryCardLibrary::MCardConnect(SCARDCONTEXT context, const std::string& reader,
+                                     DWORD shareMode, uint8_t reserved, SCARDHANDLE* card)
+{
+    if (!loaded_)
+        return kNotLoaded;
+    return api_->Connect(context, reader.c_str(), uint32_t(shareMode), reserved, card);
+}
+
+uint32_t MemoryCardLibrary::MCardDisconnect(SCARDHANDLE card, DWORD disposition)
+{
+    if (!loaded_)
+        return kNotLoaded;
+    return api_->Disconnect(card, uint32_t(disposition));
+}
+
+uint32_t MemoryCardLibrary::MCardGetAttrib(SCARDHANDLE card, uint32_t attribute, uint8_t* buffer,
+                                       uint32_t* length)
+{
+    if (!loaded_)
+        return kNotLoaded;
+    return api_->GetAttrib(card, attribute, buffer, length);
+}
+
+uint32_t MemoryCardLibrary::MCardReadMemory(SCARDHANDLE card, uint8_t zone, uint32_t offset,
+                                        uint8_t* buffer, uint32_t* length)
+{
+    if (!loaded_)
+        return kNotLoaded;
+    return api_->ReadMemory(card, zone, offset, buffer, length);
+}
+
+}  // namespace zentavo

@@ -1,0 +1,221 @@
+#include "cardreader/PcscLibrary.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace zentavo {
+
+// One pointer per entry point of pcsc-lite that the binding resolves. The
+// Windows-only entry points (reader groups, card types, the dialogs) have no
+// counterpart in pcsc-lite and are not part of the Linux binding.
+struct PcscLibrary::EntryPoints {
+    LONG (*BeginTransaction)(SCARDHANDLE);
+    LONG (*Cancel)(SCARDCONTEXT);
+    LONG (*Connect)(SCARDCONTEXT, LPCSTR, DWORD, DWORD, LPSCARDHANDLE, LPDWORD);
+    LONG (*Control)(SCARDHANDLE, DWORD, LPCVOID, DWORD, LPVOID, DWORD, LPDWORD);
+    LONG (*Disconnect)(SCARDHANDLE, DWORD);
+    LONG (*EndTransaction)(SCARDHANDLE, DWORD);
+    LONG (*EstablishContext)(DWORD, LPCVOID, LPCVOID, LPSCARDCONTEXT);
+    LONG (*FreeMemory)(SCARDCONTEXT, LPCVOID);
+    LONG (*GetAttrib)(SCARDHANDLE, DWORD, LPBYTE, LPDWORD);
+    LONG (*GetStatusChange)(SCARDCONTEXT, DWORD, SCARD_READERSTATE*, DWORD);
+    LONG (*ListReaders)(SCARDCONTEXT, LPCSTR, LPSTR, LPDWORD);
+    LONG (*ListReaderGroups)(SCARDCONTEXT, LPSTR, LPDWORD);
+    LONG (*Reconnect)(SCARDHANDLE, DWORD, DWORD, DWORD, LPDWORD);
+    LONG (*ReleaseContext)(SCARDCONTEXT);
+    LONG (*SetAttrib)(SCARDHANDLE, DWORD, LPCBYTE, DWORD);
+    LONG (*Status)(SCARDHANDLE, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+    LONG (*Transmit)(SCARDHANDLE, const SCARD_IO_REQUEST*, LPCBYTE, DWORD, SCARD_IO_REQUEST*,
+                     LPBYTE, LPDWORD);
+    const char* (*StringifyError)(LONG);
+};
+
+namespace {
+
+template <typename Fn>
+bool resolve(void* lib, const char* name, Fn& slot)
+{
+    slot = reinterpret_cast<Fn>(dlsym(lib, name));
+    return slot != nullptr;
+}
+
+bool resolveAll(void* lib, PcscLibrary::EntryPoints& e)
+{
+    // Every entry point is looked up, even after a miss, so a missing one
+    // never hides behind another.
+    bool ok = true;
+    ok &= resolve(lib, "SCardBeginTransaction", e.BeginTransaction);
+    ok &= resolve(lib, "SCardCancel", e.Cancel);
+    ok &= resolve(lib, "SCardConnect", e.Connect);
+    ok &= resolve(lib, "SCardControl", e.Control);
+    ok &= resolve(lib, "SCardDisconnect", e.Disconnect);
+    ok &= resolve(lib, "SCardEndTransaction", e.EndTransaction);
+    ok &= resolve(lib, "SCardEstablishContext", e.EstablishContext);
+    ok &= resolve(lib, "SCardFreeMemory", e.FreeMemory);
+    ok &= resolve(lib, "SCardGetAttrib", e.GetAttrib);
+    ok &= resolve(lib, "SCardGetStatusChange", e.GetStatusChange);
+    ok &= resolve(lib, "SCardListReaders", e.ListReaders);
+    ok &= resolve(lib, "SCardListReaderGroups", e.ListReaderGroups);
+    ok &= resolve(lib, "SCardReconnect", e.Reconnect);
+    ok &= resolve(lib, "SCardReleaseContext", e.ReleaseContext);
+    ok &= resolve(lib, "SCardSetAttrib", e.SetAttrib);
+    ok &= resolve(lib, "SCardStatus", e.Status);
+    ok &= resolve(lib, "SCardTransmit", e.Transmit);
+    ok &= resolve(lib, "pcsc_stringify_error", e.StringifyError);
+    return ok;
+}
+
+std::string hexCode(PcscResult code)
+{
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%08X", code);
+    return buf;
+}
+
+}  // namespace
+
+void PcscLibrary::LibraryCloser::operator()(void* handle) const
+{
+    dlclose(handle);
+}
+
+PcscLibrary::PcscLibrary(std::string libraryPath)
+    : libraryPath_(std::move(libraryPath))
+{
+}
+
+PcscLibrary::~PcscLibrary()
+{
+    UnloadLibraries();
+}
+
+PcscResult PcscLibrary::LoadLibraries()
+{
+    std::unique_ptr<void, LibraryCloser> lib(dlopen(libraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL));
+    if (!lib)
+        return 2;
+    auto api = std::make_unique<EntryPoints>();
+    if (!resolveAll(lib.get(), *api))
+        return 3;
+    lib_ = std::move(lib);
+    api_ = std::move(api);
+    loaded_ = true;
+    return 0;
+}
+
+bool PcscLibrary::UnloadLibraries()
+{
+    if (!loaded_)
+        return false;
+    loaded_ = false;
+    api_.reset();
+    lib_.reset();
+    return true;
+}
+
+void PcscLibrary::ErrorToText(PcscResult code, std::string& text) const
+{
+    text.clear();
+    if (loaded_) {
+        // pcsc-lite's codes are LONG values 0x80100001 and up, not negative 32-bit numbers.
+        const char* msg = api_->StringifyError(static_cast<LONG>(code));
+        // pcsc-lite words codes it does not know as "Unknown error: 0x...".
+        if (msg && *msg && std::strncmp(msg, "Unknown error", 13) != 0)
+            text = msg;
+    }
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+        text.resize(text.size() - 2);
+    if (text.empty())
+        text = hexCode(code);
+}
+
+std::string PcscLibrary::ErrorToText(PcscResult code) const
+{
+    std::string text;
+    ErrorToText(code, text);
+    return text;
+}
+
+PcscResult PcscLibrary::SCardEstablishContext(DWORD scope, const void* reserved1,
+                                           const void* reserved2, SCARDCONTEXT* context) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->EstablishContext(scope, reserved1, reserved2, context));
+}
+
+PcscResult PcscLibrary::SCardReleaseContext(SCARDCONTEXT context) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->ReleaseContext(context));
+}
+
+PcscResult PcscLibrary::SCardListReaders(SCARDCONTEXT context, const char* groups, char* readers,
+                                      DWORD* length) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->ListReaders(context, groups, readers, length));
+}
+
+PcscResult PcscLibrary::SCardConnect(SCARDCONTEXT context, const char* reader, DWORD shareMode,
+                                  DWORD preferredProtocols, SCARDHANDLE* card,
+                                  DWORD* activeProtocol) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->Connect(context, reader, shareMode, preferredProtocols, card, activeProtocol));
+}
+
+PcscResult PcscLibrary::SCardDisconnect(SCARDHANDLE card, DWORD disposition) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->Disconnect(card, disposition));
+}
+
+PcscResult PcscLibrary::SCardTransmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci,
+                                   const uint8_t* sendBuffer, DWORD sendLength,
+                                   SCARD_IO_REQUEST* recvPci, uint8_t* recvBuffer,
+                                   DWORD* recvLength) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->Transmit(card, sendPci, sendBuffer, sendLength, recvPci, recvBuffer, recvLength));
+}
+
+PcscResult PcscLibrary::SCardGetAttrib(SCARDHANDLE card, DWORD attrId, uint8_t* attr,
+                                    DWORD* attrLength) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->GetAttrib(card, attrId, attr, attrLength));
+}
+
+PcscResult PcscLibrary::SCardStatus(SCARDHANDLE card, char* readerNames, DWORD* readerLength,
+                                 DWORD* state, DWORD* protocol, uint8_t* atr, DWORD* atrLength) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->Status(card, readerNames, readerLength, state, protocol, atr, atrLength));
+}
+
+PcscResult PcscLibrary::SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout,
+                                          SCARD_READERSTATE* readerStates, DWORD readers) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->GetStatusChange(context, timeout, readerStates, readers));
+}
+
+PcscResult PcscLibrary::SCardCancel(SCARDCONTEXT context) const
+{
+    if (!loaded_)
+        return kScardFInternalError;
+    return toResult(api_->Cancel(context));
+}
+
+}  // namespace zentavo

@@ -1,0 +1,275 @@
+#include "cardreader/ReaderManager.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <chrono>
+
+namespace zentavo {
+
+namespace {
+
+constexpr DWORD kChangedBit = SCARD_STATE_CHANGED;
+constexpr DWORD kPresenceBits = SCARD_STATE_PRESENT | SCARD_STATE_EXCLUSIVE | SCARD_STATE_INUSE;
+
+void lowerPriority()
+{
+    // The worker only waits; it must never take time from the window thread.
+    sched_param p{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &p);
+}
+
+bool anyWatched(const std::vector<SCARD_READERSTATE>& states)
+{
+    for (const auto& s : states)
+        if (!(s.dwCurrentState & SCARD_STATE_IGNORE))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+ReaderStatusThread::ReaderStatusThread(ReaderManager& owner, bool& ok, bool createSuspended)
+    : owner_(owner)
+    , suspensions_(createSuspended ? 1 : 0)
+{
+    ok = owner_.Raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context_) == 0;
+    hasContext_ = ok;
+    if (!ok)
+        return;
+    thread_ = std::thread([this] { Execute(); });
+}
+
+ReaderStatusThread::~ReaderStatusThread()
+{
+    RequestTerminate();
+    if (thread_.joinable())
+        thread_.join();
+    *alive_ = false;
+    if (hasContext_)
+        owner_.Raw().SCardReleaseContext(context_);
+}
+
+void ReaderStatusThread::RequestTerminate()
+{
+    std::unique_lock<std::mutex> l(lock_);
+    terminated_ = true;
+    changed_.notify_all();
+    if (pending_) {
+        std::lock_guard<std::mutex> h(pending_->m);
+        pending_->abandoned = true;
+        pending_->cv.notify_all();
+    }
+    // A cancel that arrives just before the thread enters its wait is lost in
+    // pcsc-lite, so it is repeated until the thread has left the wait.
+    while (inWait_) {
+        owner_.Raw().SCardCancel(context_);
+        changed_.wait_for(l, std::chrono::milliseconds(10));
+    }
+}
+
+void ReaderStatusThread::Suspend()
+{
+    std::unique_lock<std::mutex> l(lock_);
+    ++suspensions_;
+    while (inWait_ && thread_.joinable()) {
+        owner_.Raw().SCardCancel(context_);
+        changed_.wait_for(l, std::chrono::milliseconds(10));
+    }
+}
+
+void ReaderStatusThread::Resume()
+{
+    std::lock_guard<std::mutex> l(lock_);
+    if (suspensions_ > 0)
+        --suspensions_;
+    changed_.notify_all();
+}
+
+bool ReaderStatusThread::Suspended() const
+{
+    std::lock_guard<std::mutex> l(lock_);
+    return suspensions_ > 0;
+}
+
+bool ReaderStatusThread::ReestablishContext()
+{
+    if (hasContext_)
+        owner_.Raw().SCardReleaseContext(context_);
+    hasContext_ = owner_.Raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context_) == 0;
+    return hasContext_;
+}
+
+void ReaderStatusThread::CancelWait()
+{
+    if (hasContext_)
+        owner_.Raw().SCardCancel(context_);
+}
+
+void ReaderStatusThread::ResetEntries(std::vector<SCARD_READERSTATE> states)
+{
+    std::lock_guard<std::mutex> l(lock_);
+    states_ = std::move(states);
+    markers_ = std::make_unique<std::atomic<uintptr_t>[]>(states_.size());
+    changed_.notify_all();
+}
+
+void ReaderStatusThread::SetMarker(size_t index, uintptr_t marker)
+{
+    if (markers_ && index < states_.size())
+        markers_[index].store(marker);
+}
+
+uintptr_t ReaderStatusThread::Marker(size_t index) const
+{
+    return markers_ && index < states_.size() ? markers_[index].load() : 0;
+}
+
+bool ReaderStatusThread::mayRun() const
+{
+    return !terminated_ && suspensions_ == 0;
+}
+
+void ReaderStatusThread::Execute()
+{
+    lowerPriority();
+    std::unique_lock<std::mutex> l(lock_);
+    while (!terminated_) {
+        if (!mayRun() || !owner_.MonitorEnabled || !anyWatched(states_)) {
+            // Suspended, switched off, or nothing to watch: the status call
+            // would only block until cancelled, so wait for a change here.
+            changed_.wait_for(l, std::chrono::milliseconds(100));
+            continue;
+        }
+        inWait_ = true;
+        l.unlock();
+        PcscResult rc = owner_.Raw().SCardGetStatusChange(context_, kWaitTimeout, states_.data(),
+                                                          DWORD(states_.size()));
+        l.lock();
+        inWait_ = false;
+        changed_.notify_all();
+        if (terminated_)
+            break;
+        std::vector<Change> changes;
+        if (rc == 0 && mayRun())
+            changes = processEntries();
+        l.unlock();
+        for (const Change& c : changes) {
+            if (NotificationWindow)
+                NotificationWindow(c.message, c.index);
+            Notify(c.index, c.kind);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+        l.lock();
+    }
+}
+
+std::vector<ReaderStatusThread::Change> ReaderStatusThread::processEntries()
+{
+    std::vector<Change> changes;
+    for (size_t i = 0; i < states_.size(); ++i) {
+        SCARD_READERSTATE& s = states_[i];
+        // pcscd fills in the event state of an ignored reader too; taking it
+        // over as the current state would start watching that reader.
+        if (s.dwCurrentState & SCARD_STATE_IGNORE)
+            continue;
+        const DWORD e = s.dwEventState & ~kChangedBit;
+        const DWORD c = s.dwCurrentState & ~kChangedBit;
+        const uintptr_t marker = markers_[i].exchange(markerNone);
+        Reader* device = owner_.Devices(int(i));
+        auto setState = [&](uint8_t state) {
+            if (device)
+                device->cardState_ = state;
+        };
+        if (((e ^ c) & kPresenceBits) && (e & SCARD_STATE_PRESENT)) {
+            if (e & SCARD_STATE_EXCLUSIVE) {
+                setState(csExclusive);
+                if (marker != markerOwnExclusive)
+                    changes.push_back({int(i), kMsgCardExclusive, notifyExclusive});
+            } else if (e & SCARD_STATE_INUSE) {
+                setState(csInUse);
+                if (marker != markerOwnDisconnect && marker != markerOwnShared)
+                    changes.push_back({int(i), kMsgCardInUse, notifyInUse});
+            } else {
+                setState(csFree);
+                if (marker != markerOwnDisconnect)
+                    changes.push_back({int(i), kMsgCardFree, notifyFree});
+            }
+        }
+        if (((e ^ c) & SCARD_STATE_EMPTY) && (e & SCARD_STATE_EMPTY)) {
+            setState(csEmpty);
+            changes.push_back({int(i), kMsgCardRemoved, notifyRemoved});
+        }
+        if (((e ^ c) & SCARD_STATE_MUTE) && owner_.ReportMute && (e & SCARD_STATE_MUTE)) {
+            setState(csMute);
+            changes.push_back({int(i), kMsgCardMute, notifyMute});
+        }
+        s.dwCurrentState = s.dwEventState;  // the next wait reports only newer changes
+    }
+    return changes;
+}
+
+void ReaderStatusThread::Notify(int index, StatusNotification kind)
+{
+    auto handoff = std::make_shared<Handoff>();
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (!mayRun())
+            return;
+        pending_ = handoff;
+    }
+    auto run = [this, handoff, alive = alive_, index, kind] {
+        if (*alive)
+            deliver(index, kind);
+        std::lock_guard<std::mutex> h(handoff->m);
+        handoff->done = true;
+        handoff->cv.notify_all();
+    };
+    if (owner_.MainThreadPoster)
+        owner_.MainThreadPoster(run);
+    else
+        run();
+    {
+        std::unique_lock<std::mutex> h(handoff->m);
+        handoff->cv.wait(h, [&] { return handoff->done || handoff->abandoned; });
+    }
+    std::lock_guard<std::mutex> l(lock_);
+    pending_.reset();
+}
+
+void ReaderStatusThread::deliver(int index, StatusNotification kind)
+{
+    {
+        // Checked again where it runs: a suspension may have come in between.
+        std::lock_guard<std::mutex> l(lock_);
+        if (!mayRun())
+            return;
+    }
+    Reader* device = owner_.Devices(index);
+    if (!device)
+        return;
+    switch (kind) {
+    case notifyInUse:
+        if (owner_.OnCardPresent)
+            owner_.OnCardPresent(*device, csInUse);
+        break;
+    case notifyExclusive:
+        if (owner_.OnCardPresent)
+            owner_.OnCardPresent(*device, csExclusive);
+        break;
+    case notifyFree:
+        if (owner_.OnCardPresent)
+            owner_.OnCardPresent(*device, csFree);
+        break;
+    case notifyRemoved:
+        if (owner_.OnCardRemoved)
+            owner_.OnCardRemoved(*device);
+        break;
+    case notifyMute:
+        if (owner_.OnCardMute)
+            owner_.OnCardMute(*device);
+        break;
+    }
+}
+
+}  // namespace zentavo

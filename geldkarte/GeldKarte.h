@@ -1,0 +1,165 @@
+#pragma once
+// GeldKarte: the program's only view of the purse application on a GeldKarte.
+//
+// The lower half builds ISO 7816-4 commands, exchanges them through Device and
+// keeps track of what the card has selected, so no selection is sent twice.
+// The upper half reads each card file once per card and decodes it.
+//
+// It only reads: every command is a SELECT or a READ RECORD with class 00. No
+// PIN is presented, nothing is written. Failures are booleans, status words
+// and ExchangeFailed; the only exception is CardDataError (ConvertError.h) from
+// a read operation when card data holds digits that are no number.
+
+#include "geldkarte/Amount.h"
+#include "geldkarte/CardTransmitter.h"
+#include "geldkarte/RecordDecoder.h"
+#include "geldkarte/Records.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zentavo {
+
+// The file a READ RECORD addresses: the current file, a short file identifier
+// of the selected application, or a file identifier, which is selected first.
+// File identifiers and short identifiers overlap (0004 and 04), so the caller
+// says which one it means.
+class RecordFile {
+public:
+    static RecordFile Current() { return RecordFile(Kind::ShortId, 0); }
+    static RecordFile ShortId(uint8_t sfi) { return RecordFile(Kind::ShortId, sfi); }
+    static RecordFile FileId(uint16_t fid) { return RecordFile(Kind::FileId, fid); }
+
+    bool IsFileId() const { return kind_ == Kind::FileId; }
+    uint16_t Value() const { return value_; }
+
+private:
+    enum class Kind { ShortId, FileId };
+    RecordFile(Kind kind, uint16_t value) : kind_(kind), value_(value) {}
+    Kind kind_;
+    uint16_t value_;
+};
+
+class GeldKarte {
+public:
+    // Application identifiers of the purse (ISO 7816-5 national registration D2 76).
+    static const Bytes kPurseAidNewer;  // D2 76 00 00 25 45 50 02 00
+    static const Bytes kPurseAidOlder;  // D2 76 00 00 25 45 50 01 00
+    // CurrentDfName when the card's selection is not known.
+    static const Bytes kSelectionLost;  // "........"
+
+    // showDM, cardDM and the decimal separator go to the owned PurseAmounts.
+    GeldKarte(bool showDM, bool cardDM, char decimalSeparator = ',');
+    GeldKarte(const GeldKarte&) = delete;
+    GeldKarte& operator=(const GeldKarte&) = delete;
+
+    // Where commands go; not owned. nullptr: no card is being read, and no
+    // command is sent.
+    CardTransmitter* Device = nullptr;
+
+    // --- Command layer ---------------------------------------------------
+
+    // One exchange. lengthMode > 0: it is Le, sent as the fifth byte (then the
+    // data, if any); lengthMode <= 0: the data with Lc in front, or the bare
+    // header when there is none. Gives the response data without SW1 SW2 (empty
+    // when the exchange failed) and sets LastStatusWord and ExchangeFailed.
+    // Never throws, whatever the device does.
+    Bytes SendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode,
+                      const Bytes& data = {});
+    // Each true on status 9000, or at once without sending when the card is
+    // believed to have that file selected already. A refused selection is
+    // forgotten: CurrentDfName becomes kSelectionLost, CurrentFileId 0.
+    bool SelectMasterFile();
+    bool SelectByName(const Bytes& dfName);
+    // The newer purse application first, then the older one; sets PurseVersion2.
+    bool SelectPurse();
+    // Sets FileNotFound when the card answers 6A82.
+    bool SelectFile(uint16_t fileId);
+    // RecordBuffer becomes the response data, whatever the status word. True
+    // only for a non-empty record with status 9000. A file identifier that
+    // cannot be selected, or a short identifier above 31, gives false without
+    // sending anything and leaves RecordBuffer alone.
+    bool ReadRecord(RecordFile file, uint8_t recordNumber, uint8_t le);
+    // Start of work with a newly inserted card: forgets every file read from
+    // the card before, selects the master file and then the purse. False for a
+    // card without the purse application (or without a master file).
+    bool Open();
+
+    // Name of the dedicated file the card is believed to have selected: empty
+    // for the master file, kSelectionLost when not known, else the name.
+    const Bytes& CurrentDfName() const { return currentDfName_; }
+    // Elementary file selected by identifier; 0 = none.
+    uint16_t CurrentFileId() const { return currentFileId_; }
+    // SW1 SW2 of the last exchange; FFFF until a response of at least two bytes arrives.
+    uint16_t LastStatusWord() const { return lastStatusWord_; }
+    // The purse answered to the newer application identifier.
+    bool PurseVersion2() const { return purseVersion2_; }
+    // Response data of the last READ RECORD, at most 254 bytes.
+    const Bytes& RecordBuffer() const { return recordBuffer_; }
+    // The last SELECT by identifier was answered 6A82.
+    bool FileNotFound() const { return fileNotFound_; }
+    // The last exchange got no response from the reader.
+    bool ExchangeFailed() const { return exchangeFailed_; }
+    // Since Open, a READ RECORD was answered with a status that is neither
+    // success nor "file not found" (6A82) or "record not found" (6A83): a
+    // technical error or a warning, after which nothing the card said can be
+    // taken as complete. The reading cycle stops as for a card pulled out.
+    bool UnexpectedAnswer() const { return unexpectedAnswer_; }
+
+    // --- Card files, each read at most once between two Open calls ---------
+    // A file that cannot be selected or read leaves its result empty, and it
+    // is not tried again for this card. The logs stop at the first record that
+    // cannot be read. ReadAmounts, ReadLoadLog and ReadDebitLog throw
+    // CardDataError for digits that are no number; what was decoded before
+    // stays.
+
+    PinCounter ReadPinCounter();
+    CardVersion ReadVersion();
+    std::array<ErrorLogEntry, kErrorLogEntries> ReadErrorLog();
+    CardIdentity ReadIdentity();
+    // The amounts object itself; its amounts are 0 when the card's could not be read.
+    PurseAmounts& ReadAmounts();
+    PurseAccount ReadPurseAccount();
+    std::array<LoadEntry, kLoadLogEntries> ReadLoadLog();
+    std::array<DebitEntry, kDebitLogEntries> ReadDebitLog();
+
+    // --- Currency, forwarded to the amounts ---------------------------------
+    void SetDisplayDM() { amounts_.SetDisplayDM(true); }
+    void SetDisplayEUR() { amounts_.SetDisplayDM(false); }
+    void SetCardDM() { amounts_.SetCardDM(true); }
+    void SetCardEUR() { amounts_.SetCardDM(false); }
+    void SetDecimalSeparator(char separator) { amounts_.SetDecimalSeparator(separator); }
+
+private:
+    // One flag per card file: set on the first request after Open.
+    struct ReadOnce {
+        bool pinCounter = false, identity = false, errorLog = false, version = false;
+        bool amounts = false, purseAccount = false, loadLog = false, debitLog = false;
+    };
+
+    // The master file, then record n of the file with this identifier.
+    bool readMasterFileRecord(uint16_t fileId, uint8_t recordNumber, uint8_t le);
+    void forgetCard();
+
+    Bytes currentDfName_;
+    uint16_t currentFileId_ = 0;
+    uint16_t lastStatusWord_ = 0xFFFF;
+    bool purseVersion2_ = false;
+    Bytes recordBuffer_;
+    bool fileNotFound_ = false;
+    bool exchangeFailed_ = false;
+    bool unexpectedAnswer_ = false;
+
+    ReadOnce read_;
+    PinCounter pinCounter_;
+    CardIdentity identity_;
+    std::array<ErrorLogEntry, kErrorLogEntries> errorLog_;
+    CardVersion version_;
+    PurseAccount purseAccount_;
+    std::array<LoadEntry, kLoadLogEntries> loadLog_;
+    std::array<DebitEntry, kDebitLogEntries> debitLog_;
+    PurseAmounts amounts_;
+};
+
+}  // namespace zentavo

@@ -1,0 +1,348 @@
+#include "transactions/TransactionList.h"
+
+#include "geldkarte/Amount.h"
+#include "geldkarte/Timestamp.h"
+#include "transactions/Text.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <system_error>
+
+namespace zentavo {
+namespace {
+
+constexpr size_t kLineFields = 10;  // a line needs fields 0..9; more are ignored
+constexpr size_t kSortTextWidth = 16;
+
+double now()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return MakeTimestamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec);
+}
+
+void appendTwoDigits(std::string& out, int value)
+{
+    out += char('0' + value / 10 % 10);
+    out += char('0' + value % 10);
+}
+
+void appendNumber(std::string& out, long long value)
+{
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+// The number with exactly two decimals by the display rule of the amounts,
+// without currency. An amount that is the double of a whole number of cents,
+// as every card amount is, takes a short road to the same text.
+std::string twoDecimals(double value, bool storedDM, bool showDM, char separator)
+{
+    if (storedDM == showDM && std::isfinite(value) && std::fabs(value) < 1e8) {
+        const long long cents = std::llround(value * 100);
+        if (AmountFromCents(cents) == value) {
+            std::string text;
+            if (cents < 0)
+                text += '-';
+            const long long magnitude = cents < 0 ? -cents : cents;
+            appendNumber(text, magnitude / 100);
+            text += separator;
+            appendTwoDigits(text, int(magnitude % 100));
+            return text;
+        }
+    }
+    std::string text = FormatAmountText(value, storedDM, showDM, separator);
+    text.erase(text.rfind(' '));  // the currency suffix
+    return text;
+}
+
+std::string currencySuffix(bool showDM)
+{
+    return showDM ? " DM" : " EUR";
+}
+
+// A decimal integer with an optional sign, as the date and time fields hold.
+bool parseInteger(std::string_view text, int& value)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.front() == '+' || (text.front() == '-' && text.size() > 1 && text[1] == '+'))
+        return false;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+constexpr double kMaxArchiveAmount = 1e12;
+
+// A line the program takes must come out of the next rewrite with the same
+// amounts: "12,345" has a third decimal the two-decimal form would drop, and
+// from 10^8 on the display rule keeps ten significant digits (123456789,12
+// would come back as 123456789,10). Such a line is kept as it stands instead.
+bool writesBackExactly(double value)
+{
+    const std::string text = twoDecimals(value, true, true, '.');
+    double back = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), back);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() && back == value;
+}
+
+// A floating-point number: sign, digits, one decimal separator, digits,
+// exponent. Either "," or "." is taken as the separator, so a file written
+// under another locale setting still reads.
+bool parseAmount(std::string_view text, char separator, double& value)
+{
+    std::string plain;
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-')
+            plain += '-';
+        ++i;
+    }
+    size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        plain += text[i];
+    if (i < text.size() && (text[i] == ',' || text[i] == '.' || text[i] == separator)) {
+        plain += '.';
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+            plain += text[i];
+    }
+    if (digits == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        plain += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            plain += text[i++];
+        size_t exponentDigits = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++exponentDigits)
+            plain += text[i];
+        if (exponentDigits == 0)
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    double parsed = 0;
+    const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), parsed);
+    if (r.ec != std::errc() || r.ptr != plain.data() + plain.size() || !std::isfinite(parsed))
+        return false;
+    // No card holds such an amount, and written back with two decimals it
+    // would outgrow the line and be cut: such a line is kept as it stands.
+    if (std::fabs(parsed) >= kMaxArchiveAmount)
+        return false;
+    if (!writesBackExactly(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+// The first `count` fields of a line's body: each is the trimmed text before
+// the next ";", the last one what remains (empty after a final ";").
+size_t splitFields(std::string_view text, std::string_view* fields, size_t count)
+{
+    text = TrimBlanks(text);
+    if (text.empty())
+        return 0;
+    size_t n = 0;
+    while (n < count) {
+        const size_t semicolon = text.find(';');
+        if (semicolon == std::string_view::npos) {
+            fields[n++] = text;
+            break;
+        }
+        fields[n++] = TrimBlanks(text.substr(0, semicolon));
+        text = TrimBlanks(text.substr(semicolon + 1));
+    }
+    return n;
+}
+
+// Whether the calendar fields name a moment that exists: the shared timestamp
+// rule turns anything else into another moment, so the round trip tells.
+bool existingMoment(double timestamp, int year, int month, int day, int hour, int minute, int second)
+{
+    const DateTimeFields f = SplitTimestamp(timestamp);
+    return f.year == year && f.month == month && f.day == day && f.hour == hour && f.minute == minute &&
+           f.second == second;
+}
+
+}  // namespace
+
+std::string TimestampKey(double timestamp, char decimalSeparator)
+{
+    constexpr int kFixedDecimals = 24;  // far below any tie that matters at six decimals
+    constexpr size_t kKeyDecimals = 6;
+    constexpr size_t kSignificant = 10;
+    if (!std::isfinite(timestamp))
+        timestamp = 0;
+
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(timestamp), std::chars_format::fixed,
+                                 kFixedDecimals);
+    std::string digits;
+    size_t point = 0;
+    for (const char* p = buf; p != r.ptr; ++p) {
+        if (*p == '.')
+            point = digits.size();
+        else
+            digits += *p;
+    }
+
+    const size_t first = digits.find_first_not_of('0');
+    size_t keep = point + kKeyDecimals;
+    if (first != std::string::npos && first + kSignificant < keep)
+        keep = first + kSignificant;
+    const bool roundUp = keep < digits.size() && digits[keep] >= '5';
+    digits.resize(keep);
+    if (roundUp) {
+        size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0) {
+            digits.insert(digits.begin(), '1');
+            ++point;
+        } else {
+            ++digits[i - 1];
+        }
+    }
+    digits.append(point + kKeyDecimals - digits.size(), '0');
+
+    std::string integer = digits.substr(0, point);
+    const size_t lead = integer.find_first_not_of('0');
+    integer = lead == std::string::npos ? "0" : integer.substr(lead);
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+
+    std::string key = timestamp < 0 && !zero ? "-" : "";
+    key += integer;
+    key += decimalSeparator;
+    key += digits.substr(point);
+    return key;
+}
+
+Transaction::Transaction() : Timestamp(now()) {}
+
+Transaction::Transaction(double timestamp) : Timestamp(timestamp) {}
+
+std::string Transaction::LineChecksum(std::string_view text)
+{
+    unsigned char sum = 0;
+    for (const char c : text)
+        sum ^= static_cast<unsigned char>(c);
+    return std::to_string(sum);
+}
+
+std::string Transaction::FormatArchiveLine(char decimalSeparator) const
+{
+    const DateTimeFields f = SplitTimestamp(Timestamp);
+    std::string body;
+    body.reserve(64);
+    body += Kind == KindLoad ? "0;" : "1;";
+    appendTwoDigits(body, f.day);
+    body += ';';
+    appendTwoDigits(body, f.month);
+    body += ';';
+    if (f.year < 1000)
+        body.append(f.year < 10 ? 3 : f.year < 100 ? 2 : 1, '0');
+    appendNumber(body, f.year);
+    body += ';';
+    appendTwoDigits(body, f.hour);
+    body += ';';
+    appendTwoDigits(body, f.minute);
+    body += ';';
+    appendTwoDigits(body, f.second);
+    body += ';';
+    body += twoDecimals(Amount, true, true, decimalSeparator);
+    body += ';';
+    body += twoDecimals(Balance, true, true, decimalSeparator);
+    body += ';';
+    body += Kind == KindLoad ? LoadTerminalId : DebitTerminalId;
+    body += ';';
+    if (body.size() > kTextCapacity)
+        body = CutCharacters(body);
+    std::string line = LineChecksum(body);
+    line += ';';
+    line += body;
+    return line.size() > kTextCapacity ? CutCharacters(line) : line;
+}
+
+bool Transaction::ParseArchiveLine(std::string_view line, char decimalSeparator)
+{
+    line = TrimBlanks(line);
+    if (line.empty())
+        return false;
+    const size_t semicolon = line.find(';');
+    if (semicolon == std::string_view::npos)
+        return false;  // no checksum field, and no checksum is empty
+    const std::string_view checksum = TrimBlanks(line.substr(0, semicolon));
+    const std::string_view rest = TrimBlanks(line.substr(semicolon + 1));
+    if (LineChecksum(rest) != checksum)  // "054" does not match 54 either
+        return false;
+
+    std::string_view field[kLineFields];
+    if (splitFields(rest, field, kLineFields) < kLineFields)
+        return false;
+
+    int day, month, year, hour, minute, second;
+    if (!parseInteger(field[1], day) || !parseInteger(field[2], month) || !parseInteger(field[3], year) ||
+        !parseInteger(field[4], hour) || !parseInteger(field[5], minute) || !parseInteger(field[6], second))
+        return false;
+    const double timestamp = MakeTimestamp(year, month, day, hour, minute, second);
+    if (!existingMoment(timestamp, year, month, day, hour, minute, second))
+        return false;
+
+    double amount, balance;
+    if (!parseAmount(field[7], decimalSeparator, amount) || !parseAmount(field[8], decimalSeparator, balance))
+        return false;
+
+    const bool load = field[0] == "0";
+    Kind = load ? KindLoad : KindDebit;
+    Operation = load ? "Laden" : "Abbuchen";
+    Timestamp = timestamp;
+    Amount = amount;
+    Balance = balance;
+    LoadTerminalId = load ? CutCharacters(field[9]) : std::string();
+    DebitTerminalId = load ? std::string() : CutCharacters(field[9]);
+    SortKey1 = TimestampKey(timestamp, decimalSeparator);
+    Negative = !load;
+    FromArchive = true;
+    return true;
+}
+
+bool Transaction::SameTransaction(const Transaction& other) const
+{
+    return Amount == other.Amount && Balance == other.Balance && Timestamp == other.Timestamp &&
+           Kind == other.Kind && LoadTerminalId == other.LoadTerminalId &&
+           DebitTerminalId == other.DebitTerminalId;
+}
+
+std::string Transaction::AmountText(char decimalSeparator) const
+{
+    return twoDecimals(Amount, StoredInDM, ShowInDM, decimalSeparator) + currencySuffix(ShowInDM);
+}
+
+std::string Transaction::BalanceText(char decimalSeparator) const
+{
+    return twoDecimals(Balance, StoredInDM, ShowInDM, decimalSeparator) + currencySuffix(ShowInDM);
+}
+
+std::string Transaction::AmountTextWithSign(char decimalSeparator) const
+{
+    return AmountText(decimalSeparator) + (Negative ? "-" : "+");
+}
+
+double Transaction::SignedAmount() const
+{
+    return Negative ? -std::fabs(Amount) : std::fabs(Amount);
+}
+
+std::string Transaction::BalanceSortText(char decimalSeparator) const
+{
+    std::string text = twoDecimals(Balance, StoredInDM, ShowInDM, decimalSeparator);
+    if (text.size() < kSortTextWidth)
+        text.insert(0, kSortTextWidth - text.size(), '0');
+    return text;
+}
+
+}  // namespace zentavo

@@ -1,0 +1,219 @@
+#include "ui/MessageDialog.h"
+
+#include "ui/Pictures.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zentavo::ui {
+
+namespace {
+
+const char* const DefaultButtonCaption = "&OK";
+const char* const DefaultCheckBoxCaption = "Diese Meldung beim nächsten Mal nicht wieder anzeigen.";
+
+constexpr int MaxLines = 10;
+constexpr int LineStep = 24;    // line i sits at top 24 i
+constexpr int TextLeft = 80;    // right of the pictures
+constexpr int TextMargin = 112; // the text's width plus room for the picture and the right edge
+constexpr int ButtonWidth = 81, ButtonHeight = 25;
+
+// Halves to even, as everywhere in the program's layout arithmetic.
+int roundHalfEven(double v)
+{
+    return int(std::nearbyint(v));
+}
+
+QLabel* picture(QWidget* parent, const char* name, const QPixmap& pixmap)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setPixmap(pixmap);
+    label->setGeometry(16, 16, 48, 48);
+    label->hide();
+    return label;
+}
+
+QScreen* screenOf(const QWidget* window)
+{
+    if (window) {
+        if (QScreen* s = QGuiApplication::screenAt(window->frameGeometry().center()))
+            return s;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+MessageDialog::MessageDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName("MessageDialog");
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    setFont(font);
+    setModal(true);
+    resize(440, 310);
+
+    fehlerbild = picture(this, "fehlerbild", ErrorPicture());
+    InfoBild = picture(this, "InfoBild", InfoPicture());
+    Fragebild = picture(this, "Fragebild", QuestionPicture());
+
+    OKKnopf = new QPushButton(QString::fromUtf8(DefaultButtonCaption), this);
+    OKKnopf->setObjectName("OKKnopf");
+    OKKnopf->resize(ButtonWidth, ButtonHeight);
+    OKKnopf->setDefault(true);
+    connect(OKKnopf, &QPushButton::clicked, this, &MessageDialog::OKKnopfClick);
+
+    NichtNochMalCB = new QCheckBox(QString::fromUtf8(DefaultCheckBoxCaption), this);
+    NichtNochMalCB->setObjectName("NichtNochMalCB");
+    NichtNochMalCB->setGeometry(16, 0, 409, 17);
+    NichtNochMalCB->hide();
+
+    for (int i = 0; i < MaxLines; ++i) {
+        auto* label = new QLabel(QStringLiteral(" "), this);
+        label->setObjectName(QStringLiteral("label%1").arg(i + 1));
+        label->setTextFormat(Qt::PlainText);  // a message is text, never markup
+        label->setGeometry(TextLeft, LineStep * (i + 1), 100, 16);
+        Lines[i] = label;
+    }
+    OKKnopf->setFocus();
+}
+
+bool MessageDialog::ShowNotice(const QString& caption, const QString& text, std::uint8_t kind,
+                                  const QWidget* centreOn, const QStringList& captions, bool withCheckBox)
+{
+    if (isVisible())
+        return false;  // no queue: a second message while one shows is dropped
+    LayoutNotice(caption, text, kind, centreOn, captions, withCheckBox);
+    Answer = false;
+    OKKnopf->setFocus();
+    exec();
+    Answer = NichtNochMalCB->isChecked();
+    return Answer;
+}
+
+void MessageDialog::LayoutNotice(const QString& caption, const QString& text, std::uint8_t kind,
+                                    const QWidget* centreOn, const QStringList& captions, bool withCheckBox)
+{
+    for (QLabel* p : {fehlerbild, InfoBild, Fragebild})
+        p->hide();
+    if (kind == Information)
+        InfoBild->show();
+    else if (kind == Error)
+        fehlerbild->show();
+    else if (kind == Question)
+        Fragebild->show();
+
+    for (QLabel* label : Lines)
+        label->setText(QStringLiteral(" "));
+    setWindowTitle(caption);
+
+    const int n = fillLines(text);
+    const int pictureTop = n == 1 ? 16 : 24;
+    for (QLabel* p : {fehlerbild, InfoBild, Fragebild})
+        p->move(16, pictureTop);
+
+    int w = 0;
+    for (int i = 0; i < n; ++i)
+        w = std::max(w, Lines[i]->width());
+
+    const int width = w + TextMargin;
+    const int buttonTop = LineStep * n + 40;
+    OKKnopf->move(roundHalfEven((width - ButtonWidth) / 2.0), buttonTop);
+
+    const int height = buttonTop + (withCheckBox ? 60 : 40);
+    setFixedSize(width, height);
+    NichtNochMalCB->move(16, height - 26);
+    NichtNochMalCB->setVisible(withCheckBox);
+
+    NichtNochMalCB->setChecked(false);
+    OKKnopf->setText(captions.size() >= 1 ? captions[0] : QString::fromUtf8(DefaultButtonCaption));
+    NichtNochMalCB->setText(captions.size() >= 2 ? captions[1] : QString::fromUtf8(DefaultCheckBoxCaption));
+
+    placeWindow(centreOn);
+}
+
+// Gives each line of the text to the next label and returns the number of
+// lines shown (1 to 10). Each label is as wide as its text.
+int MessageDialog::fillLines(const QString& text)
+{
+    const QFontMetrics metrics(font());
+    int filled = 0;
+    const auto give = [&](const QString& line) {
+        QLabel* label = Lines[filled++];
+        label->setText(line);
+        label->resize(metrics.horizontalAdvance(line), std::max(16, metrics.height()));
+    };
+
+    QString line;
+    for (const QChar c : text) {
+        if (c != QLatin1Char('|')) {
+            line += c;
+            continue;
+        }
+        give(line.isEmpty() ? QStringLiteral(" ") : line);  // an empty line in the middle keeps its row
+        line.clear();
+        if (filled == MaxLines)
+            break;  // what follows the tenth line break is not shown
+    }
+    if (filled < MaxLines)
+        give(line);
+
+    for (int i = 0; i < MaxLines; ++i)
+        Lines[i]->setVisible(i < filled);  // unused lines would lie under the button and catch its clicks
+    return filled;
+}
+
+void MessageDialog::placeWindow(const QWidget* centreOn)
+{
+    const QSize size = frameGeometry().size();
+    if (!centreOn) {
+        const QRect screen = screenOf(nullptr)->geometry();
+        move(screen.x() + (screen.width() - size.width()) / 2, screen.y() + (screen.height() - size.height()) / 2);
+        return;
+    }
+    const QRect around = centreOn->frameGeometry();
+    int left = around.x() + roundHalfEven((around.width() - size.width()) / 2.0);
+    int top = around.y() + roundHalfEven((around.height() - size.height()) / 2.0);
+
+    // Keep the message on the screen of the window it belongs to.
+    const QRect screen = screenOf(centreOn)->geometry();
+    left = std::max(left, screen.x());
+    top = std::max(top, screen.y());
+    if (left + size.width() > screen.x() + screen.width())
+        left = screen.x() + screen.width() - size.width();
+    if (top + size.height() > screen.y() + screen.height())
+        top = screen.y() + screen.height() - size.height();
+    move(left, top);
+}
+
+void MessageDialog::OKKnopfClick()
+{
+    if (isVisible())
+        accept();
+}
+
+void MessageDialog::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        OKKnopfClick();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+}  // namespace zentavo::ui

@@ -1,0 +1,121 @@
+#pragma once
+// Printing the transaction overview: OverviewPrinter keeps a line position on the
+// printer page, converts millimetres to printer dots and breaks pages by
+// itself; PrintTransactions lays out the overview with it.
+
+#include <QFont>
+#include <QObject>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zentavo::ui {
+
+class MainWindow;
+
+class OverviewPrinter {
+public:
+    // Draws on printer's pages; the line position starts at 0.
+    explicit OverviewPrinter(QPrinter& printer);
+    // Ends a print job that is still running, so an error never leaves one open.
+    ~OverviewPrinter();
+    OverviewPrinter(const OverviewPrinter&) = delete;
+    OverviewPrinter& operator=(const OverviewPrinter&) = delete;
+
+    // Margins 20, 15, 15, 1 mm; starts the job; Arial 10 pt regular; reads the
+    // page size. False when the job cannot start (no printer, file not writable).
+    bool StartDocument();
+    void SetMargins(int left, int right, int top, int bottom);
+    void EndDocument();
+    void SetFontSize(int points);  // limited to 2 .. 128
+    void SetFontName(const QString& name);
+    void BoldOn();
+    void BoldOff();
+
+    // Moves to the next line and draws text (if any) on the line just left.
+    void NextLine(const QString& text = {});
+    // These draw on the current line, after a page check, and do not move it.
+    void WriteLeft(const QString& text);
+    void WriteRight(const QString& text);
+    void WriteCentred(const QString& text);
+    void WriteAt(int mm, const QString& text);       // starts mm right of the left margin
+    void WriteRightAt(int mm, const QString& text);  // ends mm right of the left margin
+    // A black line of pen width w dots across the page, with 1 mm above and below.
+    void Rule(int w);
+    // n >= 0: n millimetres down; n < 0: -n tenths of a millimetre.
+    void Feed(int n);
+    // The line position mm below the top margin, without a page check.
+    void SetLinePosition(int mm);
+
+    // round(r * mm / 25.4), r the printer's vertical resolution.
+    int MmToDots(double mm) const;
+    // 120 % of the font size, in dots.
+    int LineHeight() const;
+    int Resolution() const;
+
+    int LeftMargin = 20;    // millimetres
+    int RightMargin = 15;   // millimetres
+    int TopMargin = 15;     // millimetres
+    int BottomMargin = 1;   // millimetres
+    int Y = 0;              // the current line, printer dots from the top of the page
+    int PageWidth = 0;      // printer dots
+    int PageHeight = 0;     // printer dots
+    int Pages() const { return pages_; }
+
+private:
+    void newPage();
+    // The page check for a line: a line that would reach the bottom margin goes to the next page.
+    void checkLine();
+    void draw(int x, const QString& text);
+    int textWidth(const QString& text) const;
+    void applyFont();
+
+    QPrinter& printer_;
+    QPainter painter_;
+    QFont font_;
+    int pages_ = 0;
+};
+
+// Lays out the overview of the window's transaction list on the printer:
+// title, header line, headings, one entry per record in list order, the
+// closing balance. False when the print job could not start.
+bool PrintTransactions(MainWindow& window, QPrinter& printer);
+
+// The same overview into a PDF file (A4, the printable area the whole page),
+// replacing the file in one step; "-" writes to standard output. False when
+// it cannot be written.
+bool PrintTransactionsToPdf(MainWindow& window, const QString& path);
+
+// A terminal name broken into lines as a word-wrapping text box 270 pixels
+// wide shows it in the window font (Arial, 13 px): at blanks, and within a
+// word only when the word alone is wider than the box.
+QStringList WrapTerminalName(const QString& name);
+
+// "Buchungen drucken" of the main window, wired into its OnPrint hook when
+// created; owned by the window.
+class PrintCommand : public QObject {
+    Q_OBJECT
+public:
+    explicit PrintCommand(MainWindow& window);
+
+    // The print dialog: true when the user chose to print on printer.
+    // Tests put their answer here.
+    std::function<bool(QPrinter& printer, QWidget* parent)> PrintDialog;
+
+    void MenuDruckenClick();
+    // "Seitenansicht...": the same overview in Qt's print preview, from
+    // which the user may print it.
+    void MenuSeitenansichtClick();
+
+    // Shows the preview; tests put a function here that inspects it instead.
+    std::function<void(QPrintPreviewDialog& preview)> ShowPreview;
+
+private:
+    MainWindow& window_;
+};
+
+}  // namespace zentavo::ui
