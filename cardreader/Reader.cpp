@@ -1,3 +1,5 @@
+#include "cardreader/Reader.h"
+
 #include "cardreader/ReaderManager.h"
 
 #include "cardreader/Atr.h"

@@ -1,3 +1,5 @@
+#include "cardreader/ReaderStatusThread.h"
+
 #include "cardreader/ReaderManager.h"
 
 #include <pthread.h>

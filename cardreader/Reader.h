@@ -1,0 +1,93 @@
+#pragma once
+// One reader: the state of its card, the connection to it, and the exchange
+// of commands. Nothing here throws: failures are result codes, and every one
+// of them is also handed to the manager's ReportError with a context text.
+
+#include "cardreader/CardInfo.h"
+#include "cardreader/MemoryCardLibrary.h"
+#include "cardreader/PcscLibrary.h"
+#include "cardreader/ReaderRules.h"
+
+#include <atomic>
+#include <string>
+
+namespace zentavo {
+
+class ReaderManager;
+
+class Reader {
+public:
+    Reader(ReaderManager& owner, const std::string& name);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // 1..6, see CardStateCode. Never blocks, never touches CardState.
+    CardStateCode GetCardState();
+    // 0, the platform's or library's code, or 0x80100004 for a bad selector
+    // or an empty protocol set.
+    PcscResult Connect(ProtocolSet protocols, int shareMode);
+    // 0, 1 when not connected, 0x80100004 for a bad disposition, or the platform's code.
+    PcscResult Disconnect(int disposition);
+    // The card's response with SW1 SW2 at its end. 1 when not connected as a
+    // processor card (nothing is sent); otherwise the platform's code.
+    PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
+                           uint32_t& receiveLength);
+
+    // Card information: zeroes every field of CardInfo.
+    void ClearCardInfo();
+    // Fills CardInfo from the current connection: reader attributes, then the
+    // processor card's ATR and timing or the memory card's vendor attributes.
+    // Attributes that cannot be read stay 0 or empty; always 0.
+    PcscResult FillCardInfo();
+
+    // The vendor memory-card library for this reader: 0 loaded, otherwise the
+    // binding's code (2 none, 3 incomplete, 4 initialisation failed), and then
+    // MCardAvailable is false.
+    uint32_t LoadMCardLibrary();
+    // 0 when a library was released, 1 when none was loaded.
+    uint32_t UnloadMCardLibrary();
+
+    const std::string& Name() const { return name_; }
+    bool Selected() const { return selected_; }
+    bool Present() const { return present_; }
+    bool MCardAvailable() const { return mcardAvailable_; }
+    const std::string& MCardLibraryName() const { return mcardLibraryName_; }
+    void* MCardLibraryHandle() const { return mcardLibraryHandle_; }
+    int Index() const { return index_; }
+    uint8_t Protocol() const { return protocol_; }
+    SCARDHANDLE Handle() const { return handle_; }
+    uint8_t CardState() const { return cardState_; }
+    const CardInfo& cardInfo() const { return cardInfo_; }
+
+private:
+    friend class ReaderManager;
+    friend class ReaderList;
+    friend class ReaderStatusThread;
+
+    void report(const char* context, PcscResult code, bool withSender);
+    void leaveMarker(uintptr_t marker);
+    void releaseStaleHandle();
+    // After pcscd came back: the old context and card handle died with the
+    // old service; a new status context takes their place.
+    bool reestablishStatusContext();
+
+    ReaderManager& owner_;
+    MemoryCardLibrary mcard_;
+    bool selected_ = false;
+    std::atomic<uint8_t> cardState_{0};
+    std::string name_;
+    std::string mcardLibraryName_;
+    void* mcardLibraryHandle_ = nullptr;  // owned by mcard_
+    SCARDHANDLE handle_ = 0;
+    CardInfo cardInfo_;
+    bool present_ = true;
+    bool mcardAvailable_ = false;
+    int index_ = -1;
+    uint8_t protocol_ = protoNone;
+    SCARDCONTEXT statusContext_ = 0;
+    bool hasStatusContext_ = false;
+    SCARD_READERSTATE statusRecord_{};
+};
+
+}  // namespace zentavo

@@ -1,0 +1,121 @@
+#pragma once
+// The reader status thread: waits in pcscd's blocking status call for changes
+// of the cards in the readers it is told to watch.
+
+#include "cardreader/PcscLibrary.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zentavo {
+
+class ReaderManager;
+
+// Markers that our own connect and disconnect leave in a status entry, so the
+// status thread keeps quiet about changes this program caused itself.
+enum OwnConnectionMarker : uintptr_t {
+    markerNone = 0,
+    markerOwnDisconnect = 1,
+    markerOwnShared = 2,
+    markerOwnExclusive = 3,
+};
+
+// Notification kinds the status thread hands to the main thread.
+enum StatusNotification { notifyInUse = 0, notifyExclusive = 1, notifyFree = 2, notifyRemoved = 3, notifyMute = 4 };
+
+// Private window messages, posted for each change when a receiver is set.
+constexpr unsigned kMsgCardExclusive = 0x474;
+constexpr unsigned kMsgCardInUse = 0x475;
+constexpr unsigned kMsgCardFree = 0x476;
+constexpr unsigned kMsgCardRemoved = 0x477;
+constexpr unsigned kMsgCardMute = 0x478;
+
+// The worker that waits in pcscd's blocking status call, on a context of its
+// own, for changes on the readers it is told to watch. It records each card's
+// new state in the device and hands a notification to the main thread.
+//
+// Suspensions nest. Suspend() returns only once the thread is outside the
+// status wait and outside its processing, so the caller may then change the
+// reader-state array; a suspended thread makes no status call and delivers
+// no notification until every suspension has been resumed.
+class ReaderStatusThread {
+public:
+    // ok is false when the thread's own context could not be established.
+    ReaderStatusThread(ReaderManager& owner, bool& ok, bool createSuspended);
+    ~ReaderStatusThread();
+    ReaderStatusThread(const ReaderStatusThread&) = delete;
+    ReaderStatusThread& operator=(const ReaderStatusThread&) = delete;
+
+    void Suspend();
+    void Resume();
+    bool Suspended() const;
+    void CancelWait();  // ends a pending status wait at once
+    void RequestTerminate();
+    // A new context after the old one died with pcscd; only while suspended.
+    bool ReestablishContext();
+
+    // The reader-state array; change it only while the thread is suspended.
+    // Names point into the devices.
+    std::vector<SCARD_READERSTATE>& States() { return states_; }
+    size_t EntryCount() const { return states_.size(); }
+    // Resizes the array and its markers (all 0); only while suspended.
+    void ResetEntries(std::vector<SCARD_READERSTATE> states);
+    // The markers live beside the array: connect and disconnect store them on
+    // the main thread while the thread may be reading them.
+    void SetMarker(size_t index, uintptr_t marker);
+    uintptr_t Marker(size_t index) const;
+
+    // Receiver of the private window messages (message, device index); none by default.
+    std::function<void(unsigned message, int index)> NotificationWindow;
+
+    static constexpr DWORD kPauseMs = 10;
+    static constexpr DWORD kWaitTimeout = INFINITE;
+
+private:
+    struct Change {
+        int index;
+        unsigned message;
+        StatusNotification kind;
+    };
+
+    void Execute();
+    // Reads the finished wait's result into the devices; the notifications
+    // to deliver are returned, to be delivered outside the lock.
+    std::vector<Change> processEntries();
+    void Notify(int index, StatusNotification kind);
+    void deliver(int index, StatusNotification kind);  // on the main thread
+    bool mayRun() const;  // under lock_
+
+    // One notification handed to the main thread. The status thread waits for
+    // it to be done, or gives up when it is asked to end, so a main thread
+    // that destroys the manager instead of running the queue never hangs.
+    struct Handoff {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        bool abandoned = false;
+    };
+
+    ReaderManager& owner_;
+    SCARDCONTEXT context_ = 0;
+    bool hasContext_ = false;
+    std::vector<SCARD_READERSTATE> states_;
+    std::unique_ptr<std::atomic<uintptr_t>[]> markers_;
+
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    int suspensions_ = 0;
+    bool terminated_ = false;
+    bool inWait_ = false;
+    std::shared_ptr<Handoff> pending_;
+    // Cleared at destruction: a notification still queued then finds the thread gone.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    std::thread thread_;
+};
+
+}  // namespace zentavo
