@@ -40,25 +40,23 @@ struct History {
         TransactionList archive(',');
         int64_t balance = 0;
         const double start = MakeTimestamp(2001, 1, 1, 0, 0, 0);
-        std::vector<Transaction*> all;
         for (int i = 0; i < lines; ++i) {
-            auto* r = new Transaction;
+            Transaction r;
             const bool load = balance < 2000 || random() % 6 == 0;
             const int64_t amount = load ? 5000 + int64_t(random() % 20000) : 1 + int64_t(random() % (balance / 4));
             balance += load ? amount : -amount;
-            r->Kind = load ? KindLoad : KindDebit;
-            r->Timestamp = start + i / 24.0;  // whole hours stay exact
-            r->Amount = AmountFromCents(amount);
-            r->Balance = AmountFromCents(balance);
-            (load ? r->LoadTerminalId : r->DebitTerminalId) = load ? "1234567890123456" : "1234567890123456789";
-            archive.Append(r);
-            all.push_back(r);
+            r.Kind = load ? KindLoad : KindDebit;
+            r.Timestamp = start + i / 24.0;  // whole hours stay exact
+            r.Amount = AmountFromCents(amount);
+            r.Balance = AmountFromCents(balance);
+            (load ? r.LoadTerminalId : r.DebitTerminalId) = load ? "1234567890123456" : "1234567890123456789";
+            archive.append(r);
         }
-        if (!archive.SaveArchive(folder, kBase))
+        if (!archive.saveArchive(folder, kBase))
             std::abort();
 
-        for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            const Transaction& r = **it;
+        for (auto it = archive.end(); it != archive.begin();) {
+            const Transaction& r = *--it;
             LogEntry e;
             e.Valid = true;
             e.Operation = r.Kind == KindLoad ? "Laden" : "Abbuchen";
@@ -81,7 +79,7 @@ void BM_MergeCardWithArchive(benchmark::State& state)
     TransactionList list(',');
     for (auto _ : state) {
         MergeCardTransactions(list, history.loads, history.debits, true, history.folder, kBase);
-        benchmark::DoNotOptimize(list.Prev);
+        benchmark::DoNotOptimize(list.size());
     }
     state.counters["records"] = double(state.range(0));
 }
@@ -93,10 +91,10 @@ void BM_LoadArchive(benchmark::State& state)
     History history(int(state.range(0)));
     for (auto _ : state) {
         TransactionList list(',');
-        list.LoadArchive(history.folder, kBase);
-        benchmark::DoNotOptimize(list.Prev);
+        list.loadArchive(history.folder, kBase);
+        benchmark::DoNotOptimize(list.size());
         state.PauseTiming();  // freeing the records is not part of loading
-        list.Clear();
+        list.clear();
         state.ResumeTiming();
     }
 }
@@ -106,9 +104,9 @@ void BM_SaveArchive(benchmark::State& state)
 {
     History history(int(state.range(0)));
     TransactionList list(',');
-    list.LoadArchive(history.folder, kBase);
+    list.loadArchive(history.folder, kBase);
     for (auto _ : state)
-        benchmark::DoNotOptimize(list.SaveArchive(history.folder, kBase));
+        benchmark::DoNotOptimize(list.saveArchive(history.folder, kBase));
 }
 BENCHMARK(BM_SaveArchive)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -118,12 +116,12 @@ void BM_SortAndMarkGaps(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         TransactionList list(',');
-        list.LoadArchive(history.folder, kBase);
+        list.loadArchive(history.folder, kBase);
         state.ResumeTiming();
-        list.Sort();
-        list.MarkGaps();
+        list.sort();
+        list.markGaps();
         state.PauseTiming();
-        list.Clear();
+        list.clear();
         state.ResumeTiming();
     }
 }

@@ -19,18 +19,18 @@ namespace {
 void fillList(TransactionList& list, int n)
 {
     for (int i = 0; i < n; ++i) {
-        auto* r = new Transaction;
-        r->Kind = i % 5 == 0 ? KindLoad : KindDebit;
-        r->Operation = r->Kind == KindLoad ? "Laden" : "Abbuchen";
-        r->Timestamp = MakeTimestamp(2002 + i / 3000, 1 + i / 250 % 12, 1 + i % 28, i % 24, i % 60, i % 59);
-        r->Amount = 0.5 + (i * 37 % 4000) / 100.0;
-        r->Balance = (i * 91 % 20000) / 100.0;
-        r->DebitTerminalId = std::to_string(2800000000000000000ULL + unsigned(i % 40));
-        r->LoadTerminalId = std::to_string(7605010100000000ULL + unsigned(i % 7));
-        r->FromArchive = i < n - 18;
-        list.Append(r);
+        Transaction r;
+        r.Kind = i % 5 == 0 ? KindLoad : KindDebit;
+        r.Operation = r.Kind == KindLoad ? "Laden" : "Abbuchen";
+        r.Timestamp = MakeTimestamp(2002 + i / 3000, 1 + i / 250 % 12, 1 + i % 28, i % 24, i % 60, i % 59);
+        r.Amount = 0.5 + (i * 37 % 4000) / 100.0;
+        r.Balance = (i * 91 % 20000) / 100.0;
+        r.DebitTerminalId = std::to_string(2800000000000000000ULL + unsigned(i % 40));
+        r.LoadTerminalId = std::to_string(7605010100000000ULL + unsigned(i % 7));
+        r.FromArchive = i < n - 18;
+        list.append(r);
     }
-    list.MarkGaps();
+    list.markGaps();
 }
 
 QString name(const QString& terminal)

@@ -3,7 +3,6 @@
 #include "transactions/Text.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace zentavo {
 namespace {
@@ -14,14 +13,14 @@ void appendCardEntry(TransactionList& list, const LogEntry& entry, uint8_t kind,
 {
     if (!entry.Valid || (entry.Amount == 0 && entry.Balance == 0 && entry.Timestamp == 0))
         return;
-    auto record = std::make_unique<Transaction>(entry.Timestamp);
-    record->Kind = kind;
-    record->Operation = CutCharacters(entry.Operation);
-    record->Amount = entry.Amount;
-    record->Balance = entry.Balance;
-    (kind == KindLoad ? record->LoadTerminalId : record->DebitTerminalId) = CutCharacters(entry.TerminalId);
-    record->SortKey1 = TimestampKey(entry.Timestamp, list.DecimalSeparator) + suffix + std::to_string(rank);
-    list.Append(record.release());
+    Transaction record(entry.Timestamp);
+    record.Kind = kind;
+    record.Operation = CutCharacters(entry.Operation);
+    record.Amount = entry.Amount;
+    record.Balance = entry.Balance;
+    (kind == KindLoad ? record.LoadTerminalId : record.DebitTerminalId) = CutCharacters(entry.TerminalId);
+    record.SortKey = TimestampKey(entry.Timestamp, list.decimalSeparator()) + suffix + std::to_string(rank);
+    list.append(std::move(record));
 }
 
 }  // namespace
@@ -35,8 +34,8 @@ ArchiveResult MergeCardTransactions(TransactionList& list, std::span<const LoadE
                                     std::span<const DebitEntry> debits, bool useArchive,
                                     const std::string& folder, const std::string& baseName)
 {
-    list.Clear();
-    list.ForgetRejectedLines();
+    list.clear();
+    list.forgetRejectedLines();
     const int loadCount = int(std::min<size_t>(loads.size(), kLoadLogEntries));
     for (int i = 0; i < loadCount; ++i)
         appendCardEntry(list, loads[size_t(i)], KindLoad, 'a', kLoadLogEntries - (i + 1));
@@ -48,21 +47,21 @@ ArchiveResult MergeCardTransactions(TransactionList& list, std::span<const LoadE
     // card keeps to its own entries.
     ArchiveResult result;
     if (!useArchive || !IsArchiveBaseName(baseName)) {
-        list.ApplyCurrencyFlags();
-        list.Sort();
-        list.MarkGaps();
+        list.applyCurrencyFlags();
+        list.sort();
+        list.markGaps();
         return result;
     }
     result.path = ArchivePath(folder, baseName);
     {
         const FileLock lock(result.path);
-        result.read = list.LoadArchive(folder, baseName);
-        list.ApplyCurrencyFlags();  // archive lines carry no currency: they are the card's
-        list.Sort();
+        result.read = list.loadArchive(folder, baseName);
+        list.applyCurrencyFlags();  // archive lines carry no currency: they are the card's
+        list.sort();
         if (!result.readFailed())
-            result.write = list.SaveArchive(folder, baseName, true);
+            result.write = list.saveArchive(folder, baseName, true);
     }
-    list.MarkGaps();
+    list.markGaps();
     return result;
 }
 

@@ -103,9 +103,8 @@ std::string TransactionsCsv(const TransactionList& list, bool displayDM, const T
     std::string out = kByteOrderMark;
     out += "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft";
     out += kLineEnd;
-    // Walked by the links, so a caller's cursor on the list stays where it is.
-    for (const TListenElement* e = list.Next; e != &list; e = e->Next)
-        out += line(static_cast<const Transaction&>(*e), displayDM, names);
+    for (const Transaction& r : list)
+        out += line(r, displayDM, names);
     return out;
 }
 

@@ -1,3 +1,5 @@
+#include "transactions/Transaction.h"
+
 #include "transactions/TransactionList.h"
 
 #include "geldkarte/Amount.h"
@@ -304,7 +306,7 @@ bool Transaction::ParseArchiveLine(std::string_view line, char decimalSeparator)
     Balance = balance;
     LoadTerminalId = load ? CutCharacters(field[9]) : std::string();
     DebitTerminalId = load ? std::string() : CutCharacters(field[9]);
-    SortKey1 = TimestampKey(timestamp, decimalSeparator);
+    SortKey = TimestampKey(timestamp, decimalSeparator);
     Negative = !load;
     FromArchive = true;
     return true;

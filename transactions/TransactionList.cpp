@@ -1,10 +1,11 @@
 #include "transactions/TransactionList.h"
 
 #include "geldkarte/Amount.h"
-#include "transactions/RecordIndex.h"
 #include "transactions/Text.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -14,11 +15,6 @@ namespace {
 
 constexpr double kOneSecond = 1.0 / 86400;
 const char* const kGapOperation = "gelöschte Buchung(en)";
-
-Transaction* asRecord(TListenElement* e)
-{
-    return dynamic_cast<Transaction*>(e);
-}
 
 // Every amount has two decimals, so whole cents compare exactly where doubles
 // do not (57.80 - 1.20 is not the double 56.60). Amounts beyond any card's
@@ -41,16 +37,31 @@ int64_t balanceBefore(const Transaction& r)
     return r.Kind == KindLoad ? balance - amount : balance + amount;
 }
 
-Transaction* makeGap(double timestamp, int64_t balanceCents, int64_t amountCents, const Transaction& flagsFrom)
+Transaction makeGap(double timestamp, int64_t balanceCents, int64_t amountCents, const Transaction& flagsFrom)
 {
-    auto* gap = new Transaction(timestamp);
-    gap->Kind = KindGap;
-    gap->Operation = kGapOperation;
-    gap->Balance = AmountFromCents(balanceCents);
-    gap->Amount = AmountFromCents(amountCents);
-    gap->ShowInDM = flagsFrom.ShowInDM;
-    gap->StoredInDM = flagsFrom.StoredInDM;
+    Transaction gap(timestamp);
+    gap.Kind = KindGap;
+    gap.Operation = kGapOperation;
+    gap.Balance = AmountFromCents(balanceCents);
+    gap.Amount = AmountFromCents(amountCents);
+    gap.ShowInDM = flagsFrom.ShowInDM;
+    gap.StoredInDM = flagsFrom.StoredInDM;
     return gap;
+}
+
+uint64_t mix(uint64_t h, uint64_t v)
+{
+    return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+}
+
+// Equal doubles give equal bits, except that 0 and -0 are equal: fold them.
+uint64_t bitsOf(double v)
+{
+    if (v == 0)
+        v = 0;
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
 }
 
 // Splits a file into lines at CR LF, LF or CR.
@@ -91,88 +102,178 @@ std::string ArchivePath(const std::string& folder, const std::string& baseName)
     return path + baseName + ".txt";
 }
 
+uint64_t TransactionList::Index::hashOf(const Transaction& r)
+{
+    uint64_t h = bitsOf(r.Timestamp);
+    h = mix(h, bitsOf(r.Amount));
+    h = mix(h, bitsOf(r.Balance));
+    h = mix(h, r.Kind);
+    h = mix(h, std::hash<std::string_view>()(r.LoadTerminalId));
+    h = mix(h, std::hash<std::string_view>()(r.DebitTerminalId));
+    // splitmix64's last step: every bit of the fields reaches the bits that
+    // pick the slot.
+    h ^= h >> 30;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 27;
+    h *= 0x94d049bb133111ebULL;
+    return h ^ (h >> 31);
+}
+
+void TransactionList::Index::clear()
+{
+    slots_.clear();
+    used_ = 0;
+}
+
+void TransactionList::Index::reserve(size_t records)
+{
+    // At most half full: runs stay short.
+    size_t size = 16;
+    while (size < 2 * records)
+        size *= 2;
+    if (size <= slots_.size())
+        return;
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(size, Slot{});
+    for (const Slot& s : old) {
+        if (s.position == npos)
+            continue;
+        size_t at = size_t(s.hash) & (slots_.size() - 1);
+        while (slots_[at].position != npos)
+            at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = s;
+    }
+}
+
+void TransactionList::Index::grow()
+{
+    reserve(std::max<size_t>(used_ + 1, 2 * used_));
+}
+
+size_t TransactionList::Index::find(const std::vector<Transaction>& records, const Transaction& r, uint64_t hash) const
+{
+    if (slots_.empty())
+        return npos;
+    for (size_t at = size_t(hash) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+        const Slot& s = slots_[at];
+        if (s.position == npos)
+            return npos;
+        if (s.hash == hash && records[s.position].SameTransaction(r))
+            return s.position;
+    }
+}
+
+bool TransactionList::Index::insert(const std::vector<Transaction>& records, size_t i)
+{
+    if (2 * (used_ + 1) > slots_.size())
+        grow();
+    const uint64_t hash = hashOf(records[i]);
+    size_t at = size_t(hash) & (slots_.size() - 1);
+    for (; slots_[at].position != npos; at = (at + 1) & (slots_.size() - 1))
+        if (slots_[at].hash == hash && records[slots_[at].position].SameTransaction(records[i]))
+            return false;
+    slots_[at] = {hash, i};
+    ++used_;
+    return true;
+}
+
 TransactionList::TransactionList(char decimalSeparator)
-    : DecimalSeparator(decimalSeparator), index_(std::make_unique<RecordIndex>())
+    : decimalSeparator_(decimalSeparator)
 {
 }
 
-TransactionList::~TransactionList() = default;
-
-void TransactionList::InsertFirst(TListenElement* element)
+TransactionList::TransactionList(const TransactionList& other)
+    : records_(other.records_)
+    , showInDM_(other.showInDM_)
+    , storedInDM_(other.storedInDM_)
+    , decimalSeparator_(other.decimalSeparator_)
+    , rejectedFrom_(other.rejectedFrom_)
+    , rejectedLines_(other.rejectedLines_)
+    , loadedText_(other.loadedText_)
 {
-    if (!element)
-        return;
-    TListe::InsertFirst(element);
-    if (Transaction* r = asRecord(element))
-        index_->insert(r);
+    indexStale_ = true;
 }
 
-void TransactionList::Append(TListenElement* element)
+void TransactionList::reindex() const
 {
-    if (!element)
-        return;
-    TListe::Append(element);
-    if (Transaction* r = asRecord(element))
-        index_->insert(r);
+    indexStale_ = false;
+    index_.clear();
+    index_.reserve(records_.size());
+    for (size_t i = 0; i < records_.size(); ++i)
+        index_.insert(records_, i);
 }
 
-void TransactionList::Unlink(TListenElement* element)
+void TransactionList::append(Transaction record)
 {
-    if (!element)
-        return;
-    TListe::Unlink(element);
-    if (const Transaction* r = asRecord(element))
-        index_->erase(r);
+    records_.push_back(std::move(record));
+    if (!indexStale_)
+        index_.insert(records_, records_.size() - 1);
 }
 
-void TransactionList::Clear()
+void TransactionList::clear()
 {
-    index_->clear();
-    while (HasElements()) {
-        TListenElement* e = Next;
-        TListe::Unlink(e);  // with the cursor rules, past the emptied index
-        delete e;
+    index_.clear();
+    indexStale_ = false;
+    records_.clear();
+}
+
+void TransactionList::sort()
+{
+    // The positions are sorted, and each record then moves once: a record
+    // is large, a position small. std::string compares its bytes as unsigned
+    // char, and a prefix first.
+    std::vector<size_t> order(records_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](size_t a, size_t b) { return records_[a].SortKey < records_[b].SortKey; });
+    std::vector<Transaction> sorted;
+    sorted.reserve(records_.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(records_[i]));
+    records_ = std::move(sorted);
+    indexStale_ = true;  // made anew when it is next asked
+}
+
+void TransactionList::setShowInDM(bool dm)
+{
+    showInDM_ = dm;
+    for (Transaction& r : records_)
+        r.ShowInDM = dm;
+}
+
+void TransactionList::setStoredInDM(bool dm)
+{
+    storedInDM_ = dm;
+    for (Transaction& r : records_)
+        r.StoredInDM = dm;
+}
+
+void TransactionList::applyCurrencyFlags()
+{
+    for (Transaction& r : records_) {
+        r.ShowInDM = showInDM_;
+        r.StoredInDM = storedInDM_;
     }
 }
 
-void TransactionList::SetShowInDM(bool dm)
+bool TransactionList::contains(const Transaction& record) const
 {
-    ShowInDM = dm;
-    for (TListenElement* e = Next; e != this; e = e->Next)
-        static_cast<Transaction*>(e)->ShowInDM = dm;
+    if (indexStale_)
+        reindex();
+    return index_.find(records_, record, Index::hashOf(record)) != Index::npos;
 }
 
-void TransactionList::SetStoredInDM(bool dm)
-{
-    StoredInDM = dm;
-    for (TListenElement* e = Next; e != this; e = e->Next)
-        static_cast<Transaction*>(e)->StoredInDM = dm;
-}
-
-void TransactionList::ApplyCurrencyFlags()
-{
-    for (TListenElement* e = Next; e != this; e = e->Next) {
-        auto* r = static_cast<Transaction*>(e);
-        r->ShowInDM = ShowInDM;
-        r->StoredInDM = StoredInDM;
-    }
-}
-
-bool TransactionList::Contains(const Transaction& record) const
-{
-    return index_->contains(record);
-}
-
-void TransactionList::ForgetRejectedLines()
+void TransactionList::forgetRejectedLines()
 {
     rejectedFrom_.clear();
     rejectedLines_.clear();
     loadedText_.clear();
 }
 
-FileResult TransactionList::LoadArchive(const std::string& folder, const std::string& baseName)
+FileResult TransactionList::loadArchive(const std::string& folder, const std::string& baseName)
 {
-    ForgetRejectedLines();
+    forgetRejectedLines();
     if (!IsArchiveBaseName(baseName))
         return {FileError::Missing};
     const std::string path = ArchivePath(folder, baseName);
@@ -181,24 +282,26 @@ FileResult TransactionList::LoadArchive(const std::string& folder, const std::st
         return read;
 
     const std::vector<std::string_view> lines = splitLines(content);
-    index_->reserve(lines.size());
-    auto record = std::make_unique<Transaction>(0.0);
+    if (indexStale_)
+        reindex();
+    records_.reserve(records_.size() + lines.size());
+    index_.reserve(records_.size() + lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         std::string_view text = line;
         if (i == 0 && text.starts_with("\xEF\xBB\xBF"))
             text.remove_prefix(3);  // the byte order mark an editor may put in front
+        // Read straight into its place at the end of the list.
+        Transaction& record = records_.emplace_back(0.0);
         const bool parsed = text.size() <= kTextCapacity
-                                ? record->ParseArchiveLine(text, DecimalSeparator)
-                                : record->ParseArchiveLine(CutCharacters(text), DecimalSeparator);
-        if (parsed) {
-            // One look-up both asks Contains and indexes the new record.
-            if (index_->insertNew(record.get())) {
-                TListe::Append(record.release());
-                record = std::make_unique<Transaction>(0.0);
-            }
-            continue;  // a line already in the list is written back from the list
-        }
+                                ? record.ParseArchiveLine(text, decimalSeparator_)
+                                : record.ParseArchiveLine(CutCharacters(text), decimalSeparator_);
+        // One look-up both asks whether the list has it and indexes it; a
+        // line already in the list is written back from the list.
+        if (!parsed || !index_.insert(records_, records_.size() - 1))
+            records_.pop_back();
+        if (parsed)
+            continue;
         // Kept whole and unchanged: it may be damaged, or written by a later
         // version, and the user may still want it.
         if (!TrimBlanks(line).empty())
@@ -209,17 +312,16 @@ FileResult TransactionList::LoadArchive(const std::string& folder, const std::st
     return {};
 }
 
-FileResult TransactionList::SaveArchive(const std::string& folder, const std::string& baseName, bool onlyWhenChanged)
+FileResult TransactionList::saveArchive(const std::string& folder, const std::string& baseName, bool onlyWhenChanged)
 {
     if (!IsArchiveBaseName(baseName))
         return {FileError::Missing};
     const std::string path = ArchivePath(folder, baseName);
     std::string content;
-    for (TListenElement* e = Next; e != this; e = e->Next) {
-        const auto* r = static_cast<const Transaction*>(e);
-        if (r->Kind != KindLoad && r->Kind != KindDebit)
+    for (const Transaction& r : records_) {
+        if (r.Kind != KindLoad && r.Kind != KindDebit)
             continue;  // gap entries are the program's guess, not the card's data
-        content += r->FormatArchiveLine(DecimalSeparator);
+        content += r.FormatArchiveLine(decimalSeparator_);
         content += "\r\n";
     }
     if (path == rejectedFrom_) {
@@ -230,52 +332,66 @@ FileResult TransactionList::SaveArchive(const std::string& folder, const std::st
     }
     if (onlyWhenChanged && path == rejectedFrom_ && content == loadedText_)
         return {};
-    return replaceFile(path, content, BeforeArchiveReplaced);
+    return replaceFile(path, content, beforeArchiveReplaced);
 }
 
-void TransactionList::MarkGaps()
+void TransactionList::markGaps()
 {
-    if (!HasElements())
+    if (records_.empty())
         return;
+
+    // Gap entries are made in the order the chain breaks are found.
+    std::vector<Transaction> gaps;
 
     // Before the earliest record: a balance that did not start at zero means
     // older transactions are missing.
-    auto* first = static_cast<Transaction*>(Next);
-    if (first->Kind != KindLoad || toCents(first->Amount) != toCents(first->Balance)) {
-        const int64_t before = balanceBefore(*first);
-        Transaction* gap = makeGap(first->Timestamp - kOneSecond, before, before, *first);
-        gap->SortKey1 = TimestampKey(gap->Timestamp, DecimalSeparator);
-        InsertFirst(gap);
+    Transaction& first = records_.front();
+    if (first.Kind != KindLoad || toCents(first.Amount) != toCents(first.Balance)) {
+        const int64_t before = balanceBefore(first);
+        Transaction gap = makeGap(first.Timestamp - kOneSecond, before, before, first);
+        gap.SortKey = TimestampKey(gap.Timestamp, decimalSeparator_);
+        gaps.push_back(std::move(gap));
     } else {
-        first->Negative = false;
+        first.Negative = false;
     }
 
-    // Gap entries go to the front, so the walk below never meets them.
-    const Transaction* previous = first;
-    for (TListenElement* e = first->Next; e != this; e = e->Next) {
-        const auto* current = static_cast<const Transaction*>(e);
-        const int64_t expected = balanceBefore(*current);
-        const int64_t previousBalance = toCents(previous->Balance);
-        if (previousBalance != expected) {
-            Transaction* gap = makeGap(current->Timestamp - kOneSecond, expected,
-                                            std::abs(expected - previousBalance), *previous);
-            gap->SortKey1 = TimestampKey(gap->Timestamp, DecimalSeparator) + "x";
-            InsertFirst(gap);
-            if (previous->Kind != current->Kind)
-                break;  // later breaks in the chain stay unmarked
-        }
-        previous = current;
+    for (size_t i = 1; i < records_.size(); ++i) {
+        const Transaction& previous = records_[i - 1];
+        const Transaction& current = records_[i];
+        const int64_t expected = balanceBefore(current);
+        const int64_t previousBalance = toCents(previous.Balance);
+        if (previousBalance == expected)
+            continue;
+        Transaction gap =
+            makeGap(current.Timestamp - kOneSecond, expected, std::abs(expected - previousBalance), previous);
+        gap.SortKey = TimestampKey(gap.Timestamp, decimalSeparator_) + "x";
+        gaps.push_back(std::move(gap));
+        if (previous.Kind != current.Kind)
+            break;  // later breaks in the chain stay unmarked
     }
 
-    Sort();
+    // The records are in order: the gaps join them in one pass, each before
+    // the records of an equal key, and among themselves the last found first.
+    std::reverse(gaps.begin(), gaps.end());
+    std::stable_sort(gaps.begin(), gaps.end(),
+                     [](const Transaction& a, const Transaction& b) { return a.SortKey < b.SortKey; });
+    std::vector<Transaction> merged;
+    merged.reserve(records_.size() + gaps.size());
+    auto gap = gaps.begin();
+    for (Transaction& r : records_) {
+        for (; gap != gaps.end() && !(r.SortKey < gap->SortKey); ++gap)
+            merged.push_back(std::move(*gap));
+        merged.push_back(std::move(r));
+    }
+    std::move(gap, gaps.end(), std::back_inserter(merged));
+    records_ = std::move(merged);
+    indexStale_ = true;
 
     // The sign follows the direction of the balance, not the kind of record.
-    auto* head = static_cast<Transaction*>(Next);
-    head->Negative = head->Kind == KindLoad ? false : toCents(head->Amount) != toCents(head->Balance);
-    for (TListenElement* e = head->Next; e != this; e = e->Next) {
-        auto* r = static_cast<Transaction*>(e);
-        r->Negative = toCents(r->Balance) < toCents(static_cast<Transaction*>(e->Prev)->Balance);
-    }
+    Transaction& head = records_.front();
+    head.Negative = head.Kind == KindLoad ? false : toCents(head.Amount) != toCents(head.Balance);
+    for (size_t i = 1; i < records_.size(); ++i)
+        records_[i].Negative = toCents(records_[i].Balance) < toCents(records_[i - 1].Balance);
 }
 
 }  // namespace zentavo

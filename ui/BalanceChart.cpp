@@ -406,8 +406,7 @@ std::vector<ChartEntry> ChartEntries(const TransactionList& list, char decimalSe
                                      const std::function<QString(const QString&)>& terminalName)
 {
     std::vector<ChartEntry> out;
-    for (const TListenElement* e = list.Next; e != &list; e = e->Next) {
-        const auto& r = static_cast<const Transaction&>(*e);
+    for (const Transaction& r : list) {
         const TransactionRow row = MakeTransactionRow(r, decimalSeparator, terminalName);
         QStringList tip{row.caption};
         if (!row.subItems[0].isEmpty())
@@ -434,7 +433,7 @@ BalanceChart::BalanceChart(QWidget* parent)
 void BalanceChart::Fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName)
 {
     entries_ = ChartEntries(list, DecimalSeparator(), terminalName);
-    dm_ = list.ShowInDM;
+    dm_ = list.showInDM();
     filled_ = true;
     update();
 }

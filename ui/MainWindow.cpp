@@ -508,7 +508,7 @@ void MainWindow::ResetPages()
     StatusHint->clear();
     // After the rows that point into it: a read that breaks off must not let
     // the currency buttons or an export bring back the last card's list.
-    Transactions.Clear();
+    Transactions.clear();
     UpdateMenuState();
 }
 
@@ -519,7 +519,7 @@ void MainWindow::passDisplayCurrency()
         Card.SetDisplayDM();
     else
         Card.SetDisplayEUR();
-    Transactions.SetShowInDM(DisplayDM);
+    Transactions.setShowInDM(DisplayDM);
 }
 
 void MainWindow::FillCardDataPage()
@@ -540,9 +540,9 @@ void MainWindow::FillTransactionsPage()
     passDisplayCurrency();
     BuchungenSheet->SetTransactionColumns();
     // The hint belongs to the card shown: another card's rows end it.
-    StatusHint->setText(Transactions.IsEmpty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
+    StatusHint->setText(Transactions.empty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
                                                : QString());
-    if (!Transactions.IsEmpty()) {
+    if (!Transactions.empty()) {
         BuchungenSheet->Fill(Transactions, [this](const QString& nr) { return TerminalName(nr); });
     }
     VerlaufSheet->Fill(Transactions, [this](const QString& nr) { return TerminalName(nr); });
@@ -721,7 +721,7 @@ void MainWindow::ReadCard(Reader& device, int cardState)
                 Card.SetCardDM();
             else
                 Card.SetCardEUR();
-            Transactions.SetStoredInDM(CardCurrencyDM);
+            Transactions.setStoredInDM(CardCurrencyDM);
             DisplayDM = DMKnopf->isChecked();
             FillCardDataPage();
 

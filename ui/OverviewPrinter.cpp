@@ -349,8 +349,8 @@ bool PrintTransactions(MainWindow& window, QPrinter& printer)
     d.Rule(6);
 
     TransactionList& list = window.Transactions;
-    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext())
-        printEntry(d, window, *list.Current(), list.DecimalSeparator);
+    for (const Transaction& r : list)
+        printEntry(d, window, r, list.decimalSeparator());
 
     d.Rule(3);
     d.BoldOn();

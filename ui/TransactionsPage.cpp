@@ -233,8 +233,8 @@ void TransactionsPage::Fill(TransactionList& list, const std::function<QString(c
 {
     SetTransactionColumns();
     std::vector<TransactionRow> rows;
-    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext())
-        rows.push_back(MakeTransactionRow(*list.Current(), list.DecimalSeparator, terminalName));
+    for (const Transaction& r : list)
+        rows.push_back(MakeTransactionRow(r, list.decimalSeparator(), terminalName));
     Model->SetRows(std::move(rows));
     SortTransactions();
 }

@@ -56,20 +56,18 @@ void checkLine(std::string_view line)
     Transaction second(0.0);
     check(second.ParseArchiveLine(written, ','));
     check(second.FormatArchiveLine(',') == written);
-    check(second.FromArchive && second.SortKey1 == first.SortKey1);
+    check(second.FromArchive && second.SortKey == first.SortKey);
 }
 
 // Loads and rewrites the archive, returning what was written.
 std::string rewrite(size_t& records)
 {
     TransactionList list(',');
-    list.LoadArchive(folder(), kBase);
-    list.Sort();
-    check(list.SaveArchive(folder(), kBase).ok());
-    records = 0;
-    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext())
-        ++records;
-    list.MarkGaps();
+    list.loadArchive(folder(), kBase);
+    list.sort();
+    check(list.saveArchive(folder(), kBase).ok());
+    records = list.size();
+    list.markGaps();
     return readFile(zentavo::ArchivePath(folder(), kBase));
 }
 

@@ -30,14 +30,11 @@ int saveArchiveForever(const std::string& folder)
 {
     zentavo::TransactionList list(',');
     for (;;) {
-        list.Clear();
-        list.LoadArchive(folder, durability::kArchiveBase);
-        int count = 0;
-        for (list.MoveFirst(); list.HasCurrent(); list.MoveNext())
-            ++count;
-        list.Append(durability::numberedTransaction(count + 1).release());
-        list.Sort();
-        if (!list.SaveArchive(folder, durability::kArchiveBase))
+        list.clear();
+        list.loadArchive(folder, durability::kArchiveBase);
+        list.append(durability::numberedTransaction(int(list.size()) + 1));
+        list.sort();
+        if (!list.saveArchive(folder, durability::kArchiveBase))
             return 1;
     }
 }
@@ -63,7 +60,7 @@ int mergeOnce(const std::string& folder, int day, bool pause)
     card.load(1, {day, 1, 2003, 12, 0, 0}, 1000, 1000 * day);
     zentavo::TransactionList list(',');
     if (pause)
-        list.BeforeArchiveReplaced = [](const std::string&) { std::raise(SIGSTOP); };
+        list.beforeArchiveReplaced = [](const std::string&) { std::raise(SIGSTOP); };
     const zentavo::ArchiveResult result =
         zentavo::MergeCardTransactions(list, card.loads, card.debits, true, folder, durability::kArchiveBase);
     return result.readFailed() || result.writeFailed() ? 1 : 0;

@@ -22,18 +22,18 @@ std::string terminalName(int i, int version)
 
 }  // namespace
 
-std::unique_ptr<zentavo::Transaction> numberedTransaction(int i)
+zentavo::Transaction numberedTransaction(int i)
 {
     // A minute apart from the first of January 2003 on, in whole seconds as
     // the archive keeps them.
     const double day = zentavo::DatePart(2003, 1, 1) + i / 1440;
-    auto r = std::make_unique<zentavo::Transaction>(day + zentavo::TimePart(i % 1440 / 60, i % 60, 0));
-    r->Kind = i % 3 == 0 ? zentavo::KindLoad : zentavo::KindDebit;
-    r->Operation = r->Kind == zentavo::KindLoad ? "Laden" : "Abbuchen";
-    r->Amount = (i % 50) + 0.25;
-    r->Balance = (i % 200) + 0.5;
-    (r->Kind == zentavo::KindLoad ? r->LoadTerminalId : r->DebitTerminalId) = terminal(i);
-    r->SortKey1 = zentavo::TimestampKey(r->Timestamp, ',');
+    zentavo::Transaction r(day + zentavo::TimePart(i % 1440 / 60, i % 60, 0));
+    r.Kind = i % 3 == 0 ? zentavo::KindLoad : zentavo::KindDebit;
+    r.Operation = r.Kind == zentavo::KindLoad ? "Laden" : "Abbuchen";
+    r.Amount = (i % 50) + 0.25;
+    r.Balance = (i % 200) + 0.5;
+    (r.Kind == zentavo::KindLoad ? r.LoadTerminalId : r.DebitTerminalId) = terminal(i);
+    r.SortKey = zentavo::TimestampKey(r.Timestamp, ',');
     return r;
 }
 
@@ -41,7 +41,7 @@ std::string ArchiveText(int count)
 {
     std::string text;
     for (int i = 1; i <= count; ++i)
-        text += numberedTransaction(i)->FormatArchiveLine(',') + "\r\n";
+        text += numberedTransaction(i).FormatArchiveLine(',') + "\r\n";
     return text;
 }
 

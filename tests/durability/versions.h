@@ -15,7 +15,7 @@ inline const std::string kArchiveBase = "0012345678_76050101";
 
 // Transaction number i (from 1): loads and debits a minute apart, each on a
 // terminal of its own, so no two are the same transaction.
-std::unique_ptr<zentavo::Transaction> numberedTransaction(int i);
+zentavo::Transaction numberedTransaction(int i);
 
 // The archive file with transactions 1 to count, as the program writes it.
 std::string ArchiveText(int count);

@@ -193,7 +193,7 @@ TEST_P(ArchiveLineAccepted, TheLineFillsTheRecordAsAnArchivedTransaction)
     EXPECT_EQ(r.Balance, eur(c.balance));
     EXPECT_EQ(c.kind == KindLoad ? r.LoadTerminalId : r.DebitTerminalId, c.terminal);
     EXPECT_EQ(c.kind == KindLoad ? r.DebitTerminalId : r.LoadTerminalId, "");
-    EXPECT_EQ(r.SortKey1, TimestampKey(c.timestamp, c.separator)) << "archive records carry no suffix";
+    EXPECT_EQ(r.SortKey, TimestampKey(c.timestamp, c.separator)) << "archive records carry no suffix";
     EXPECT_EQ(r.Negative, c.kind == KindDebit);
     EXPECT_TRUE(r.FromArchive);
 }

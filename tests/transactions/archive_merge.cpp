@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -33,15 +35,14 @@ void writeFile(const std::string& path, const std::string& content)
 }
 
 // One row per record: what the transactions page would show of it.
-std::vector<std::string> shown(TransactionList& list)
+std::vector<std::string> shown(const TransactionList& list)
 {
     std::vector<std::string> rows;
-    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext()) {
-        const Transaction* r = list.Current();
-        std::string row = r->Operation + " " + r->AmountText(',') + " " + r->BalanceText(',') + " " +
-                          (r->Negative ? "-" : "+") + (r->FromArchive ? " archive" : "");
-        if (r->Kind != KindGap)
-            row += " " + r->FormatArchiveLine(',').substr(r->FormatArchiveLine(',').find(';') + 3, 19);
+    for (const Transaction& r : list) {
+        std::string row = r.Operation + " " + r.AmountText(',') + " " + r.BalanceText(',') + " " +
+                          (r.Negative ? "-" : "+") + (r.FromArchive ? " archive" : "");
+        if (r.Kind != KindGap)
+            row += " " + r.FormatArchiveLine(',').substr(r.FormatArchiveLine(',').find(';') + 3, 19);
         rows.push_back(row);
     }
     return rows;
@@ -115,8 +116,8 @@ TEST_F(ArchiveMerge, ATransactionThatLeftTheCardComesBackFromTheArchive)
 TEST_F(ArchiveMerge, ArchiveRecordsTakeTheCardsCurrentCurrency)
 {
     merge(exampleCard());
-    list.SetStoredInDM(true);
-    list.ShowInDM = false;
+    list.setStoredInDM(true);
+    list.setShowInDM(false);
     merge(CardLogs{});
     EXPECT_EQ(shown(list)[0], "Laden 25,56 EUR 25,56 EUR + archive 01;02;2001;12;30;00");
 }
@@ -167,7 +168,7 @@ TEST_F(ArchiveMerge, AByteOrderMarkInFrontOfTheFileIsNotPartOfTheFirstLine)
 TEST_F(ArchiveMerge, AnEmptyCardWithoutArchiveWritesAnEmptyFile)
 {
     merge(CardLogs{});
-    EXPECT_FALSE(list.HasElements());
+    EXPECT_TRUE(list.empty());
     ASSERT_TRUE(fs::exists(archive()));
     EXPECT_EQ(fs::file_size(archive()), 0u);
 }
@@ -190,9 +191,9 @@ TEST_F(ArchiveMerge, CardEntriesOfOneMomentFollowTheArchivesAndLoadsPrecedeDebit
     card.load(3, noon, 100, 9100, "333");
     merge(card);
     std::vector<std::string> terminals;
-    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext())
-        if (list.Current()->Kind != KindGap)
-            terminals.push_back(list.Current()->LoadTerminalId + list.Current()->DebitTerminalId);
+    for (const Transaction& r : list)
+        if (r.Kind != KindGap)
+            terminals.push_back(r.LoadTerminalId + r.DebitTerminalId);
     EXPECT_EQ(terminals, (std::vector<std::string>{"111", "333", "222"}));
 }
 
@@ -333,7 +334,7 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
     } else {
         MergeCardTransactions(list, card.loads, card.debits, true, folder, kBase);
         EXPECT_EQ(shown(list), rows);
-        EXPECT_FALSE(list.SaveArchive(folder, kBase));
+        EXPECT_FALSE(list.saveArchive(folder, kBase));
     }
     chmod(dir.path().c_str(), 0755);
 
@@ -384,7 +385,7 @@ TEST_F(ArchiveMerge, BeforeTheRenameTheOldFileIsWholeAndTheNewOneComplete)
     card.debit(2, {4, 2, 2001, 10, 0, 0}, 750, 3000);
 
     std::string seenArchive, seenTemporary;
-    list.BeforeArchiveReplaced = [&](const std::string& temp) {
+    list.beforeArchiveReplaced = [&](const std::string& temp) {
         seenArchive = archiveText();
         seenTemporary = testkit::readFile(temp);
     };
@@ -404,7 +405,7 @@ TEST_F(ArchiveMerge, AProcessKilledBetweenWritingAndRenamingLeavesTheOldFile)
     const pid_t child = fork();
     if (child == 0) {
         TransactionList childList(',');
-        childList.BeforeArchiveReplaced = [](const std::string&) { _exit(0); };  // dies right here
+        childList.beforeArchiveReplaced = [](const std::string&) { _exit(0); };  // dies right here
         MergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
         _exit(1);
     }
@@ -421,100 +422,92 @@ TEST_F(ArchiveMerge, AProcessKilledBetweenWritingAndRenamingLeavesTheOldFile)
     EXPECT_FALSE(fs::exists(archive() + ".tmp"));
 }
 
-// --- the index behind Contains ------------------------------------------------
+// --- the index behind contains ------------------------------------------------
 
-TEST(TransactionIndex, ContainsAnswersAsAScanWouldThroughAppendsAndRemovals)
+Transaction indexed(double amount, const char* terminal, const char* operation = "Laden")
 {
-    auto make = [](double amount, const char* terminal, const char* operation = "Laden") {
-        auto* r = new Transaction;
-        r->Timestamp = 36892.5;
-        r->Amount = amount;
-        r->Balance = 10;
-        r->LoadTerminalId = terminal;
-        r->Operation = operation;
-        return r;
-    };
-    TransactionList list;
-    Transaction* first = make(0.0, "1");
-    Transaction* twin = make(0.0, "1", "Ladefehler");
-    list.Append(first);
-    list.InsertFirst(twin);
-    list.Append(make(5, "2"));
-
-    const std::unique_ptr<Transaction> probe(make(-0.0, "1", "anything"));
-    EXPECT_TRUE(list.Contains(*probe)) << "-0 and 0 are the same amount; the operation does not count";
-    probe->LoadTerminalId = "12";
-    EXPECT_FALSE(list.Contains(*probe));
-    probe->LoadTerminalId = "1";
-    probe->Kind = KindDebit;
-    EXPECT_FALSE(list.Contains(*probe));
-    probe->Kind = KindLoad;
-
-    list.Delete(first);
-    EXPECT_TRUE(list.Contains(*probe)) << "its twin is still there";
-    list.Unlink(twin);
-    EXPECT_FALSE(list.Contains(*probe));
-    list.Append(twin);
-    list.Sort();
-    EXPECT_TRUE(list.Contains(*probe)) << "sorting keeps every record indexed";
-    list.Clear();
-    EXPECT_FALSE(list.Contains(*probe));
+    Transaction r(36892.5);
+    r.Amount = amount;
+    r.Balance = 10;
+    r.LoadTerminalId = terminal;
+    r.Operation = operation;
+    return r;
 }
 
-// Random appends, insertions and removals over a small pool of transactions,
-// so that twins are common; after each step Contains must agree with a scan.
+TEST(TransactionIndex, ContainsAnswersAsAScanWouldThroughAppendsSortsCopiesAndClear)
+{
+    TransactionList list;
+    list.append(indexed(5, "2"));
+    list.append(indexed(0.0, "1"));
+    list.append(indexed(0.0, "1", "Ladefehler"));  // the same transaction again
+
+    Transaction probe = indexed(-0.0, "1", "anything");
+    EXPECT_TRUE(list.contains(probe)) << "-0 and 0 are the same amount; the operation does not count";
+    probe.LoadTerminalId = "12";
+    EXPECT_FALSE(list.contains(probe));
+    probe.LoadTerminalId = "1";
+    probe.Kind = KindDebit;
+    EXPECT_FALSE(list.contains(probe));
+    probe.Kind = KindLoad;
+
+    list.sort();
+    EXPECT_TRUE(list.contains(probe)) << "sorting moves the records; every one stays found";
+    const TransactionList copy = list;
+    list.clear();
+    EXPECT_FALSE(list.contains(probe));
+    EXPECT_TRUE(copy.contains(probe)) << "a copy keeps an index of its own records";
+    EXPECT_TRUE(copy.contains(indexed(5, "2")));
+}
+
+// Random appends, sorts, gap marks and copies over a small pool of
+// transactions, so that twins are common; after each step contains must agree
+// with a scan.
 TEST(TransactionIndex, ContainsAgreesWithAScanThroughThousandsOfChanges)
 {
     std::mt19937 random(3750);
     auto make = [&] {
-        auto* r = new Transaction(36892.0 + double(random() % 7));
-        r->Kind = random() % 2 ? KindLoad : KindDebit;
-        r->Amount = eur(int64_t(random() % 3));
-        r->Balance = 10;
-        r->DebitTerminalId = random() % 2 ? "1234567890123456789" : "";
+        Transaction r(36892.0 + double(random() % 7));
+        r.Kind = random() % 2 ? KindLoad : KindDebit;
+        r.Amount = eur(int64_t(random() % 3));
+        r.Balance = eur(int64_t(random() % 3));
+        r.DebitTerminalId = random() % 2 ? "1234567890123456789" : "";
+        r.SortKey = TimestampKey(r.Timestamp, ',');
         return r;
     };
-    auto scan = [](TransactionList& list, const Transaction& probe) {
-        for (TListenElement* e = list.Next; e != &list; e = e->Next)
-            if (static_cast<Transaction*>(e)->SameTransaction(probe))
-                return true;
-        return false;
+    auto scan = [](const TransactionList& list, const Transaction& probe) {
+        return std::any_of(list.begin(), list.end(), [&](const Transaction& r) { return r.SameTransaction(probe); });
     };
-    TransactionList list;
-    std::vector<Transaction*> linked;
+    auto list = std::make_unique<TransactionList>();
     for (int step = 0; step < 5000; ++step) {
-        const unsigned op = random() % 10;
-        if (op < 3 || linked.empty()) {
-            linked.push_back(make());
-            list.Append(linked.back());
-        } else if (op < 5) {
-            linked.push_back(make());
-            list.InsertFirst(linked.back());
-        } else if (op < 9) {
-            const size_t i = random() % linked.size();
-            list.Delete(linked[i]);
-            linked.erase(linked.begin() + long(i));
-        } else {
-            list.Sort();
-        }
-        const std::unique_ptr<Transaction> probe(make());
-        ASSERT_EQ(list.Contains(*probe), scan(list, *probe)) << "after step " << step;
+        const unsigned op = random() % 20;
+        if (op < 14)
+            list->append(make());
+        else if (op < 16)
+            list->sort();
+        else if (op < 18)
+            list->markGaps();  // gap entries go in front of the records
+        else if (op < 19)
+            list = std::make_unique<TransactionList>(*list);
+        else
+            list->clear();
+        const Transaction probe = make();
+        ASSERT_EQ(list->contains(probe), scan(*list, probe)) << "after step " << step;
     }
 }
 
-TEST(TransactionIndex, ARecordChangedWhileInTheListIsStillForgottenWhenItGoes)
+// The list keeps copies: a record changed after it went in changes nothing
+// the list holds or finds.
+TEST(TransactionIndex, TheListKeepsACopyOfEveryRecord)
 {
     TransactionList list;
-    auto* r = new Transaction(36892.5);
-    r->Amount = eur(100);
-    list.Append(r);
-    r->Amount = eur(200);  // against the rule, but it must not leave a dangling entry
-    list.Delete(r);
-    auto probe = std::make_unique<Transaction>(36892.5);
-    probe->Amount = eur(100);
-    EXPECT_FALSE(list.Contains(*probe));
-    probe->Amount = eur(200);
-    EXPECT_FALSE(list.Contains(*probe));
+    Transaction r(36892.5);
+    r.Amount = eur(100);
+    list.append(r);
+    r.Amount = eur(200);
+    EXPECT_FALSE(list.contains(r));
+    r.Amount = eur(100);
+    EXPECT_TRUE(list.contains(r));
+    EXPECT_EQ(list[0].Amount, eur(100));
 }
 
 }  // namespace

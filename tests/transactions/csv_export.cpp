@@ -40,7 +40,7 @@ protected:
         CardLogs card;
         card.debit(1, {8, 1, 2003, 12, 31, 7}, 285, 4715, kKiosk);
         card.load(1, {10, 1, 2003, 9, 0, 0}, 2000, 10000, kBank);
-        list.SetStoredInDM(cardDM);
+        list.setStoredInDM(cardDM);
         MergeCardTransactions(list, card.loads, card.debits, true, dir.path(), kBase);
     }
 
@@ -83,7 +83,7 @@ TEST_F(CsvExport, PythonReadsOneRowPerRecordInEveryCurrency)
 {
     for (const CurrencyCase& c : kCurrencyCases) {
         SCOPED_TRACE(c.name);
-        list.Clear();
+        list.clear();
         merge(c.cardDM);
         const testcsv::Rows rows = parsed(csv(c.displayDM));
         ASSERT_EQ(rows.size(), 5u);
@@ -128,11 +128,11 @@ TEST_F(CsvExport, AnEmptyListGivesTheHeadLineAlone)
 
 TEST_F(CsvExport, AnOperationWithALineBreakStaysInItsField)
 {
-    auto* r = new Transaction(testcard::when({1, 2, 2001, 12, 30, 0}));
-    r->Operation = "Laden\r\nam Automaten";
-    r->Amount = r->Balance = testcard::eur(1000);
-    r->LoadTerminalId = kBank;
-    list.Append(r);
+    Transaction r(testcard::when({1, 2, 2001, 12, 30, 0}));
+    r.Operation = "Laden\r\nam Automaten";
+    r.Amount = r.Balance = testcard::eur(1000);
+    r.LoadTerminalId = kBank;
+    list.append(r);
     const testcsv::Rows rows = parsed(csv(false));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][0], "Laden\r\nam Automaten");
@@ -154,14 +154,14 @@ TEST_F(CsvExport, ACellASpreadsheetWouldRunAsAFormulaIsText)
         {"tab", "\tKiosk"},
         {"carriage return", "\rKiosk"},
     };
-    auto* r = new Transaction(testcard::when({1, 2, 2001, 12, 30, 0}));
-    r->Kind = KindDebit;
-    r->Operation = "Abbuchen";
-    r->Amount = testcard::eur(250);
-    r->Balance = testcard::eur(1000);
-    r->Negative = true;
-    r->DebitTerminalId = kKiosk;
-    list.Append(r);
+    Transaction r(testcard::when({1, 2, 2001, 12, 30, 0}));
+    r.Kind = KindDebit;
+    r.Operation = "Abbuchen";
+    r.Amount = testcard::eur(250);
+    r.Balance = testcard::eur(1000);
+    r.Negative = true;
+    r.DebitTerminalId = kKiosk;
+    list.append(r);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = c.cell;

@@ -23,32 +23,33 @@ struct Step {
     int64_t amount, balance;
 };
 
-void fill(TransactionList& list, const std::vector<Step>& steps)
+void fill(TransactionList& list, const std::vector<Step>& steps, bool inDM = false)
 {
     for (const Step& s : steps) {
-        auto* r = new Transaction;
-        r->Kind = s.kind == 'L' ? KindLoad : KindDebit;
-        r->Operation = s.kind == 'L' ? "Laden" : "Abbuchen";
-        r->Timestamp = when({1, 2, 2001, 12, 0, 0}) + s.second / 86400.0;
-        r->Amount = eur(s.amount);
-        r->Balance = eur(s.balance);
-        r->SortKey1 = TimestampKey(r->Timestamp, ',');
-        list.Append(r);
+        Transaction r;
+        r.Kind = s.kind == 'L' ? KindLoad : KindDebit;
+        r.Operation = s.kind == 'L' ? "Laden" : "Abbuchen";
+        r.Timestamp = when({1, 2, 2001, 12, 0, 0}) + s.second / 86400.0;
+        r.Amount = eur(s.amount);
+        r.Balance = eur(s.balance);
+        r.SortKey = TimestampKey(r.Timestamp, ',');
+        r.StoredInDM = r.ShowInDM = inDM;
+        list.append(r);
     }
 }
 
 // "G 30,00 30,00 +": kind, amount, balance, sign.
-std::vector<std::string> rows(TransactionList& list)
+std::vector<std::string> rows(const TransactionList& list)
 {
     std::vector<std::string> out;
-    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext()) {
-        const Transaction* r = list.Current();
-        const char kind = r->Kind == KindLoad ? 'L' : r->Kind == KindDebit ? 'D' : 'G';
-        std::string amount = r->AmountText(',');
-        std::string balance = r->BalanceText(',');
+    for (const Transaction& record : list) {
+        const Transaction& r = record;
+        const char kind = r.Kind == KindLoad ? 'L' : r.Kind == KindDebit ? 'D' : 'G';
+        std::string amount = r.AmountText(',');
+        std::string balance = r.BalanceText(',');
         amount.erase(amount.find(' '));
         balance.erase(balance.find(' '));
-        out.push_back(std::string(1, kind) + " " + amount + " " + balance + " " + (r->Negative ? "-" : "+"));
+        out.push_back(std::string(1, kind) + " " + amount + " " + balance + " " + (r.Negative ? "-" : "+"));
     }
     return out;
 }
@@ -94,7 +95,7 @@ TEST_P(GapMarks, GapEntriesAndSigns)
 {
     TransactionList list;
     fill(list, GetParam().steps);
-    list.MarkGaps();
+    list.markGaps();
     EXPECT_EQ(rows(list), GetParam().marked);
 }
 
@@ -115,29 +116,28 @@ TEST(GapMarksChain, ALongChainOfCentAmountsHasNoGap)
     }
     TransactionList list;
     fill(list, steps);
-    list.MarkGaps();
+    list.markGaps();
     size_t records = 0;
-    for (list.MoveFirst(); list.HasCurrent(); list.MoveNext(), ++records)
-        ASSERT_NE(list.Current()->Kind, KindGap) << "phantom gap before record " << records;
+    for (const Transaction& r : list) {
+        ASSERT_NE(r.Kind, KindGap) << "phantom gap before record " << records;
+        ++records;
+    }
     EXPECT_EQ(records, steps.size());
 }
 
 TEST(GapMarksEntry, AGapEntrySitsOneSecondBeforeTheRecordWithTheFlagsOfTheOneBefore)
 {
     TransactionList list;
-    fill(list, {{'L', 0, 5000, 5000}, {'L', 10, 1000, 7000}});
-    static_cast<Transaction*>(list.Next)->StoredInDM = true;
-    static_cast<Transaction*>(list.Next)->ShowInDM = true;
-    list.MarkGaps();
+    fill(list, {{'L', 0, 5000, 5000}}, true);  // the one before the gap, in DM
+    fill(list, {{'L', 10, 1000, 7000}});
+    list.markGaps();
 
-    list.MoveFirst();
-    list.MoveNext();
-    const Transaction* gap = list.Current();
+    const Transaction* gap = &list[1];
     ASSERT_EQ(gap->Kind, KindGap);
     EXPECT_EQ(gap->Operation, "gelöschte Buchung(en)");
     const double secondLoad = when({1, 2, 2001, 12, 0, 10});
     EXPECT_EQ(gap->Timestamp, secondLoad - 1.0 / 86400);
-    EXPECT_EQ(gap->SortKey1, TimestampKey(gap->Timestamp, ',') + "x");
+    EXPECT_EQ(gap->SortKey, TimestampKey(gap->Timestamp, ',') + "x");
     EXPECT_EQ(gap->LoadTerminalId + gap->DebitTerminalId, "");
     EXPECT_TRUE(gap->StoredInDM);
     EXPECT_TRUE(gap->ShowInDM);

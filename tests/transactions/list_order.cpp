@@ -1,11 +1,13 @@
-// The linked list: the cursor walk with removals, and the order Sort gives.
+// The order of the transaction list: a stable sort on the chronological key,
+// compared byte by byte, and the order records keep until it is sorted.
 
-#include "transactions/TListe.h"
+#include "transactions/TransactionList.h"
 
 #include "tests/testkit/testkit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,178 +15,98 @@
 namespace zentavo {
 namespace {
 
-struct Item : TListenElement {
-    Item(std::string name, std::string key1 = "", std::string key2 = "", std::string key3 = "",
-         std::string key4 = "", int* freed = nullptr)
-        : name(std::move(name)), freed(freed)
-    {
-        SortKey1 = std::move(key1);
-        SortKey2 = std::move(key2);
-        SortKey3 = std::move(key3);
-        SortKey4 = std::move(key4);
-    }
-    ~Item() override
-    {
-        if (freed)
-            ++*freed;
-    }
-    std::string name;
-    int* freed;
-};
-
-Item* item(TListenElement* e)
+// A record that carries its name in its operation and the given key.
+Transaction item(const std::string& name, const std::string& key = "")
 {
-    return static_cast<Item*>(e);
+    Transaction r(0.0);
+    r.Operation = name;
+    r.SortKey = key;
+    return r;
 }
 
-// Names front to back, checking both link directions on the way.
-std::string names(const TListe& list)
+std::string names(const TransactionList& list)
 {
     std::string out;
-    const TListenElement* prev = &list;
-    for (const TListenElement* e = list.Next; e != &list; e = e->Next) {
-        EXPECT_EQ(e->Prev, prev) << "broken back link before " << static_cast<const Item*>(e)->name;
-        out += (out.empty() ? "" : " ") + static_cast<const Item*>(e)->name;
-        prev = e;
-    }
-    EXPECT_EQ(list.Prev, prev);
+    for (const Transaction& r : list)
+        out += (out.empty() ? "" : " ") + r.Operation;
     return out;
 }
 
-void fill(TListe& list, const std::vector<std::string>& items)
-{
-    for (const auto& n : items)
-        list.Append(new Item(n, n));
-}
+// --- the order before sorting --------------------------------------------------
 
-// --- the walk ----------------------------------------------------------------
-
-struct WalkCase {
+struct AppendCase {
     const char* name;
     std::vector<std::string> items;
-    std::string removed;  // names removed when the walk reaches them
-    std::string visited;  // every element the walk visits, in order
-    std::string left;
+    std::string order;
 };
 
-const WalkCase kWalkCases[] = {
-    {"removing every element visits each once", {"a", "b", "c"}, "a b c", "a b c", ""},
-    {"removing the first element continues with the second", {"a", "b", "c"}, "a", "a b c", "b c"},
-    {"removing the last element ends the walk", {"a", "b", "c"}, "c", "a b c", "a b"},
-    {"removing a middle element continues after it", {"a", "b", "c", "d"}, "b c", "a b c d", "a d"},
+const AppendCase kAppendCases[] = {
+    {"an empty list holds nothing", {}, ""},
+    {"one record", {"a"}, "a"},
+    {"records stay in the order they came", {"c", "a", "b"}, "c a b"},
+    {"the same transaction twice is held twice", {"a", "a"}, "a a"},
 };
 
-class ListWalk : public testing::TestWithParam<WalkCase> {};
+class ListAppend : public testing::TestWithParam<AppendCase> {};
 
-TEST_P(ListWalk, RemovingTheCurrentElementDuringAWalkVisitsEveryElementOnce)
+TEST_P(ListAppend, RecordsKeepTheOrderTheyCameInUntilSorted)
 {
-    const WalkCase& c = GetParam();
-    for (const bool viaDelete : {true, false}) {
-        SCOPED_TRACE(viaDelete ? "Delete" : "Unlink");
-        TListe list;
-        fill(list, c.items);
-        std::string visited;
-        for (list.MoveFirst(); list.HasCurrent(); list.MoveNext()) {
-            Item* current = item(list.Current());
-            visited += (visited.empty() ? "" : " ") + current->name;
-            if ((" " + c.removed + " ").find(" " + current->name + " ") == std::string::npos)
-                continue;
-            if (viaDelete) {
-                list.Delete(current);
-            } else {
-                list.Unlink(current);
-                EXPECT_EQ(current->Next, current);
-                EXPECT_EQ(current->Prev, current);
-                delete current;
-            }
-        }
-        EXPECT_EQ(visited, c.visited);
-        EXPECT_EQ(names(list), c.left);
-    }
+    const AppendCase& c = GetParam();
+    TransactionList list;
+    for (const auto& n : c.items)
+        list.append(item(n));
+    EXPECT_EQ(names(list), c.order);
+    EXPECT_EQ(list.size(), c.items.size());
+    EXPECT_EQ(list.empty(), c.items.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListWalk, testing::ValuesIn(kWalkCases), testkit::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Cases, ListAppend, testing::ValuesIn(kAppendCases), testkit::CaseName{});
 
-TEST(ListWalkSteps, UnlinkingTheFirstElementPutsTheCursorOnTheHead)
+TEST(ListContents, ClearEmptiesTheListForTheNextCard)
 {
-    TListe list;
-    fill(list, {"a", "b"});
-    list.MoveFirst();
-    TListenElement* a = list.Current();
-    list.Unlink(a);
-    EXPECT_FALSE(list.HasCurrent());
-    EXPECT_EQ(item(list.MoveNext())->name, "b");
-    EXPECT_EQ(list.MoveNext(), nullptr);
-    delete a;
+    TransactionList list;
+    list.append(item("a", "1"));
+    list.append(item("b", "2"));
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(list.contains(item("a", "1")));
+    list.append(item("c", "3"));
+    EXPECT_EQ(names(list), "c");
 }
 
-TEST(ListWalkSteps, InsertingMovesNoCursorAndNullElementsAreIgnored)
+TEST(ListContents, ACopyIsAListOfItsOwn)
 {
-    TListe list;
-    fill(list, {"b"});
-    list.MoveFirst();
-    list.InsertFirst(new Item("a"));
-    list.Append(new Item("c"));
-    list.InsertFirst(nullptr);
-    list.Append(nullptr);
-    list.Unlink(nullptr);
-    list.Delete(nullptr);
-    EXPECT_EQ(item(list.Current())->name, "b");
-    EXPECT_EQ(names(list), "a b c");
-}
-
-TEST(ListWalkSteps, ClearAndTheDestructorFreeEveryElement)
-{
-    int freed = 0;
-    {
-        TListe list;
-        for (int i = 0; i < 3; ++i)
-            list.Append(new Item("x", "", "", "", "", &freed));
-        list.Clear();
-        EXPECT_EQ(freed, 3);
-        EXPECT_FALSE(list.HasElements());
-        EXPECT_FALSE(list.HasCurrent());
-        for (int i = 0; i < 2; ++i)
-            list.Append(new Item("x", "", "", "", "", &freed));
-    }
-    EXPECT_EQ(freed, 5);
-}
-
-TEST(ListWalkSteps, IsEmptyMovesTheSortCursorButNeverTheCursor)
-{
-    TListe list;
-    EXPECT_TRUE(list.IsEmpty());
-    fill(list, {"a", "b"});
-    list.MoveFirst();
-    list.MoveNext();
-    EXPECT_FALSE(list.IsEmpty());
-    EXPECT_EQ(item(list.SortCursor)->name, "a");
-    EXPECT_EQ(item(list.Current())->name, "b");
+    TransactionList list;
+    list.append(item("a", "2"));
+    TransactionList copy = list;
+    list.append(item("b", "1"));
+    copy.sort();
+    EXPECT_EQ(names(copy), "a");
+    EXPECT_EQ(names(list), "a b");
 }
 
 // --- the order ---------------------------------------------------------------
 
 struct SortCase {
     const char* name;
-    // each item: name, then keys 1..4
-    std::vector<std::vector<std::string>> items;
+    // each item: name, key
+    std::vector<std::pair<std::string, std::string>> items;
     std::string order;
 };
 
 const SortCase kSortCases[] = {
     {"an empty list stays empty", {}, ""},
     {"one element stays", {{"a", "z"}}, "a"},
-    {"equal keys keep their insertion order",
-     {{"a", "k", "k"}, {"b", "k", "k"}, {"c", "j"}, {"d", "k", "k"}}, "c a b d"},
+    {"equal keys keep their insertion order", {{"a", "k"}, {"b", "k"}, {"c", "j"}, {"d", "k"}}, "c a b d"},
     {"keys compare byte-wise so 10 comes before 9", {{"nine", "9"}, {"ten", "10"}}, "ten nine"},
     {"a key comes before its extensions",
      {{"b0", "36892,500000b0"}, {"a1", "36892,500000a1"}, {"plain", "36892,500000"}}, "plain a1 b0"},
     {"suffix numbers compare as text so 10 to 14 sit between 1 and 2",
      {{"b2", "Tb2"}, {"b14", "Tb14"}, {"b1", "Tb1"}, {"b10", "Tb10"}}, "b1 b10 b14 b2"},
     {"bytes compare unsigned so umlauts come after ASCII", {{"umlaut", "\xC3\xA4"}, {"z", "z"}}, "z umlaut"},
-    {"later keys decide only between equal earlier keys",
-     {{"a", "1", "b", "", "x"}, {"b", "1", "a", "z"}, {"c", "1", "a", "", "z"}, {"d", "0", "z"}}, "d c b a"},
-    {"the fourth key breaks the last tie", {{"a", "1", "1", "1", "2"}, {"b", "1", "1", "1", "1"}}, "b a"},
+    {"only the key decides, whatever else differs",
+     {{"a", "1"}, {"b", "1"}, {"c", "0"}, {"d", "1"}}, "c a b d"},
+    {"an empty key comes first", {{"a", "1"}, {"b", ""}}, "b a"},
 };
 
 class ListSort : public testing::TestWithParam<SortCase> {};
@@ -192,44 +114,31 @@ class ListSort : public testing::TestWithParam<SortCase> {};
 TEST_P(ListSort, SortGivesTheByteWiseStableOrder)
 {
     const SortCase& c = GetParam();
-    TListe list;
-    for (const auto& it : c.items) {
-        auto key = [&](size_t i) { return i < it.size() ? it[i] : std::string(); };
-        list.Append(new Item(it[0], key(1), key(2), key(3), key(4)));
-    }
-    list.Sort();
+    TransactionList list;
+    for (const auto& [name, key] : c.items)
+        list.append(item(name, key));
+    list.sort();
     EXPECT_EQ(names(list), c.order);
-    EXPECT_EQ(list.SortCursor, &list);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListSort, testing::ValuesIn(kSortCases), testkit::CaseName{});
 
-TEST(ListSortCursor, TheCursorStaysOnItsElementThroughSort)
+TEST(ListSortAgain, SortingASortedListChangesNothing)
 {
-    TListe list;
-    fill(list, {"d", "b", "a", "c"});
-    list.MoveFirst();
-    list.MoveNext();  // on "b"
-    list.Sort();
-    EXPECT_EQ(item(list.Current())->name, "b");
-    EXPECT_EQ(item(list.MoveNext())->name, "c");
-
-    while (list.HasCurrent())
-        list.MoveNext();
-    list.Sort();
-    EXPECT_FALSE(list.HasCurrent()) << "a walk past the end stays past the end";
-
-    TListe single;
-    fill(single, {"only"});
-    single.MoveFirst();
-    single.Sort();
-    EXPECT_EQ(item(single.Current())->name, "only");
+    TransactionList list;
+    for (const char* n : {"d", "b", "a", "c", "b"})
+        list.append(item(std::string(n) + "1", n));
+    list.sort();
+    const std::string once = names(list);
+    list.sort();
+    EXPECT_EQ(names(list), once);
+    EXPECT_EQ(once, "a1 b1 b1 c1 d1");
 }
 
 // The order is defined by picking, again and again, the first element whose
-// keys are smallest. Many ties and shared prefixes make any instability or a
+// key is smallest. Many ties and shared prefixes make any instability or a
 // signed byte comparison show.
-TEST(ListSortCursor, MatchesRepeatedlyPickingTheFirstSmallestElement)
+TEST(ListSortAgain, MatchesRepeatedlyPickingTheFirstSmallestElement)
 {
     std::mt19937 random(20010201);
     const std::string alphabet = std::string("019a") + char(0xE4) + char(0x7F);
@@ -240,37 +149,28 @@ TEST(ListSortCursor, MatchesRepeatedlyPickingTheFirstSmallestElement)
         return k;
     };
     for (int round = 0; round < 20; ++round) {
-        std::vector<Item*> reference;
-        TListe list;
+        std::vector<std::pair<std::string, std::string>> reference;
+        TransactionList list;
         for (int i = 0; i < 200; ++i) {
-            auto* e = new Item(std::to_string(i), randomKey(), randomKey(), randomKey(), randomKey());
-            reference.push_back(e);
-            list.Append(e);
+            reference.emplace_back(std::to_string(i), randomKey());
+            list.append(item(reference.back().first, reference.back().second));
         }
         std::string expected;
         while (!reference.empty()) {
             size_t best = 0;
             for (size_t i = 1; i < reference.size(); ++i) {
-                const Item* a = reference[i];
-                const Item* b = reference[best];
-                const std::string ka[] = {a->SortKey1, a->SortKey2, a->SortKey3, a->SortKey4};
-                const std::string kb[] = {b->SortKey1, b->SortKey2, b->SortKey3, b->SortKey4};
-                for (int k = 0; k < 4; ++k) {
-                    if (ka[k] == kb[k])
-                        continue;
-                    // memcmp semantics spelled out: unsigned bytes, prefix first
-                    const bool smaller = std::lexicographical_compare(
-                        ka[k].begin(), ka[k].end(), kb[k].begin(), kb[k].end(),
-                        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
-                    if (smaller)
-                        best = i;
-                    break;
-                }
+                const std::string& a = reference[i].second;
+                const std::string& b = reference[best].second;
+                // memcmp semantics spelled out: unsigned bytes, prefix first
+                if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+                        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+                    }))
+                    best = i;
             }
-            expected += (expected.empty() ? "" : " ") + reference[best]->name;
+            expected += (expected.empty() ? "" : " ") + reference[best].first;
             reference.erase(reference.begin() + long(best));
         }
-        list.Sort();
+        list.sort();
         ASSERT_EQ(names(list), expected) << "round " << round;
     }
 }

@@ -30,19 +30,19 @@ std::string rgb(const QColor& c)
 void fillList(TransactionList& list)
 {
     auto add = [&](int day, uint8_t kind, double amount, double balance) {
-        auto* r = new Transaction(MakeTimestamp(2003, 3, day, 10, 0, 0));
-        r->Kind = kind;
-        r->Operation = kind == KindLoad ? "Laden" : "Abbuchen";
-        r->Amount = amount;
-        r->Balance = balance;
-        (kind == KindLoad ? r->LoadTerminalId : r->DebitTerminalId) = "2800000004711023001";
-        r->SortKey1 = TimestampKey(r->Timestamp, ',');
-        list.Append(r);
+        Transaction r(MakeTimestamp(2003, 3, day, 10, 0, 0));
+        r.Kind = kind;
+        r.Operation = kind == KindLoad ? "Laden" : "Abbuchen";
+        r.Amount = amount;
+        r.Balance = balance;
+        (kind == KindLoad ? r.LoadTerminalId : r.DebitTerminalId) = "2800000004711023001";
+        r.SortKey = TimestampKey(r.Timestamp, ',');
+        list.append(r);
     };
     add(3, KindLoad, 50, 50);
     add(10, KindDebit, 10, 40);
     add(17, KindDebit, 5, 20);
-    list.MarkGaps();
+    list.markGaps();
 }
 
 // The pixel of the area that stands out most from the background: a glyph

@@ -289,7 +289,7 @@ TEST_F(Print, AnEmptyListPrintsTitleHeaderHeadingsAndBalance)
     profile.close();
     writeSettings("[FORM]\r\ndm = 0\r\narchiv = 0\r\n");
     readCard(dir.file("ohne-buchungen.card"));
-    ASSERT_TRUE(window->Transactions.IsEmpty());
+    ASSERT_TRUE(window->Transactions.empty());
     const auto words = print();
 
     ASSERT_EQ(pages(words), 1);
