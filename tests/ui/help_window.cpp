@@ -4,6 +4,7 @@
 #include "modal_helpers.h"
 
 #include "ui/ApplicationTitle.h"
+#include "ui/CommandLine.h"
 #include "ui/HelpWindow.h"
 #include "ui/Installation.h"
 
@@ -115,16 +116,26 @@ struct TopicCase {
 const TopicCase topics[] = {
     {"the card data page", "Die Seite „Kartendaten“"},
     {"the transactions page", "Die Seite „Buchungen“"},
+    {"the balance chart", "Die Seite „Verlauf“"},
+    {"the chart's gap marker", "eine blaue Raute (◆)"},
     {"the system page", "Die Seite „System“"},
     {"the currency buttons", "Währungsknöpfe"},
     {"the archive", "Archiv benutzen"},
     {"the missing-transaction marks", "gelöschte Buchung(en)"},
     {"terminal names", "Terminalname für selektierten Eintrag setzen"},
     {"export", "In Datei exportieren"},
+    {"CSV export", "Buchungen als CSV exportieren..."},
+    {"the CSV columns", "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft"},
     {"copy", "Alle Daten kopieren"},
     {"print", "Buchungen drucken"},
-    {"export from the command line", "zentavo --export DATEI [--timeout S]"},
-    {"a PDF from the command line", "zentavo --print-pdf DATEI"},
+    {"print preview", "Datei → Seitenansicht..."},
+    {"quit", "Datei → Beenden (Strg+Q)"},
+    {"read the card again", "Optionen → Karte neu lesen (F5)"},
+    {"export from the command line", "zentavo --export DATEI [--timeout SEKUNDEN]"},
+    {"CSV from the command line", "zentavo --export-csv DATEI [--timeout SEKUNDEN]"},
+    {"a PDF from the command line", "zentavo --print-pdf DATEI [--timeout SEKUNDEN]"},
+    {"exit codes", "Rückgabewerte der Befehlszeile"},
+    {"files that cannot be read whole", "die Befehlszeile endet mit dem Rückgabewert 7"},
     {"the command line overview", "zentavo --help"},
     {"the version", "zentavo --version"},
     {"where files are kept", "~/.local/share/zentavo/"},
@@ -150,6 +161,45 @@ TEST_F(HelpFile, CoversEveryTopicInGerman)
         const QString anchor = it.next().captured(1);
         EXPECT_TRUE(html.contains(QStringLiteral("name=\"%1\"").arg(anchor))) << anchor.toStdString();
     }
+}
+
+// What zentavo --help lists, the help file explains: each option by its name,
+// each exit code as a row of its table.
+TEST_F(HelpFile, NamesEveryOptionAndExitCodeOfHelp)
+{
+    QTextBrowser browser;
+    browser.setSource(QUrl::fromLocalFile(kSource), QTextDocument::HtmlResource);
+    const QString text = browser.toPlainText();
+    QFile file(kSource);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    const qsizetype codesFrom = html.indexOf(QStringLiteral("name=\"rueckgabewerte\""));
+    ASSERT_GE(codesFrom, 0) << "the help file has no section of exit codes";
+    const QString codesSection = html.mid(codesFrom, html.indexOf(QStringLiteral("<h2>"), codesFrom) - codesFrom);
+
+    // Option lines begin with at most six blanks and the option; the names end
+    // where two blanks begin the description.
+    const QRegularExpression optionLine(QStringLiteral("^ {1,6}(-.*?)(  |$)"));
+    const QRegularExpression optionName(QStringLiteral("-{1,2}[a-z][a-z-]*"));
+    const QRegularExpression codeLine(QStringLiteral("^  ([0-9]+)  \\S"));
+    int options = 0, codes = 0;
+    for (const QString& line : HelpText().split('\n')) {
+        if (const auto m = optionLine.match(line); m.hasMatch()) {
+            for (auto it = optionName.globalMatch(m.captured(1)); it.hasNext();) {
+                const QString name = it.next().captured(0);
+                ++options;
+                const QRegularExpression word(QStringLiteral("(^|[^-\\w])%1([^-\\w]|$)")
+                                                  .arg(QRegularExpression::escape(name)));
+                EXPECT_TRUE(text.contains(word)) << name.toStdString();
+            }
+        } else if (const auto c = codeLine.match(line); c.hasMatch()) {
+            ++codes;
+            EXPECT_TRUE(codesSection.contains(QStringLiteral("<tr><td>%1</td>").arg(c.captured(1))))
+                << "exit code " << c.captured(1).toStdString();
+        }
+    }
+    EXPECT_GE(options, 7) << "--export, --export-csv, --print-pdf, --timeout, -h, --help, --version";
+    EXPECT_GE(codes, 8) << "0 to 7";
 }
 
 TEST_F(HelpFile, HelpWindowShowsTheFileUnderItsTitleAndIsReused)
