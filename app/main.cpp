@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv)
 {
-    return zentavo::ui::RunProgram(argc, argv);
+    return zentavo::ui::runProgram(argc, argv);
 }

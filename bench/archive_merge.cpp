@@ -39,17 +39,17 @@ struct History {
         std::mt19937 random{uint32_t(lines)};
         TransactionList archive(',');
         int64_t balance = 0;
-        const double start = MakeTimestamp(2001, 1, 1, 0, 0, 0);
+        const double start = makeTimestamp(2001, 1, 1, 0, 0, 0);
         for (int i = 0; i < lines; ++i) {
             Transaction r;
             const bool load = balance < 2000 || random() % 6 == 0;
             const int64_t amount = load ? 5000 + int64_t(random() % 20000) : 1 + int64_t(random() % (balance / 4));
             balance += load ? amount : -amount;
-            r.Kind = load ? KindLoad : KindDebit;
-            r.Timestamp = start + i / 24.0;  // whole hours stay exact
-            r.Amount = AmountFromCents(amount);
-            r.Balance = AmountFromCents(balance);
-            (load ? r.LoadTerminalId : r.DebitTerminalId) = load ? "1234567890123456" : "1234567890123456789";
+            r.kind = load ? kindLoad : kindDebit;
+            r.timestamp = start + i / 24.0;  // whole hours stay exact
+            r.amount = AmountFromCents(amount);
+            r.balance = AmountFromCents(balance);
+            (load ? r.loadTerminalId : r.debitTerminalId) = load ? "1234567890123456" : "1234567890123456789";
             archive.append(r);
         }
         if (!archive.saveArchive(folder, kBase))
@@ -58,15 +58,15 @@ struct History {
         for (auto it = archive.end(); it != archive.begin();) {
             const Transaction& r = *--it;
             LogEntry e;
-            e.Valid = true;
-            e.Operation = r.Kind == KindLoad ? "Laden" : "Abbuchen";
-            e.Amount = r.Amount;
-            e.Balance = r.Balance;
-            e.Timestamp = r.Timestamp;
-            e.TerminalId = r.LoadTerminalId + r.DebitTerminalId;
-            if (r.Kind == KindLoad && loads.size() < kLoadLogEntries)
+            e.valid = true;
+            e.operation = r.kind == kindLoad ? "Laden" : "Abbuchen";
+            e.amount = r.amount;
+            e.balance = r.balance;
+            e.timestamp = r.timestamp;
+            e.terminalId = r.loadTerminalId + r.debitTerminalId;
+            if (r.kind == kindLoad && loads.size() < kLoadLogEntries)
                 loads.push_back(LoadEntry{e});
-            if (r.Kind == KindDebit && debits.size() < kDebitLogEntries)
+            if (r.kind == kindDebit && debits.size() < kDebitLogEntries)
                 debits.push_back(DebitEntry{e});
         }
     }
@@ -78,7 +78,7 @@ void BM_MergeCardWithArchive(benchmark::State& state)
     History history(int(state.range(0)));
     TransactionList list(',');
     for (auto _ : state) {
-        MergeCardTransactions(list, history.loads, history.debits, true, history.folder, kBase);
+        mergeCardTransactions(list, history.loads, history.debits, true, history.folder, kBase);
         benchmark::DoNotOptimize(list.size());
     }
     state.counters["records"] = double(state.range(0));

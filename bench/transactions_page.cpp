@@ -20,14 +20,14 @@ void fillList(TransactionList& list, int n)
 {
     for (int i = 0; i < n; ++i) {
         Transaction r;
-        r.Kind = i % 5 == 0 ? KindLoad : KindDebit;
-        r.Operation = r.Kind == KindLoad ? "Laden" : "Abbuchen";
-        r.Timestamp = MakeTimestamp(2002 + i / 3000, 1 + i / 250 % 12, 1 + i % 28, i % 24, i % 60, i % 59);
-        r.Amount = 0.5 + (i * 37 % 4000) / 100.0;
-        r.Balance = (i * 91 % 20000) / 100.0;
-        r.DebitTerminalId = std::to_string(2800000000000000000ULL + unsigned(i % 40));
-        r.LoadTerminalId = std::to_string(7605010100000000ULL + unsigned(i % 7));
-        r.FromArchive = i < n - 18;
+        r.kind = i % 5 == 0 ? kindLoad : kindDebit;
+        r.operation = r.kind == kindLoad ? "Laden" : "Abbuchen";
+        r.timestamp = makeTimestamp(2002 + i / 3000, 1 + i / 250 % 12, 1 + i % 28, i % 24, i % 60, i % 59);
+        r.amount = 0.5 + (i * 37 % 4000) / 100.0;
+        r.balance = (i * 91 % 20000) / 100.0;
+        r.debitTerminalId = std::to_string(2800000000000000000ULL + unsigned(i % 40));
+        r.loadTerminalId = std::to_string(7605010100000000ULL + unsigned(i % 7));
+        r.fromArchive = i < n - 18;
         list.append(r);
     }
     list.markGaps();
@@ -38,31 +38,31 @@ QString name(const QString& terminal)
     return terminal.endsWith('7') ? QStringLiteral("Bäckerei") : QString();
 }
 
-void FillPage(benchmark::State& state)
+void fillPage(benchmark::State& state)
 {
     TransactionList list(',');
     fillList(list, int(state.range(0)));
     TransactionsPage page;
     for (auto _ : state) {
-        page.Fill(list, name);
-        benchmark::DoNotOptimize(page.Model->rowCount());
+        page.fill(list, name);
+        benchmark::DoNotOptimize(page.model->rowCount());
     }
 }
-BENCHMARK(FillPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fillPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void SortByColumn(benchmark::State& state)
+void sortByColumn(benchmark::State& state)
 {
     TransactionList list(',');
     fillList(list, 10000);
     TransactionsPage page;
-    page.Fill(list, name);
+    page.fill(list, name);
     const int column = int(state.range(0));
     for (auto _ : state) {
-        page.BuchungenListViewColumnClick(column);  // ascending, then descending on the next round
-        benchmark::DoNotOptimize(page.Model->Rows().front().record);
+        page.columnClicked(column);  // ascending, then descending on the next round
+        benchmark::DoNotOptimize(page.model->rows().front().record);
     }
 }
-BENCHMARK(SortByColumn)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(sortByColumn)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

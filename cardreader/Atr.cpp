@@ -21,21 +21,21 @@ Atr::Atr(const uint8_t* bytes, size_t length)
     parse(bytes, uint8_t(length));
 }
 
-void Atr::Clear()
+void Atr::clear()
 {
-    AtrLength = 0;
-    AtrBytes.fill(0);
-    ClearParsed();
+    atrLength = 0;
+    atrBytes.fill(0);
+    clearParsed();
 }
 
-void Atr::ClearParsed()
+void Atr::clearParsed()
 {
-    HistLength = 0;
-    HistBytes.fill(0);
+    histLength = 0;
+    histBytes.fill(0);
     // The rest belongs to the parse as much as the historical bytes do; left
     // behind it would describe an ATR that is no longer there.
-    RestLength = 0;
-    RestBytes.fill(0);
+    restLength = 0;
+    restBytes.fill(0);
     TS = -1;
     T0 = -1;
     TCK = -1;
@@ -43,23 +43,23 @@ void Atr::ClearParsed()
     TB.fill(-1);
     TC.fill(-1);
     TD.fill(-1);
-    AtrText.clear();
-    HistText.clear();
-    RestText.clear();
+    atrText.clear();
+    histText.clear();
+    restText.clear();
 }
 
 void Atr::parse(const uint8_t* bytes, uint8_t length)
 {
-    Clear();
+    clear();
     const int n = length;
     if (n == 0 || n > kMaxAtr || !bytes)
         return;
-    std::copy_n(bytes, n, AtrBytes.begin());
-    AtrText = asText(bytes, n);
-    AtrLength = n;
+    std::copy_n(bytes, n, atrBytes.begin());
+    atrText = asText(bytes, n);
+    atrLength = n;
 
     // From here on positions count from 1, as ISO 7816-3 numbers the characters.
-    auto at = [&](int position) { return AtrBytes[size_t(position - 1)]; };
+    auto at = [&](int position) { return atrBytes[size_t(position - 1)]; };
 
     if (at(1) != kTsDirect && at(1) != kTsInverse)
         return;  // not an ATR we can read; the bytes stay for whoever wants them
@@ -72,16 +72,16 @@ void Atr::parse(const uint8_t* bytes, uint8_t length)
 
     int p = 2;  // position of the last character read
     if (!readInterfaceCharacters(n, p)) {
-        ClearParsed();
+        clearParsed();
         return;
     }
 
     const int announced = T0 & 0x0F;
-    HistLength = p + announced > n ? n - p : announced;
-    std::copy_n(AtrBytes.begin() + p, HistLength, HistBytes.begin());
-    HistText = asText(AtrBytes.data() + p, HistLength);
+    histLength = p + announced > n ? n - p : announced;
+    std::copy_n(atrBytes.begin() + p, histLength, histBytes.begin());
+    histText = asText(atrBytes.data() + p, histLength);
 
-    int q = p + HistLength + 1;  // right after the historical bytes
+    int q = p + histLength + 1;  // right after the historical bytes
     if (q > n)
         return;
     uint8_t check = 0;
@@ -95,9 +95,9 @@ void Atr::parse(const uint8_t* bytes, uint8_t length)
     }
     if (q > n)
         return;
-    RestLength = n - q + 1;
-    std::copy_n(AtrBytes.begin() + (q - 1), RestLength, RestBytes.begin());
-    RestText = asText(AtrBytes.data() + (q - 1), RestLength);
+    restLength = n - q + 1;
+    std::copy_n(atrBytes.begin() + (q - 1), restLength, restBytes.begin());
+    restText = asText(atrBytes.data() + (q - 1), restLength);
 }
 
 bool Atr::readInterfaceCharacters(int n, int& p)
@@ -117,7 +117,7 @@ bool Atr::readInterfaceCharacters(int n, int& p)
                 continue;
             if (++p > n)
                 return false;  // the chain runs past the end of the ATR
-            (*slot.values)[size_t(i)] = AtrBytes[size_t(p - 1)];
+            (*slot.values)[size_t(i)] = atrBytes[size_t(p - 1)];
         }
         y = TD[size_t(i)] >= 0 ? TD[size_t(i)] : 0;
     }

@@ -8,7 +8,7 @@
 // values. Nothing is reported and nothing throws: an ATR that does not fit the
 // structure simply leaves fields empty (numbers -1 where a character is absent).
 //
-// Arrays count from 0: AtrBytes[0] is the first ATR byte (TS), TA[0] is TA1.
+// Arrays count from 0: atrBytes[0] is the first ATR byte (TS), TA[0] is TA1.
 
 #include <array>
 #include <cstddef>
@@ -28,23 +28,23 @@ public:
     Atr(const uint8_t* bytes, size_t length);
 
     // Forgets everything: no ATR stored, nothing parsed.
-    void Clear();
-    // Forgets what was parsed (the rest included) but keeps AtrLength and
-    // AtrBytes. AtrText goes too.
-    void ClearParsed();
+    void clear();
+    // Forgets what was parsed (the rest included) but keeps atrLength and
+    // atrBytes. atrText goes too.
+    void clearParsed();
 
-    int32_t AtrLength = 0;
-    std::array<uint8_t, kMaxAtr> AtrBytes{};
-    std::string AtrText;  // the same bytes as AtrBytes, empty once ClearParsed ran
+    int32_t atrLength = 0;
+    std::array<uint8_t, kMaxAtr> atrBytes{};
+    std::string atrText;  // the same bytes as atrBytes, empty once clearParsed ran
 
-    int32_t HistLength = 0;
-    std::array<uint8_t, kMaxHist> HistBytes{};
-    std::string HistText;
+    int32_t histLength = 0;
+    std::array<uint8_t, kMaxHist> histBytes{};
+    std::string histText;
 
     // The bytes after the historical bytes and after an accepted TCK.
-    int32_t RestLength = 0;
-    std::array<uint8_t, kMaxAtr> RestBytes{};
-    std::string RestText;
+    int32_t restLength = 0;
+    std::array<uint8_t, kMaxAtr> restBytes{};
+    std::string restText;
 
     int32_t TS = -1;
     int32_t T0 = -1;

@@ -12,20 +12,20 @@ namespace zentavo {
 // before the program relies on it.
 struct MemoryCardLibrary::EntryPoints {
     MCardInitializeFn Initialize;
-    void* Shutdown;  // never called: unloading only releases the library
-    MCardConnectFn Connect;
-    MCardDisconnectFn Disconnect;
-    MCardGetAttribFn GetAttrib;
-    void* SetAttrib;
-    MCardReadMemoryFn ReadMemory;
-    void* WriteMemory;
-    void* SetMemoryWriteProtection;
-    void* SetMemoryReadProtection;
-    void* ReadMemoryStatus;
-    void* VerifyPIN;
-    void* ChangePIN;
-    void* ChallengeResponse;
-    void* DecrementCounter;
+    void* shutdown;  // never called: unloading only releases the library
+    MCardConnectFn connect;
+    MCardDisconnectFn disconnect;
+    MCardGetAttribFn getAttrib;
+    void* setAttrib;
+    MCardReadMemoryFn readMemory;
+    void* writeMemory;
+    void* setMemoryWriteProtection;
+    void* setMemoryReadProtection;
+    void* readMemoryStatus;
+    void* verifyPIN;
+    void* changePIN;
+    void* challengeResponse;
+    void* decrementCounter;
 };
 
 namespace {
@@ -76,20 +76,20 @@ bool resolveAll(void* lib, MemoryCardLibrary::EntryPoints& e)
     // never hides behind another.
     bool ok = true;
     ok &= resolve(lib, "MCardInitialize", e.Initialize);
-    ok &= resolve(lib, "MCardShutdown", e.Shutdown);
-    ok &= resolve(lib, "MCardConnect", e.Connect);
-    ok &= resolve(lib, "MCardDisconnect", e.Disconnect);
-    ok &= resolve(lib, "MCardGetAttrib", e.GetAttrib);
-    ok &= resolve(lib, "MCardSetAttrib", e.SetAttrib);
-    ok &= resolve(lib, "MCardReadMemory", e.ReadMemory);
-    ok &= resolve(lib, "MCardWriteMemory", e.WriteMemory);
-    ok &= resolve(lib, "MCardSetMemoryWriteProtection", e.SetMemoryWriteProtection);
-    ok &= resolve(lib, "MCardSetMemoryReadProtection", e.SetMemoryReadProtection);
-    ok &= resolve(lib, "MCardReadMemoryStatus", e.ReadMemoryStatus);
-    ok &= resolve(lib, "MCardVerifyPIN", e.VerifyPIN);
-    ok &= resolve(lib, "MCardChangePIN", e.ChangePIN);
-    ok &= resolve(lib, "MCardChallengeResponse", e.ChallengeResponse);
-    ok &= resolve(lib, "MCardDecrementCounter", e.DecrementCounter);
+    ok &= resolve(lib, "MCardShutdown", e.shutdown);
+    ok &= resolve(lib, "MCardConnect", e.connect);
+    ok &= resolve(lib, "MCardDisconnect", e.disconnect);
+    ok &= resolve(lib, "MCardGetAttrib", e.getAttrib);
+    ok &= resolve(lib, "MCardSetAttrib", e.setAttrib);
+    ok &= resolve(lib, "MCardReadMemory", e.readMemory);
+    ok &= resolve(lib, "MCardWriteMemory", e.writeMemory);
+    ok &= resolve(lib, "MCardSetMemoryWriteProtection", e.setMemoryWriteProtection);
+    ok &= resolve(lib, "MCardSetMemoryReadProtection", e.setMemoryReadProtection);
+    ok &= resolve(lib, "MCardReadMemoryStatus", e.readMemoryStatus);
+    ok &= resolve(lib, "MCardVerifyPIN", e.verifyPIN);
+    ok &= resolve(lib, "MCardChangePIN", e.changePIN);
+    ok &= resolve(lib, "MCardChallengeResponse", e.challengeResponse);
+    ok &= resolve(lib, "MCardDecrementCounter", e.decrementCounter);
     return ok;
 }
 
@@ -112,10 +112,10 @@ MemoryCardLibrary::MemoryCardLibrary(std::string libraryFolder)
 
 MemoryCardLibrary::~MemoryCardLibrary()
 {
-    UnloadLibrary();
+    unloadLibrary();
 }
 
-bool MemoryCardLibrary::SelectLibrary(const std::string& readerName, std::string& fileName)
+bool MemoryCardLibrary::selectLibrary(const std::string& readerName, std::string& fileName)
 {
     const std::string name = upperAscii(readerName);
     auto has = [&](const char* keyword) { return name.find(keyword) != std::string::npos; };
@@ -128,7 +128,7 @@ bool MemoryCardLibrary::SelectLibrary(const std::string& readerName, std::string
     return true;
 }
 
-std::string MemoryCardLibrary::SharedObjectName(const std::string& fileName)
+std::string MemoryCardLibrary::sharedObjectName(const std::string& fileName)
 {
     std::string stem = lowerAscii(fileName);
     const size_t dot = stem.rfind('.');
@@ -139,7 +139,7 @@ std::string MemoryCardLibrary::SharedObjectName(const std::string& fileName)
 
 MemoryCardLibrary::Library MemoryCardLibrary::open(const std::string& fileName) const
 {
-    const std::string soName = SharedObjectName(fileName);
+    const std::string soName = sharedObjectName(fileName);
     // A copy in the program folder is the one meant, even if it turns out not
     // to load; only when there is none does the loader's own search apply.
     if (!folder_.empty()) {
@@ -150,11 +150,11 @@ MemoryCardLibrary::Library MemoryCardLibrary::open(const std::string& fileName) 
     return Library(dlopen(soName.c_str(), RTLD_NOW | RTLD_LOCAL));
 }
 
-uint32_t MemoryCardLibrary::LoadLibrary(const std::string& readerName)
+uint32_t MemoryCardLibrary::loadLibrary(const std::string& readerName)
 {
-    UnloadLibrary();  // one library per binding
+    unloadLibrary();  // one library per binding
     std::string fileName;
-    SelectLibrary(readerName, fileName);
+    selectLibrary(readerName, fileName);
     if (fileName.empty())
         return 2;
     Library lib = open(fileName);
@@ -178,7 +178,7 @@ uint32_t MemoryCardLibrary::LoadLibrary(const std::string& readerName)
     return 0;
 }
 
-bool MemoryCardLibrary::UnloadLibrary()
+bool MemoryCardLibrary::unloadLibrary()
 {
     if (!loaded_)
         return false;
@@ -195,14 +195,14 @@ uint32_t MemoryCardLibrary::MCardConnect(SCARDCONTEXT context, const std::string
 {
     if (!loaded_)
         return kNotLoaded;
-    return api_->Connect(context, reader.c_str(), uint32_t(shareMode), reserved, card);
+    return api_->connect(context, reader.c_str(), uint32_t(shareMode), reserved, card);
 }
 
 uint32_t MemoryCardLibrary::MCardDisconnect(SCARDHANDLE card, DWORD disposition)
 {
     if (!loaded_)
         return kNotLoaded;
-    return api_->Disconnect(card, uint32_t(disposition));
+    return api_->disconnect(card, uint32_t(disposition));
 }
 
 uint32_t MemoryCardLibrary::MCardGetAttrib(SCARDHANDLE card, uint32_t attribute, uint8_t* buffer,
@@ -210,7 +210,7 @@ uint32_t MemoryCardLibrary::MCardGetAttrib(SCARDHANDLE card, uint32_t attribute,
 {
     if (!loaded_)
         return kNotLoaded;
-    return api_->GetAttrib(card, attribute, buffer, length);
+    return api_->getAttrib(card, attribute, buffer, length);
 }
 
 uint32_t MemoryCardLibrary::MCardReadMemory(SCARDHANDLE card, uint8_t zone, uint32_t offset,
@@ -218,7 +218,7 @@ uint32_t MemoryCardLibrary::MCardReadMemory(SCARDHANDLE card, uint8_t zone, uint
 {
     if (!loaded_)
         return kNotLoaded;
-    return api_->ReadMemory(card, zone, offset, buffer, length);
+    return api_->readMemory(card, zone, offset, buffer, length);
 }
 
 }  // namespace zentavo

@@ -48,23 +48,23 @@ public:
 
     // The vendor library's file name for a reader ("MCARDLBX.DLL", "MCQRV.DLL"),
     // empty when the name carries none of the keywords. Always true.
-    static bool SelectLibrary(const std::string& readerName, std::string& fileName);
+    static bool selectLibrary(const std::string& readerName, std::string& fileName);
     // The shared object a library file name stands for: "MCARDLBX.DLL" gives
     // "libmcardlbx.so".
-    static std::string SharedObjectName(const std::string& fileName);
+    static std::string sharedObjectName(const std::string& fileName);
 
     // 0 loaded and initialised; 2 no library for this reader, or it failed to
     // load; 3 an entry point is missing (nothing stays loaded); 4 loaded, but
     // its initialisation failed (it stays loaded).
-    uint32_t LoadLibrary(const std::string& readerName);
+    uint32_t loadLibrary(const std::string& readerName);
     // false when nothing is loaded.
-    bool UnloadLibrary();
+    bool unloadLibrary();
 
-    bool Loaded() const { return loaded_; }
-    const std::string& LibraryFileName() const { return fileName_; }
-    void* LibraryHandle() const { return lib_.get(); }
-    const std::string& ReaderName() const { return readerName_; }
-    const std::string& LibraryFolder() const { return folder_; }
+    bool loaded() const { return loaded_; }
+    const std::string& libraryFileName() const { return fileName_; }
+    void* libraryHandle() const { return lib_.get(); }
+    const std::string& readerName() const { return readerName_; }
+    const std::string& libraryFolder() const { return folder_; }
 
     // Forwarders: the library's result, or kNotLoaded without calling anything.
     uint32_t MCardConnect(SCARDCONTEXT context, const std::string& reader, DWORD shareMode,

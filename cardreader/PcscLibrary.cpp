@@ -11,25 +11,25 @@ namespace zentavo {
 // Windows-only entry points (reader groups, card types, the dialogs) have no
 // counterpart in pcsc-lite and are not part of the Linux binding.
 struct PcscLibrary::EntryPoints {
-    LONG (*BeginTransaction)(SCARDHANDLE);
-    LONG (*Cancel)(SCARDCONTEXT);
-    LONG (*Connect)(SCARDCONTEXT, LPCSTR, DWORD, DWORD, LPSCARDHANDLE, LPDWORD);
-    LONG (*Control)(SCARDHANDLE, DWORD, LPCVOID, DWORD, LPVOID, DWORD, LPDWORD);
-    LONG (*Disconnect)(SCARDHANDLE, DWORD);
-    LONG (*EndTransaction)(SCARDHANDLE, DWORD);
-    LONG (*EstablishContext)(DWORD, LPCVOID, LPCVOID, LPSCARDCONTEXT);
-    LONG (*FreeMemory)(SCARDCONTEXT, LPCVOID);
-    LONG (*GetAttrib)(SCARDHANDLE, DWORD, LPBYTE, LPDWORD);
-    LONG (*GetStatusChange)(SCARDCONTEXT, DWORD, SCARD_READERSTATE*, DWORD);
-    LONG (*ListReaders)(SCARDCONTEXT, LPCSTR, LPSTR, LPDWORD);
-    LONG (*ListReaderGroups)(SCARDCONTEXT, LPSTR, LPDWORD);
-    LONG (*Reconnect)(SCARDHANDLE, DWORD, DWORD, DWORD, LPDWORD);
-    LONG (*ReleaseContext)(SCARDCONTEXT);
-    LONG (*SetAttrib)(SCARDHANDLE, DWORD, LPCBYTE, DWORD);
-    LONG (*Status)(SCARDHANDLE, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-    LONG (*Transmit)(SCARDHANDLE, const SCARD_IO_REQUEST*, LPCBYTE, DWORD, SCARD_IO_REQUEST*,
+    LONG (*beginTransaction)(SCARDHANDLE);
+    LONG (*cancel)(SCARDCONTEXT);
+    LONG (*connect)(SCARDCONTEXT, LPCSTR, DWORD, DWORD, LPSCARDHANDLE, LPDWORD);
+    LONG (*control)(SCARDHANDLE, DWORD, LPCVOID, DWORD, LPVOID, DWORD, LPDWORD);
+    LONG (*disconnect)(SCARDHANDLE, DWORD);
+    LONG (*endTransaction)(SCARDHANDLE, DWORD);
+    LONG (*establishContext)(DWORD, LPCVOID, LPCVOID, LPSCARDCONTEXT);
+    LONG (*freeMemory)(SCARDCONTEXT, LPCVOID);
+    LONG (*getAttrib)(SCARDHANDLE, DWORD, LPBYTE, LPDWORD);
+    LONG (*getStatusChange)(SCARDCONTEXT, DWORD, SCARD_READERSTATE*, DWORD);
+    LONG (*listReaders)(SCARDCONTEXT, LPCSTR, LPSTR, LPDWORD);
+    LONG (*listReaderGroups)(SCARDCONTEXT, LPSTR, LPDWORD);
+    LONG (*reconnect)(SCARDHANDLE, DWORD, DWORD, DWORD, LPDWORD);
+    LONG (*releaseContext)(SCARDCONTEXT);
+    LONG (*setAttrib)(SCARDHANDLE, DWORD, LPCBYTE, DWORD);
+    LONG (*statusLine)(SCARDHANDLE, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+    LONG (*transmit)(SCARDHANDLE, const SCARD_IO_REQUEST*, LPCBYTE, DWORD, SCARD_IO_REQUEST*,
                      LPBYTE, LPDWORD);
-    const char* (*StringifyError)(LONG);
+    const char* (*stringifyError)(LONG);
 };
 
 namespace {
@@ -46,24 +46,24 @@ bool resolveAll(void* lib, PcscLibrary::EntryPoints& e)
     // Every entry point is looked up, even after a miss, so a missing one
     // never hides behind another.
     bool ok = true;
-    ok &= resolve(lib, "SCardBeginTransaction", e.BeginTransaction);
-    ok &= resolve(lib, "SCardCancel", e.Cancel);
-    ok &= resolve(lib, "SCardConnect", e.Connect);
-    ok &= resolve(lib, "SCardControl", e.Control);
-    ok &= resolve(lib, "SCardDisconnect", e.Disconnect);
-    ok &= resolve(lib, "SCardEndTransaction", e.EndTransaction);
-    ok &= resolve(lib, "SCardEstablishContext", e.EstablishContext);
-    ok &= resolve(lib, "SCardFreeMemory", e.FreeMemory);
-    ok &= resolve(lib, "SCardGetAttrib", e.GetAttrib);
-    ok &= resolve(lib, "SCardGetStatusChange", e.GetStatusChange);
-    ok &= resolve(lib, "SCardListReaders", e.ListReaders);
-    ok &= resolve(lib, "SCardListReaderGroups", e.ListReaderGroups);
-    ok &= resolve(lib, "SCardReconnect", e.Reconnect);
-    ok &= resolve(lib, "SCardReleaseContext", e.ReleaseContext);
-    ok &= resolve(lib, "SCardSetAttrib", e.SetAttrib);
-    ok &= resolve(lib, "SCardStatus", e.Status);
-    ok &= resolve(lib, "SCardTransmit", e.Transmit);
-    ok &= resolve(lib, "pcsc_stringify_error", e.StringifyError);
+    ok &= resolve(lib, "SCardBeginTransaction", e.beginTransaction);
+    ok &= resolve(lib, "SCardCancel", e.cancel);
+    ok &= resolve(lib, "SCardConnect", e.connect);
+    ok &= resolve(lib, "SCardControl", e.control);
+    ok &= resolve(lib, "SCardDisconnect", e.disconnect);
+    ok &= resolve(lib, "SCardEndTransaction", e.endTransaction);
+    ok &= resolve(lib, "SCardEstablishContext", e.establishContext);
+    ok &= resolve(lib, "SCardFreeMemory", e.freeMemory);
+    ok &= resolve(lib, "SCardGetAttrib", e.getAttrib);
+    ok &= resolve(lib, "SCardGetStatusChange", e.getStatusChange);
+    ok &= resolve(lib, "SCardListReaders", e.listReaders);
+    ok &= resolve(lib, "SCardListReaderGroups", e.listReaderGroups);
+    ok &= resolve(lib, "SCardReconnect", e.reconnect);
+    ok &= resolve(lib, "SCardReleaseContext", e.releaseContext);
+    ok &= resolve(lib, "SCardSetAttrib", e.setAttrib);
+    ok &= resolve(lib, "SCardStatus", e.statusLine);
+    ok &= resolve(lib, "SCardTransmit", e.transmit);
+    ok &= resolve(lib, "pcsc_stringify_error", e.stringifyError);
     return ok;
 }
 
@@ -88,10 +88,10 @@ PcscLibrary::PcscLibrary(std::string libraryPath)
 
 PcscLibrary::~PcscLibrary()
 {
-    UnloadLibraries();
+    unloadLibraries();
 }
 
-PcscResult PcscLibrary::LoadLibraries()
+PcscResult PcscLibrary::loadLibraries()
 {
     std::unique_ptr<void, LibraryCloser> lib(dlopen(libraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL));
     if (!lib)
@@ -105,7 +105,7 @@ PcscResult PcscLibrary::LoadLibraries()
     return 0;
 }
 
-bool PcscLibrary::UnloadLibraries()
+bool PcscLibrary::unloadLibraries()
 {
     if (!loaded_)
         return false;
@@ -115,12 +115,12 @@ bool PcscLibrary::UnloadLibraries()
     return true;
 }
 
-void PcscLibrary::ErrorToText(PcscResult code, std::string& text) const
+void PcscLibrary::errorToText(PcscResult code, std::string& text) const
 {
     text.clear();
     if (loaded_) {
         // pcsc-lite's codes are LONG values 0x80100001 and up, not negative 32-bit numbers.
-        const char* msg = api_->StringifyError(static_cast<LONG>(code));
+        const char* msg = api_->stringifyError(static_cast<LONG>(code));
         // pcsc-lite words codes it does not know as "Unknown error: 0x...".
         if (msg && *msg && std::strncmp(msg, "Unknown error", 13) != 0)
             text = msg;
@@ -131,10 +131,10 @@ void PcscLibrary::ErrorToText(PcscResult code, std::string& text) const
         text = hexCode(code);
 }
 
-std::string PcscLibrary::ErrorToText(PcscResult code) const
+std::string PcscLibrary::errorToText(PcscResult code) const
 {
     std::string text;
-    ErrorToText(code, text);
+    errorToText(code, text);
     return text;
 }
 
@@ -143,14 +143,14 @@ PcscResult PcscLibrary::SCardEstablishContext(DWORD scope, const void* reserved1
 {
     if (!loaded_)
         return kScardFInternalError;
-    return toResult(api_->EstablishContext(scope, reserved1, reserved2, context));
+    return toResult(api_->establishContext(scope, reserved1, reserved2, context));
 }
 
 PcscResult PcscLibrary::SCardReleaseContext(SCARDCONTEXT context) const
 {
     if (!loaded_)
         return kScardFInternalError;
-    return toResult(api_->ReleaseContext(context));
+    return toResult(api_->releaseContext(context));
 }
 
 PcscResult PcscLibrary::SCardListReaders(SCARDCONTEXT context, const char* groups, char* readers,
@@ -158,7 +158,7 @@ PcscResult PcscLibrary::SCardListReaders(SCARDCONTEXT context, const char* group
 {
     if (!loaded_)
         return kScardFInternalError;
-    return toResult(api_->ListReaders(context, groups, readers, length));
+    return toResult(api_->listReaders(context, groups, readers, length));
 }
 
 PcscResult PcscLibrary::SCardConnect(SCARDCONTEXT context, const char* reader, DWORD shareMode,
@@ -167,14 +167,14 @@ PcscResult PcscLibrary::SCardConnect(SCARDCONTEXT context, const char* reader, D
 {
     if (!loaded_)
         return kScardFInternalError;
-    return toResult(api_->Connect(context, reader, shareMode, preferredProtocols, card, activeProtocol));
+    return toResult(api_->connect(context, reader, shareMode, preferredProtocols, card, activeProtocol));
 }
 
 PcscResult PcscLibrary::SCardDisconnect(SCARDHANDLE card, DWORD disposition) const
 {
     if (!loaded_)
         return kScardFInternalError;
-    return toResult(api_->Disconnect(card, disposition));
+    return toResult(api_->disconnect(card, disposition));
 }
 
 PcscResult PcscLibrary::SCardTransmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci,
@@ -184,7 +184,7 @@ PcscResult PcscLibrary::SCardTransmit(SCARDHANDLE card, const SCARD_IO_REQUEST* 
 {
     if (!loaded_)
         return kScardFInternalError;
-    return toResult(api_->Transmit(card, sendPci, sendBuffer, sendLength, recvPci, recvBuffer, recvLength));
+    return toResult(api_->transmit(card, sendPci, sendBuffer, sendLength, recvPci, recvBuffer, recvLength));
 }
 
 PcscResult PcscLibrary::SCardGetAttrib(SCARDHANDLE card, DWORD attrId, uint8_t* attr,
@@ -192,7 +192,7 @@ PcscResult PcscLibrary::SCardGetAttrib(SCARDHANDLE card, DWORD attrId, uint8_t* 
 {
     if (!loaded_)
         return kScardFInternalError;
-    return toResult(api_->GetAttrib(card, attrId, attr, attrLength));
+    return toResult(api_->getAttrib(card, attrId, attr, attrLength));
 }
 
 PcscResult PcscLibrary::SCardStatus(SCARDHANDLE card, char* readerNames, DWORD* readerLength,
@@ -200,7 +200,7 @@ PcscResult PcscLibrary::SCardStatus(SCARDHANDLE card, char* readerNames, DWORD* 
 {
     if (!loaded_)
         return kScardFInternalError;
-    return toResult(api_->Status(card, readerNames, readerLength, state, protocol, atr, atrLength));
+    return toResult(api_->statusLine(card, readerNames, readerLength, state, protocol, atr, atrLength));
 }
 
 PcscResult PcscLibrary::SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout,
@@ -208,14 +208,14 @@ PcscResult PcscLibrary::SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout
 {
     if (!loaded_)
         return kScardFInternalError;
-    return toResult(api_->GetStatusChange(context, timeout, readerStates, readers));
+    return toResult(api_->getStatusChange(context, timeout, readerStates, readers));
 }
 
 PcscResult PcscLibrary::SCardCancel(SCARDCONTEXT context) const
 {
     if (!loaded_)
         return kScardFInternalError;
-    return toResult(api_->Cancel(context));
+    return toResult(api_->cancel(context));
 }
 
 }  // namespace zentavo

@@ -35,15 +35,15 @@ public:
 
     // 0 loaded; 2 the library could not be loaded; 3 an entry point is missing.
     // All or nothing: after a failure every forwarder still answers 0x80100001.
-    PcscResult LoadLibraries();
+    PcscResult loadLibraries();
     // false when nothing was loaded.
-    bool UnloadLibraries();
-    bool Loaded() const { return loaded_; }
+    bool unloadLibraries();
+    bool loaded() const { return loaded_; }
 
     // pcsc-lite's message for the code; for a code it does not know (or while
     // unloaded) the code itself as eight upper-case hexadecimal digits.
-    void ErrorToText(PcscResult code, std::string& text) const;
-    std::string ErrorToText(PcscResult code) const;
+    void errorToText(PcscResult code, std::string& text) const;
+    std::string errorToText(PcscResult code) const;
 
     // Forwarders: pcsc-lite's own arguments, its result as 32 bits, and
     // 0x80100001 without calling anything while not loaded.

@@ -19,10 +19,10 @@ Reader::Reader(ReaderManager& owner, const std::string& name)
     : owner_(owner)
     , name_(name)
 {
-    LoadMCardLibrary();  // a reader without a vendor library works all the same
-    if (owner_.Raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) != 0) {
+    loadMCardLibrary();  // a reader without a vendor library works all the same
+    if (owner_.raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) != 0) {
         statusContext_ = 0;
-        owner_.ReportError("TPcscDevice.Create", 6, nullptr);
+        owner_.reportError("TPcscDevice.Create", 6, nullptr);
         return;  // still listed; its card-state query answers 6
     }
     hasStatusContext_ = true;
@@ -34,22 +34,22 @@ Reader::Reader(ReaderManager& owner, const std::string& name)
 Reader::~Reader()
 {
     if (handle_ != 0)
-        Disconnect(SCARD_UNPOWER_CARD);
+        disconnect(SCARD_UNPOWER_CARD);
     selected_ = false;
-    UnloadMCardLibrary();
+    unloadMCardLibrary();
     if (hasStatusContext_)
-        owner_.Raw().SCardReleaseContext(statusContext_);
+        owner_.raw().SCardReleaseContext(statusContext_);
 }
 
 void Reader::report(const char* context, PcscResult code, bool withSender)
 {
-    owner_.ReportError(context, code, withSender ? this : nullptr);
+    owner_.reportError(context, code, withSender ? this : nullptr);
 }
 
 void Reader::leaveMarker(uintptr_t marker)
 {
-    if (owner_.TrackOwnConnections && owner_.StatusThread())
-        owner_.StatusThread()->SetMarker(size_t(index_), marker);
+    if (owner_.trackOwnConnections && owner_.statusThread())
+        owner_.statusThread()->setMarker(size_t(index_), marker);
 }
 
 // A handle left from a card that was pulled out still holds its share of the
@@ -58,7 +58,7 @@ void Reader::leaveMarker(uintptr_t marker)
 void Reader::releaseStaleHandle()
 {
     if (handle_ != 0 && protocol_ != protoMemory)
-        owner_.Raw().SCardDisconnect(handle_, SCARD_LEAVE_CARD);
+        owner_.raw().SCardDisconnect(handle_, SCARD_LEAVE_CARD);
     handle_ = 0;
 }
 
@@ -67,27 +67,27 @@ bool Reader::reestablishStatusContext()
     handle_ = 0;  // its card handle died with the old service: nothing to release
     protocol_ = protoNone;
     if (hasStatusContext_)
-        owner_.Raw().SCardReleaseContext(statusContext_);
+        owner_.raw().SCardReleaseContext(statusContext_);
     hasStatusContext_ =
-        owner_.Raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) == 0;
+        owner_.raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) == 0;
     if (!hasStatusContext_)
         statusContext_ = 0;
     return hasStatusContext_;
 }
 
-CardStateCode Reader::GetCardState()
+CardStateCode Reader::getCardState()
 {
     if (!hasStatusContext_)
         return csUndetermined;
     statusRecord_.dwCurrentState = SCARD_STATE_UNAWARE;
-    if (owner_.Raw().SCardGetStatusChange(statusContext_, 0, &statusRecord_, 1) != 0)
+    if (owner_.raw().SCardGetStatusChange(statusContext_, 0, &statusRecord_, 1) != 0)
         return csUndetermined;
-    return CardStateFromEventState(statusRecord_.dwEventState, owner_.ReportMute);
+    return cardStateFromEventState(statusRecord_.dwEventState, owner_.reportMute);
 }
 
-PcscResult Reader::Connect(ProtocolSet protocols, int shareMode)
+PcscResult Reader::connect(ProtocolSet protocols, int shareMode)
 {
-    const ShareMode mode = MapShareMode(shareMode);
+    const ShareMode mode = mapShareMode(shareMode);
     if (!mode.valid || protocols == 0) {
         report("TPcscDevice.Connect", kScardEInvalidParameter, false);
         return kScardEInvalidParameter;
@@ -97,28 +97,28 @@ PcscResult Reader::Connect(ProtocolSet protocols, int shareMode)
     PcscResult result = kNotConnected;
     DWORD active = 0;
     bool processorConnected = false;
-    if (WantsProcessorCard(protocols)) {
-        result = owner_.Raw().SCardConnect(owner_.Context(), name_.c_str(), mode.pcsc,
-                                           PreferredProtocols(protocols), &handle_, &active);
+    if (wantsProcessorCard(protocols)) {
+        result = owner_.raw().SCardConnect(owner_.context(), name_.c_str(), mode.pcsc,
+                                           preferredProtocols(protocols), &handle_, &active);
         if (result == 0) {
             processorConnected = true;
-            ClearCardInfo();
-            protocol_ = ProtocolFromActive(active, protocol_);
-            if (owner_.AutoCardInfo)
-                FillCardInfo();
+            clearCardInfo();
+            protocol_ = protocolFromActive(active, protocol_);
+            if (owner_.autoCardInfo)
+                fillCardInfo();
         } else {
             handle_ = 0;
         }
     }
     const bool tryMemory = (protocols & ptMemory) &&
-                           (!WantsProcessorCard(protocols) || !processorConnected || active == 0);
+                           (!wantsProcessorCard(protocols) || !processorConnected || active == 0);
     if (tryMemory) {
-        result = mcard_.MCardConnect(owner_.Context(), name_, mode.pcsc, 0, &handle_);
+        result = mcard_.MCardConnect(owner_.context(), name_, mode.pcsc, 0, &handle_);
         if (result == 0) {
-            ClearCardInfo();
+            clearCardInfo();
             protocol_ = protoMemory;
-            if (owner_.AutoCardInfo)
-                FillCardInfo();
+            if (owner_.autoCardInfo)
+                fillCardInfo();
         }
     }
     if (result != 0) {
@@ -130,7 +130,7 @@ PcscResult Reader::Connect(ProtocolSet protocols, int shareMode)
     return 0;
 }
 
-PcscResult Reader::Disconnect(int disposition)
+PcscResult Reader::disconnect(int disposition)
 {
     if (handle_ == 0) {
         report("TPcscDevice.Disconnect", kNotConnected, true);
@@ -142,7 +142,7 @@ PcscResult Reader::Disconnect(int disposition)
     }
     const PcscResult result = protocol_ == protoMemory
                                   ? mcard_.MCardDisconnect(handle_, DWORD(disposition))
-                                  : owner_.Raw().SCardDisconnect(handle_, DWORD(disposition));
+                                  : owner_.raw().SCardDisconnect(handle_, DWORD(disposition));
     if (result != 0) {
         report("TPcscDevice.Disconnect", result, true);
         return result;
@@ -167,7 +167,7 @@ PcscResult Reader::CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t
     header.cbPciLength = sizeof(SCARD_IO_REQUEST);
     DWORD length = receiveLength;
     const PcscResult result =
-        owner_.Raw().SCardTransmit(handle_, &header, send, sendLength, nullptr, receive, &length);
+        owner_.raw().SCardTransmit(handle_, &header, send, sendLength, nullptr, receive, &length);
     if (result != 0) {
         report("TPcscDevice.CPUTransmit", result, true);
         return result;
@@ -176,18 +176,18 @@ PcscResult Reader::CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t
     return 0;
 }
 
-uint32_t Reader::LoadMCardLibrary()
+uint32_t Reader::loadMCardLibrary()
 {
-    const uint32_t code = mcard_.LoadLibrary(name_);
+    const uint32_t code = mcard_.loadLibrary(name_);
     mcardAvailable_ = code == 0;
-    mcardLibraryName_ = mcardAvailable_ ? mcard_.LibraryFileName() : std::string();
-    mcardLibraryHandle_ = mcardAvailable_ ? mcard_.LibraryHandle() : nullptr;
+    mcardLibraryName_ = mcardAvailable_ ? mcard_.libraryFileName() : std::string();
+    mcardLibraryHandle_ = mcardAvailable_ ? mcard_.libraryHandle() : nullptr;
     return code;
 }
 
-uint32_t Reader::UnloadMCardLibrary()
+uint32_t Reader::unloadMCardLibrary()
 {
-    if (!mcard_.UnloadLibrary())
+    if (!mcard_.unloadLibrary())
         return 1;
     mcardAvailable_ = false;
     mcardLibraryName_.clear();
@@ -195,7 +195,7 @@ uint32_t Reader::UnloadMCardLibrary()
     return 0;
 }
 
-void Reader::ClearCardInfo()
+void Reader::clearCardInfo()
 {
     cardInfo_ = CardInfo{};  // the zone and value lists go with it
 }
@@ -285,13 +285,13 @@ void fillReaderPart(const AttributeReader& reader, CardInfo& info)
 
 void copyAtr(const Atr& atr, CardInfo& info)
 {
-    info.atrLength = uint8_t(atr.AtrLength);
-    std::copy(atr.AtrBytes.begin(), atr.AtrBytes.end(), info.atrBytes);
+    info.atrLength = uint8_t(atr.atrLength);
+    std::copy(atr.atrBytes.begin(), atr.atrBytes.end(), info.atrBytes);
     // The record's 64th ATR byte has always carried the length of the ATR
     // text that follows the 63 bytes in the parser.
-    info.atrBytes[Atr::kMaxAtr] = uint8_t(atr.AtrText.size());
-    info.histLength = uint8_t(atr.HistLength);
-    std::copy(atr.HistBytes.begin(), atr.HistBytes.end(), info.histBytes);
+    info.atrBytes[Atr::kMaxAtr] = uint8_t(atr.atrText.size());
+    info.histLength = uint8_t(atr.histLength);
+    std::copy(atr.histBytes.begin(), atr.histBytes.end(), info.histBytes);
     info.ts = uint8_t(atr.TS);  // an absent TS or T0 reads 0xFF
     info.t0 = uint8_t(atr.T0);
     std::copy(atr.TA.begin(), atr.TA.end(), info.ta);
@@ -365,13 +365,13 @@ void fillMemoryPart(MemoryCardLibrary& mcard, SCARDHANDLE handle, CardInfo& info
 
 }  // namespace
 
-PcscResult Reader::FillCardInfo()
+PcscResult Reader::fillCardInfo()
 {
     const uint8_t protocol = protocol_;
-    ClearCardInfo();
+    clearCardInfo();
     // A memory card's handle comes from its vendor library; pcsc-lite then
     // answers for it what it answers, and that is taken as it is.
-    const AttributeReader reader(owner_.Raw(), handle_);
+    const AttributeReader reader(owner_.raw(), handle_);
     fillReaderPart(reader, cardInfo_);
     if (protocol == protoT0 || protocol == protoT1 || protocol == protoRaw)
         fillProcessorPart(reader, protocol, cardInfo_);

@@ -1,7 +1,7 @@
 #pragma once
 // One reader: the state of its card, the connection to it, and the exchange
 // of commands. Nothing here throws: failures are result codes, and every one
-// of them is also handed to the manager's ReportError with a context text.
+// of them is also handed to the manager's reportError with a context text.
 
 #include "cardreader/CardInfo.h"
 #include "cardreader/MemoryCardLibrary.h"
@@ -23,41 +23,41 @@ public:
     Reader& operator=(const Reader&) = delete;
 
     // 1..6, see CardStateCode. Never blocks, never touches CardState.
-    CardStateCode GetCardState();
+    CardStateCode getCardState();
     // 0, the platform's or library's code, or 0x80100004 for a bad selector
     // or an empty protocol set.
-    PcscResult Connect(ProtocolSet protocols, int shareMode);
+    PcscResult connect(ProtocolSet protocols, int shareMode);
     // 0, 1 when not connected, 0x80100004 for a bad disposition, or the platform's code.
-    PcscResult Disconnect(int disposition);
+    PcscResult disconnect(int disposition);
     // The card's response with SW1 SW2 at its end. 1 when not connected as a
     // processor card (nothing is sent); otherwise the platform's code.
     PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                            uint32_t& receiveLength);
 
     // Card information: zeroes every field of CardInfo.
-    void ClearCardInfo();
+    void clearCardInfo();
     // Fills CardInfo from the current connection: reader attributes, then the
     // processor card's ATR and timing or the memory card's vendor attributes.
     // Attributes that cannot be read stay 0 or empty; always 0.
-    PcscResult FillCardInfo();
+    PcscResult fillCardInfo();
 
     // The vendor memory-card library for this reader: 0 loaded, otherwise the
     // binding's code (2 none, 3 incomplete, 4 initialisation failed), and then
     // MCardAvailable is false.
-    uint32_t LoadMCardLibrary();
+    uint32_t loadMCardLibrary();
     // 0 when a library was released, 1 when none was loaded.
-    uint32_t UnloadMCardLibrary();
+    uint32_t unloadMCardLibrary();
 
-    const std::string& Name() const { return name_; }
-    bool Selected() const { return selected_; }
-    bool Present() const { return present_; }
+    const std::string& name() const { return name_; }
+    bool selected() const { return selected_; }
+    bool present() const { return present_; }
     bool MCardAvailable() const { return mcardAvailable_; }
     const std::string& MCardLibraryName() const { return mcardLibraryName_; }
     void* MCardLibraryHandle() const { return mcardLibraryHandle_; }
-    int Index() const { return index_; }
-    uint8_t Protocol() const { return protocol_; }
-    SCARDHANDLE Handle() const { return handle_; }
-    uint8_t CardState() const { return cardState_; }
+    int index() const { return index_; }
+    uint8_t protocol() const { return protocol_; }
+    SCARDHANDLE handle() const { return handle_; }
+    uint8_t cardState() const { return cardState_; }
     const CardInfo& cardInfo() const { return cardInfo_; }
 
 private:

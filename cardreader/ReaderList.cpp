@@ -5,7 +5,7 @@
 
 namespace zentavo {
 
-int ReaderList::AddDevice(const std::string& name)
+int ReaderList::addDevice(const std::string& name)
 {
     for (const auto& d : devices_)
         if (d->name_ == name)
@@ -16,39 +16,39 @@ int ReaderList::AddDevice(const std::string& name)
     return devices_.back()->index_;
 }
 
-Reader* ReaderList::FindDevice(const std::string& name) const
+Reader* ReaderList::findDevice(const std::string& name) const
 {
     for (const auto& d : devices_)
-        if (SameReaderName(d->name_, name))
+        if (sameReaderName(d->name_, name))
             return d.get();
     return nullptr;
 }
 
-Reader* ReaderList::At(int index) const
+Reader* ReaderList::at(int index) const
 {
     if (index < 0 || size_t(index) >= devices_.size())
         return nullptr;
     return devices_[size_t(index)].get();
 }
 
-void ReaderList::Refresh()
+void ReaderList::refresh()
 {
     // The status thread reads the device list: hold it while devices are added.
     if (owner_.thread_)
-        owner_.thread_->Suspend();
+        owner_.thread_->suspend();
     std::vector<std::string> names;
-    owner_.ListReaders(names);
+    owner_.listReaders(names);
     for (auto& d : devices_) {
         d->present_ = false;
         for (const auto& n : names)
-            if (SameReaderName(d->name_, n))
+            if (sameReaderName(d->name_, n))
                 d->present_ = true;
     }
     for (const auto& n : names)
-        AddDevice(n);
+        addDevice(n);
     if (owner_.thread_) {
         owner_.rebuildStatusArray();
-        owner_.thread_->Resume();
+        owner_.thread_->resume();
     }
 }
 

@@ -17,14 +17,14 @@ public:
 
     // The new device's index, or -1 if a device of exactly this name (case
     // counts) is already listed.
-    int AddDevice(const std::string& name);
+    int addDevice(const std::string& name);
     // First device whose name matches without regard to ASCII letter case.
-    Reader* FindDevice(const std::string& name) const;
-    void Refresh();
-    void FreeDevices() { devices_.clear(); }
+    Reader* findDevice(const std::string& name) const;
+    void refresh();
+    void freeDevices() { devices_.clear(); }
 
-    int Count() const { return int(devices_.size()); }
-    Reader* At(int index) const;
+    int count() const { return int(devices_.size()); }
+    Reader* at(int index) const;
 
 private:
     ReaderManager& owner_;

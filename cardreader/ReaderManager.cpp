@@ -11,19 +11,19 @@ constexpr int kReaderMenuGroup = 101;
 ReaderManager::ReaderManager(int scopeSelector, std::string libraryPath)
 {
     auto raw = std::make_unique<PcscLibrary>(std::move(libraryPath));
-    if (raw->LoadLibraries() != 0) {
-        ReportError("TPcsc.Create", 3, nullptr);  // 3 whether the library or an entry point is missing
+    if (raw->loadLibraries() != 0) {
+        reportError("TPcsc.Create", 3, nullptr);  // 3 whether the library or an entry point is missing
         return;
     }
     if (scopeSelector != 0 && scopeSelector != 1) {
-        ReportError("TPcsc.Create", 5, nullptr);
+        reportError("TPcsc.Create", 5, nullptr);
         return;
     }
     const DWORD scope = scopeSelector == 0 ? kScopeSystem : kScopeUser;
     scope_ = scope;
     if (raw->SCardEstablishContext(scope, nullptr, nullptr, &context_) != 0) {
         context_ = 0;
-        ReportError("TPcsc.Create", 6, nullptr);  // the platform's own code is not reported
+        reportError("TPcsc.Create", 6, nullptr);  // the platform's own code is not reported
         return;
     }
     raw_ = std::move(raw);
@@ -35,21 +35,21 @@ ReaderManager::ReaderManager(int scopeSelector, std::string libraryPath)
         raw_->SCardReleaseContext(context_);
         context_ = 0;
         raw_.reset();
-        ReportError("TPcsc.Create", 7, nullptr);
+        reportError("TPcsc.Create", 7, nullptr);
         return;
     }
     thread_ = std::move(thread);
 
     devices_ = std::make_unique<ReaderList>(*this);
-    devices_->Refresh();
+    devices_->refresh();
 
-    TrackOwnConnections = true;
-    MonitorEnabled = true;
-    AutoCardInfo = true;
-    MultiSelect = true;
-    ReportMute = false;
+    trackOwnConnections = true;
+    monitorEnabled = true;
+    autoCardInfo = true;
+    multiSelect = true;
+    reportMute = false;
 
-    thread_->Resume();  // the suspension it was created with
+    thread_->resume();  // the suspension it was created with
     active_ = true;
 }
 
@@ -58,7 +58,7 @@ ReaderManager::~ReaderManager()
     if (!active_)
         return;
     if (thread_) {
-        thread_->RequestTerminate();  // also cancels its wait and lets a suspended thread end
+        thread_->requestTerminate();  // also cancels its wait and lets a suspended thread end
         thread_.reset();              // waits for it
     }
     devices_.reset();  // devices release their connections and contexts
@@ -66,13 +66,13 @@ ReaderManager::~ReaderManager()
     raw_.reset();
 }
 
-void ReaderManager::ReportError(const std::string& context, PcscResult code, Reader* sender)
+void ReaderManager::reportError(const std::string& context, PcscResult code, Reader* sender)
 {
     lastError_ = code;
-    if (!OnError)
+    if (!onError)
         return;
     try {
-        OnError(sender, context, code);
+        onError(sender, context, code);
     } catch (...) {
         // A faulty handler must not disturb the operation that reported the error.
     }
@@ -81,14 +81,14 @@ void ReaderManager::ReportError(const std::string& context, PcscResult code, Rea
 void ReaderManager::SCardErrorToStr(PcscResult code, std::string& text) const
 {
     if (raw_) {
-        raw_->ErrorToText(code, text);
+        raw_->errorToText(code, text);
         return;
     }
     PcscLibrary unloaded;
-    unloaded.ErrorToText(code, text);
+    unloaded.errorToText(code, text);
 }
 
-PcscResult ReaderManager::ListReaders(std::vector<std::string>& names)
+PcscResult ReaderManager::listReaders(std::vector<std::string>& names)
 {
     if (!raw_) {
         names.clear();
@@ -100,35 +100,35 @@ PcscResult ReaderManager::ListReaders(std::vector<std::string>& names)
         std::vector<char> buffer(length);
         rc = raw_->SCardListReaders(context_, nullptr, buffer.data(), &length);
         if (rc == 0)
-            SplitMultiString(buffer.data(), std::min<size_t>(length, buffer.size()), &names);
+            splitMultiString(buffer.data(), std::min<size_t>(length, buffer.size()), &names);
     }
     if (rc != 0) {
         names.clear();
-        ReportError("TPcsc.ListReaders", rc, nullptr);
+        reportError("TPcsc.ListReaders", rc, nullptr);
     }
     return rc;
 }
 
-void ReaderManager::RefreshDevices()
+void ReaderManager::refreshDevices()
 {
     if (!devices_)
         return;
-    devices_->Refresh();
-    BuildReaderMenu();
+    devices_->refresh();
+    buildReaderMenu();
 }
 
-Reader* ReaderManager::GetDevice(const std::string& name) const
+Reader* ReaderManager::getDevice(const std::string& name) const
 {
-    return devices_ ? devices_->FindDevice(name) : nullptr;
+    return devices_ ? devices_->findDevice(name) : nullptr;
 }
 
-bool ReaderManager::ServiceLost(PcscResult listingResult)
+bool ReaderManager::serviceLost(PcscResult listingResult)
 {
     // An empty reader list is an answer; anything else means nobody answered.
     return listingResult != 0 && listingResult != PcscResult(SCARD_E_NO_READERS_AVAILABLE);
 }
 
-PcscResult ReaderManager::ReestablishContexts()
+PcscResult ReaderManager::reestablishContexts()
 {
     if (!active_)
         return kScardFInternalError;
@@ -137,36 +137,36 @@ PcscResult ReaderManager::ReestablishContexts()
         return rc;
     raw_->SCardReleaseContext(context_);  // dead already; releasing frees the client's side
     context_ = fresh;
-    thread_->Suspend();
-    thread_->ReestablishContext();
-    for (int i = 0; i < DeviceCount(); ++i)
-        Devices(i)->reestablishStatusContext();
-    thread_->Resume();
-    devices_->Refresh();
+    thread_->suspend();
+    thread_->reestablishContext();
+    for (int i = 0; i < deviceCount(); ++i)
+        devices(i)->reestablishStatusContext();
+    thread_->resume();
+    devices_->refresh();
     return 0;
 }
 
-void ReaderManager::SuspendThread()
+void ReaderManager::suspendThread()
 {
     if (thread_)
-        thread_->Suspend();
+        thread_->suspend();
 }
 
-void ReaderManager::ResumeThread()
+void ReaderManager::resumeThread()
 {
     if (thread_)
-        thread_->Resume();
+        thread_->resume();
 }
 
 void ReaderManager::pauseThreadForArrayChange()
 {
-    thread_->Suspend();
-    thread_->CancelWait();
+    thread_->suspend();
+    thread_->cancelWait();
 }
 
 void ReaderManager::setEntryWatch(int index, bool watched)
 {
-    auto& states = thread_->States();
+    auto& states = thread_->states();
     if (index >= 0 && size_t(index) < states.size())
         states[size_t(index)].dwCurrentState = watched ? SCARD_STATE_UNAWARE : SCARD_STATE_IGNORE;
 }
@@ -175,25 +175,25 @@ void ReaderManager::rebuildStatusArray()
 {
     pauseThreadForArrayChange();
     std::vector<SCARD_READERSTATE> states;
-    for (int i = 0; i < DeviceCount(); ++i) {
+    for (int i = 0; i < deviceCount(); ++i) {
         SCARD_READERSTATE s{};
-        s.szReader = Devices(i)->name_.c_str();
+        s.szReader = devices(i)->name_.c_str();
         s.pvUserData = nullptr;
-        s.dwCurrentState = Devices(i)->selected_ ? SCARD_STATE_UNAWARE : SCARD_STATE_IGNORE;
+        s.dwCurrentState = devices(i)->selected_ ? SCARD_STATE_UNAWARE : SCARD_STATE_IGNORE;
         states.push_back(s);
     }
-    thread_->ResetEntries(std::move(states));
-    thread_->Resume();
+    thread_->resetEntries(std::move(states));
+    thread_->resume();
 }
 
-void ReaderManager::SelectDevice(Reader& device, bool selected)
+void ReaderManager::selectDevice(Reader& device, bool selected)
 {
     if (!thread_)
         return;
     pauseThreadForArrayChange();
-    if (selected && !MultiSelect) {
-        for (int i = 0; i < DeviceCount(); ++i) {
-            Reader* other = Devices(i);
+    if (selected && !multiSelect) {
+        for (int i = 0; i < deviceCount(); ++i) {
+            Reader* other = devices(i);
             if (other == &device)
                 continue;
             other->selected_ = false;
@@ -202,44 +202,44 @@ void ReaderManager::SelectDevice(Reader& device, bool selected)
     }
     device.selected_ = selected;
     setEntryWatch(device.index_, selected);
-    thread_->Resume();
-    UpdateMenuChecks();
+    thread_->resume();
+    updateMenuChecks();
 }
 
-void ReaderManager::BuildReaderMenu()
+void ReaderManager::buildReaderMenu()
 {
     if (!readerMenu_)
         return;
-    readerMenu_->Clear();
-    for (int i = 0; i < DeviceCount(); ++i) {
-        Reader* d = Devices(i);
-        readerMenu_->AddEntry(d->Name(), !MultiSelect, kReaderMenuGroup);
-        if (d->Selected())
-            ReaderMenuClick(readerMenu_->EntryCount() - 1);  // applies the selection again
+    readerMenu_->clear();
+    for (int i = 0; i < deviceCount(); ++i) {
+        Reader* d = devices(i);
+        readerMenu_->addEntry(d->name(), !multiSelect, kReaderMenuGroup);
+        if (d->selected())
+            readerMenuClick(readerMenu_->entryCount() - 1);  // applies the selection again
     }
 }
 
-void ReaderManager::UpdateMenuChecks()
+void ReaderManager::updateMenuChecks()
 {
     if (!readerMenu_)
         return;
-    for (int e = 0; e < readerMenu_->EntryCount(); ++e) {
-        Reader* d = GetDevice(readerMenu_->Caption(e));
-        readerMenu_->SetChecked(e, d && d->Selected());  // an entry naming no device stays unchecked
+    for (int e = 0; e < readerMenu_->entryCount(); ++e) {
+        Reader* d = getDevice(readerMenu_->caption(e));
+        readerMenu_->setChecked(e, d && d->selected());  // an entry naming no device stays unchecked
     }
 }
 
-void ReaderManager::ReaderMenuClick(int entry)
+void ReaderManager::readerMenuClick(int entry)
 {
-    if (!readerMenu_ || entry < 0 || entry >= readerMenu_->EntryCount())
+    if (!readerMenu_ || entry < 0 || entry >= readerMenu_->entryCount())
         return;
-    readerMenu_->SetChecked(entry, MultiSelect ? !readerMenu_->Checked(entry) : true);
-    Reader* d = GetDevice(readerMenu_->Caption(entry));
+    readerMenu_->setChecked(entry, multiSelect ? !readerMenu_->checked(entry) : true);
+    Reader* d = getDevice(readerMenu_->caption(entry));
     if (!d)
         return;
-    SelectDevice(*d, readerMenu_->Checked(entry));
-    if (OnReaderClick)
-        OnReaderClick(*this);
+    selectDevice(*d, readerMenu_->checked(entry));
+    if (onReaderClick)
+        onReaderClick(*this);
 }
 
 // ---- ReaderList ----

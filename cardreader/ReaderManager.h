@@ -2,7 +2,7 @@
 // The reader manager: the PC/SC context, the readers and their status thread.
 //
 // Nothing here throws: failures are result codes, and every one of them is
-// also handed to the manager's ReportError with a context text.
+// also handed to the manager's reportError with a context text.
 
 #include "cardreader/PcscLibrary.h"
 #include "cardreader/Reader.h"
@@ -18,16 +18,16 @@
 namespace zentavo {
 
 // The menu that lists the readers, as the reader manager sees it. The Qt layer
-// implements it; a click on entry i must call ReaderManager::ReaderMenuClick(i).
+// implements it; a click on entry i must call ReaderManager::readerMenuClick(i).
 class IReaderMenu {
 public:
     virtual ~IReaderMenu() = default;
-    virtual void Clear() = 0;
-    virtual void AddEntry(const std::string& caption, bool radioItem, int groupIndex) = 0;
-    virtual int EntryCount() const = 0;
-    virtual std::string Caption(int entry) const = 0;
-    virtual bool Checked(int entry) const = 0;
-    virtual void SetChecked(int entry, bool checked) = 0;
+    virtual void clear() = 0;
+    virtual void addEntry(const std::string& caption, bool radioItem, int groupIndex) = 0;
+    virtual int entryCount() const = 0;
+    virtual std::string caption(int entry) const = 0;
+    virtual bool checked(int entry) const = 0;
+    virtual void setChecked(int entry, bool checked) = 0;
 };
 
 class ReaderManager {
@@ -37,67 +37,67 @@ public:
     using PresentHandler = std::function<void(Reader& device, int cardState)>;
 
     // scopeSelector: 0 system scope, 1 user scope (what the program uses).
-    // Never throws; check Active() and LastError() afterwards.
+    // Never throws; check active() and lastError() afterwards.
     explicit ReaderManager(int scopeSelector, std::string libraryPath = kPcscLiteLibrary);
     ~ReaderManager();
     ReaderManager(const ReaderManager&) = delete;
     ReaderManager& operator=(const ReaderManager&) = delete;
 
-    bool Active() const { return active_; }
-    PcscResult LastError() const { return lastError_; }
+    bool active() const { return active_; }
+    PcscResult lastError() const { return lastError_; }
 
-    PcscResult ListReaders(std::vector<std::string>& names);
-    void RefreshDevices();
-    Reader* GetDevice(const std::string& name) const;
-    int DeviceCount() const { return devices_ ? devices_->Count() : 0; }
-    // nullptr for an index outside 0 .. DeviceCount() - 1.
-    Reader* Devices(int index) const { return devices_ ? devices_->At(index) : nullptr; }
+    PcscResult listReaders(std::vector<std::string>& names);
+    void refreshDevices();
+    Reader* getDevice(const std::string& name) const;
+    int deviceCount() const { return devices_ ? devices_->count() : 0; }
+    // nullptr for an index outside 0 .. deviceCount() - 1.
+    Reader* devices(int index) const { return devices_ ? devices_->at(index) : nullptr; }
 
-    void SuspendThread();
-    void ResumeThread();
+    void suspendThread();
+    void resumeThread();
 
     // Whether pcscd still answers this manager's context: false when the
     // service went away (stopped, restarted, upgraded), whose contexts then
     // stay dead even once it is back.
-    static bool ServiceLost(PcscResult listingResult);
+    static bool serviceLost(PcscResult listingResult);
     // After the service came back: new contexts for the manager, its status
     // thread and every device, then the reader list refreshed. Devices keep
     // their places (the list only grows). 0, or the platform's code when no
     // context can be had yet.
-    PcscResult ReestablishContexts();
-    ReaderStatusThread* StatusThread() const { return thread_.get(); }
+    PcscResult reestablishContexts();
+    ReaderStatusThread* statusThread() const { return thread_.get(); }
 
     void SCardErrorToStr(PcscResult code, std::string& text) const;
-    // Records the code and calls OnError; an exception from the handler is swallowed.
-    void ReportError(const std::string& context, PcscResult code, Reader* sender);
-    void SelectDevice(Reader& device, bool selected);
+    // Records the code and calls onError; an exception from the handler is swallowed.
+    void reportError(const std::string& context, PcscResult code, Reader* sender);
+    void selectDevice(Reader& device, bool selected);
 
-    void SetReaderMenu(IReaderMenu* menu) { readerMenu_ = menu; }
-    void BuildReaderMenu();
-    void UpdateMenuChecks();
-    void ReaderMenuClick(int entry);
+    void setReaderMenu(IReaderMenu* menu) { readerMenu_ = menu; }
+    void buildReaderMenu();
+    void updateMenuChecks();
+    void readerMenuClick(int entry);
 
-    const PcscLibrary& Raw() const { return *raw_; }
-    SCARDCONTEXT Context() const { return context_; }
+    const PcscLibrary& raw() const { return *raw_; }
+    SCARDCONTEXT context() const { return context_; }
 
     // Options
-    bool MonitorEnabled = true;
-    bool TrackOwnConnections = true;
-    bool AutoCardInfo = true;
-    bool MultiSelect = true;
-    bool ReportMute = false;
+    bool monitorEnabled = true;
+    bool trackOwnConnections = true;
+    bool autoCardInfo = true;
+    bool multiSelect = true;
+    bool reportMute = false;
 
     // Events
-    PresentHandler OnCardPresent;
-    DeviceHandler OnCardRemoved;
-    DeviceHandler OnCardMute;
-    ErrorHandler OnError;
-    std::function<void(ReaderManager& sender)> OnReaderClick;
+    PresentHandler onCardPresent;
+    DeviceHandler onCardRemoved;
+    DeviceHandler onCardMute;
+    ErrorHandler onError;
+    std::function<void(ReaderManager& sender)> onReaderClick;
 
     // Queues a status-thread notification to run on the main thread; the
     // status thread then waits until it has run. The window layer sets it;
     // without one, notifications run on the status thread itself.
-    std::function<void(std::function<void()>)> MainThreadPoster;
+    std::function<void(std::function<void()>)> mainThreadPoster;
 
 private:
     friend class ReaderList;

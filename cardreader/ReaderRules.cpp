@@ -4,7 +4,7 @@
 
 namespace zentavo {
 
-int SplitMultiString(const char* buffer, size_t length, std::vector<std::string>* names)
+int splitMultiString(const char* buffer, size_t length, std::vector<std::string>* names)
 {
     if (!names)
         return -1;
@@ -28,7 +28,7 @@ int SplitMultiString(const char* buffer, size_t length, std::vector<std::string>
     return 0;
 }
 
-CardStateCode CardStateFromEventState(DWORD e, bool reportMute)
+CardStateCode cardStateFromEventState(DWORD e, bool reportMute)
 {
     if (e & SCARD_STATE_EMPTY)
         return csEmpty;
@@ -43,7 +43,7 @@ CardStateCode CardStateFromEventState(DWORD e, bool reportMute)
     return csFree;
 }
 
-ShareMode MapShareMode(int selector)
+ShareMode mapShareMode(int selector)
 {
     switch (selector) {
     case smShared:
@@ -57,7 +57,7 @@ ShareMode MapShareMode(int selector)
     }
 }
 
-DWORD PreferredProtocols(ProtocolSet set)
+DWORD preferredProtocols(ProtocolSet set)
 {
     if (set & ptUndefined)
         return SCARD_PROTOCOL_UNDEFINED;
@@ -71,12 +71,12 @@ DWORD PreferredProtocols(ProtocolSet set)
     return p;
 }
 
-bool WantsProcessorCard(ProtocolSet set)
+bool wantsProcessorCard(ProtocolSet set)
 {
     return set & (ptT0 | ptT1 | ptRaw | ptUndefined);
 }
 
-uint8_t ProtocolFromActive(DWORD active, uint8_t previous)
+uint8_t protocolFromActive(DWORD active, uint8_t previous)
 {
     switch (active) {
     case SCARD_PROTOCOL_T0:
@@ -90,7 +90,7 @@ uint8_t ProtocolFromActive(DWORD active, uint8_t previous)
     }
 }
 
-bool SameReaderName(const std::string& a, const std::string& b)
+bool sameReaderName(const std::string& a, const std::string& b)
 {
     auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
     return a.size() == b.size() &&

@@ -41,10 +41,10 @@ constexpr size_t kMaxReaderName = 255;
 // Splits a PC/SC multi-string (names each ended by NUL, the list by one more
 // NUL) into names. 0 on success; -1 for a malformed buffer (then the list is
 // empty) or when there is no list at all.
-int SplitMultiString(const char* buffer, size_t length, std::vector<std::string>* names);
+int splitMultiString(const char* buffer, size_t length, std::vector<std::string>* names);
 
 // The card-state code for a status query's event state.
-CardStateCode CardStateFromEventState(DWORD eventState, bool reportMute);
+CardStateCode cardStateFromEventState(DWORD eventState, bool reportMute);
 
 struct ShareMode {
     bool valid = false;
@@ -52,17 +52,17 @@ struct ShareMode {
     uint8_t marker = 0;  // what the status thread is told about our own connect
     uint8_t cardState = 0;
 };
-ShareMode MapShareMode(int selector);
+ShareMode mapShareMode(int selector);
 
 // PC/SC preferred protocols for the processor part of a protocol set.
-DWORD PreferredProtocols(ProtocolSet set);
-bool WantsProcessorCard(ProtocolSet set);
+DWORD preferredProtocols(ProtocolSet set);
+bool wantsProcessorCard(ProtocolSet set);
 
 // The device's protocol for an active PC/SC protocol; `previous` when the
 // platform names none of T=0, T=1 or raw.
-uint8_t ProtocolFromActive(DWORD active, uint8_t previous);
+uint8_t protocolFromActive(DWORD active, uint8_t previous);
 
 // ASCII upper case, the comparison rule for reader names.
-bool SameReaderName(const std::string& a, const std::string& b);
+bool sameReaderName(const std::string& a, const std::string& b);
 
 }  // namespace zentavo

@@ -35,24 +35,24 @@ ReaderStatusThread::ReaderStatusThread(ReaderManager& owner, bool& ok, bool crea
     : owner_(owner)
     , suspensions_(createSuspended ? 1 : 0)
 {
-    ok = owner_.Raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context_) == 0;
+    ok = owner_.raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context_) == 0;
     hasContext_ = ok;
     if (!ok)
         return;
-    thread_ = std::thread([this] { Execute(); });
+    thread_ = std::thread([this] { execute(); });
 }
 
 ReaderStatusThread::~ReaderStatusThread()
 {
-    RequestTerminate();
+    requestTerminate();
     if (thread_.joinable())
         thread_.join();
     *alive_ = false;
     if (hasContext_)
-        owner_.Raw().SCardReleaseContext(context_);
+        owner_.raw().SCardReleaseContext(context_);
 }
 
-void ReaderStatusThread::RequestTerminate()
+void ReaderStatusThread::requestTerminate()
 {
     std::unique_lock<std::mutex> l(lock_);
     terminated_ = true;
@@ -65,22 +65,22 @@ void ReaderStatusThread::RequestTerminate()
     // A cancel that arrives just before the thread enters its wait is lost in
     // pcsc-lite, so it is repeated until the thread has left the wait.
     while (inWait_) {
-        owner_.Raw().SCardCancel(context_);
+        owner_.raw().SCardCancel(context_);
         changed_.wait_for(l, std::chrono::milliseconds(10));
     }
 }
 
-void ReaderStatusThread::Suspend()
+void ReaderStatusThread::suspend()
 {
     std::unique_lock<std::mutex> l(lock_);
     ++suspensions_;
     while (inWait_ && thread_.joinable()) {
-        owner_.Raw().SCardCancel(context_);
+        owner_.raw().SCardCancel(context_);
         changed_.wait_for(l, std::chrono::milliseconds(10));
     }
 }
 
-void ReaderStatusThread::Resume()
+void ReaderStatusThread::resume()
 {
     std::lock_guard<std::mutex> l(lock_);
     if (suspensions_ > 0)
@@ -88,27 +88,27 @@ void ReaderStatusThread::Resume()
     changed_.notify_all();
 }
 
-bool ReaderStatusThread::Suspended() const
+bool ReaderStatusThread::suspended() const
 {
     std::lock_guard<std::mutex> l(lock_);
     return suspensions_ > 0;
 }
 
-bool ReaderStatusThread::ReestablishContext()
+bool ReaderStatusThread::reestablishContext()
 {
     if (hasContext_)
-        owner_.Raw().SCardReleaseContext(context_);
-    hasContext_ = owner_.Raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context_) == 0;
+        owner_.raw().SCardReleaseContext(context_);
+    hasContext_ = owner_.raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &context_) == 0;
     return hasContext_;
 }
 
-void ReaderStatusThread::CancelWait()
+void ReaderStatusThread::cancelWait()
 {
     if (hasContext_)
-        owner_.Raw().SCardCancel(context_);
+        owner_.raw().SCardCancel(context_);
 }
 
-void ReaderStatusThread::ResetEntries(std::vector<SCARD_READERSTATE> states)
+void ReaderStatusThread::resetEntries(std::vector<SCARD_READERSTATE> states)
 {
     std::lock_guard<std::mutex> l(lock_);
     states_ = std::move(states);
@@ -116,13 +116,13 @@ void ReaderStatusThread::ResetEntries(std::vector<SCARD_READERSTATE> states)
     changed_.notify_all();
 }
 
-void ReaderStatusThread::SetMarker(size_t index, uintptr_t marker)
+void ReaderStatusThread::setMarker(size_t index, uintptr_t marker)
 {
     if (markers_ && index < states_.size())
         markers_[index].store(marker);
 }
 
-uintptr_t ReaderStatusThread::Marker(size_t index) const
+uintptr_t ReaderStatusThread::marker(size_t index) const
 {
     return markers_ && index < states_.size() ? markers_[index].load() : 0;
 }
@@ -132,12 +132,12 @@ bool ReaderStatusThread::mayRun() const
     return !terminated_ && suspensions_ == 0;
 }
 
-void ReaderStatusThread::Execute()
+void ReaderStatusThread::execute()
 {
     lowerPriority();
     std::unique_lock<std::mutex> l(lock_);
     while (!terminated_) {
-        if (!mayRun() || !owner_.MonitorEnabled || !anyWatched(states_)) {
+        if (!mayRun() || !owner_.monitorEnabled || !anyWatched(states_)) {
             // Suspended, switched off, or nothing to watch: the status call
             // would only block until cancelled, so wait for a change here.
             changed_.wait_for(l, std::chrono::milliseconds(100));
@@ -145,7 +145,7 @@ void ReaderStatusThread::Execute()
         }
         inWait_ = true;
         l.unlock();
-        PcscResult rc = owner_.Raw().SCardGetStatusChange(context_, kWaitTimeout, states_.data(),
+        PcscResult rc = owner_.raw().SCardGetStatusChange(context_, kWaitTimeout, states_.data(),
                                                           DWORD(states_.size()));
         l.lock();
         inWait_ = false;
@@ -157,9 +157,9 @@ void ReaderStatusThread::Execute()
             changes = processEntries();
         l.unlock();
         for (const Change& c : changes) {
-            if (NotificationWindow)
-                NotificationWindow(c.message, c.index);
-            Notify(c.index, c.kind);
+            if (notificationWindow)
+                notificationWindow(c.message, c.index);
+            notify(c.index, c.kind);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
         l.lock();
@@ -178,7 +178,7 @@ std::vector<ReaderStatusThread::Change> ReaderStatusThread::processEntries()
         const DWORD e = s.dwEventState & ~kChangedBit;
         const DWORD c = s.dwCurrentState & ~kChangedBit;
         const uintptr_t marker = markers_[i].exchange(markerNone);
-        Reader* device = owner_.Devices(int(i));
+        Reader* device = owner_.devices(int(i));
         auto setState = [&](uint8_t state) {
             if (device)
                 device->cardState_ = state;
@@ -202,7 +202,7 @@ std::vector<ReaderStatusThread::Change> ReaderStatusThread::processEntries()
             setState(csEmpty);
             changes.push_back({int(i), kMsgCardRemoved, notifyRemoved});
         }
-        if (((e ^ c) & SCARD_STATE_MUTE) && owner_.ReportMute && (e & SCARD_STATE_MUTE)) {
+        if (((e ^ c) & SCARD_STATE_MUTE) && owner_.reportMute && (e & SCARD_STATE_MUTE)) {
             setState(csMute);
             changes.push_back({int(i), kMsgCardMute, notifyMute});
         }
@@ -211,7 +211,7 @@ std::vector<ReaderStatusThread::Change> ReaderStatusThread::processEntries()
     return changes;
 }
 
-void ReaderStatusThread::Notify(int index, StatusNotification kind)
+void ReaderStatusThread::notify(int index, StatusNotification kind)
 {
     auto handoff = std::make_shared<Handoff>();
     {
@@ -227,8 +227,8 @@ void ReaderStatusThread::Notify(int index, StatusNotification kind)
         handoff->done = true;
         handoff->cv.notify_all();
     };
-    if (owner_.MainThreadPoster)
-        owner_.MainThreadPoster(run);
+    if (owner_.mainThreadPoster)
+        owner_.mainThreadPoster(run);
     else
         run();
     {
@@ -247,29 +247,29 @@ void ReaderStatusThread::deliver(int index, StatusNotification kind)
         if (!mayRun())
             return;
     }
-    Reader* device = owner_.Devices(index);
+    Reader* device = owner_.devices(index);
     if (!device)
         return;
     switch (kind) {
     case notifyInUse:
-        if (owner_.OnCardPresent)
-            owner_.OnCardPresent(*device, csInUse);
+        if (owner_.onCardPresent)
+            owner_.onCardPresent(*device, csInUse);
         break;
     case notifyExclusive:
-        if (owner_.OnCardPresent)
-            owner_.OnCardPresent(*device, csExclusive);
+        if (owner_.onCardPresent)
+            owner_.onCardPresent(*device, csExclusive);
         break;
     case notifyFree:
-        if (owner_.OnCardPresent)
-            owner_.OnCardPresent(*device, csFree);
+        if (owner_.onCardPresent)
+            owner_.onCardPresent(*device, csFree);
         break;
     case notifyRemoved:
-        if (owner_.OnCardRemoved)
-            owner_.OnCardRemoved(*device);
+        if (owner_.onCardRemoved)
+            owner_.onCardRemoved(*device);
         break;
     case notifyMute:
-        if (owner_.OnCardMute)
-            owner_.OnCardMute(*device);
+        if (owner_.onCardMute)
+            owner_.onCardMute(*device);
         break;
     }
 }

@@ -51,27 +51,27 @@ public:
     ReaderStatusThread(const ReaderStatusThread&) = delete;
     ReaderStatusThread& operator=(const ReaderStatusThread&) = delete;
 
-    void Suspend();
-    void Resume();
-    bool Suspended() const;
-    void CancelWait();  // ends a pending status wait at once
-    void RequestTerminate();
+    void suspend();
+    void resume();
+    bool suspended() const;
+    void cancelWait();  // ends a pending status wait at once
+    void requestTerminate();
     // A new context after the old one died with pcscd; only while suspended.
-    bool ReestablishContext();
+    bool reestablishContext();
 
     // The reader-state array; change it only while the thread is suspended.
     // Names point into the devices.
-    std::vector<SCARD_READERSTATE>& States() { return states_; }
-    size_t EntryCount() const { return states_.size(); }
+    std::vector<SCARD_READERSTATE>& states() { return states_; }
+    size_t entryCount() const { return states_.size(); }
     // Resizes the array and its markers (all 0); only while suspended.
-    void ResetEntries(std::vector<SCARD_READERSTATE> states);
+    void resetEntries(std::vector<SCARD_READERSTATE> states);
     // The markers live beside the array: connect and disconnect store them on
     // the main thread while the thread may be reading them.
-    void SetMarker(size_t index, uintptr_t marker);
-    uintptr_t Marker(size_t index) const;
+    void setMarker(size_t index, uintptr_t marker);
+    uintptr_t marker(size_t index) const;
 
     // Receiver of the private window messages (message, device index); none by default.
-    std::function<void(unsigned message, int index)> NotificationWindow;
+    std::function<void(unsigned message, int index)> notificationWindow;
 
     static constexpr DWORD kPauseMs = 10;
     static constexpr DWORD kWaitTimeout = INFINITE;
@@ -83,11 +83,11 @@ private:
         StatusNotification kind;
     };
 
-    void Execute();
+    void execute();
     // Reads the finished wait's result into the devices; the notifications
     // to deliver are returned, to be delivered outside the lock.
     std::vector<Change> processEntries();
-    void Notify(int index, StatusNotification kind);
+    void notify(int index, StatusNotification kind);
     void deliver(int index, StatusNotification kind);  // on the main thread
     bool mayRun() const;  // under lock_
 

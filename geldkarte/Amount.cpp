@@ -93,7 +93,7 @@ std::string twoDecimals(long double v, char separator)
 
 }  // namespace
 
-std::string FormatAmountText(double value, bool cardDM, bool displayDM, char decimalSeparator)
+std::string formatAmountText(double value, bool cardDM, bool displayDM, char decimalSeparator)
 {
     long double v = value;
     if (displayDM && !cardDM)
@@ -124,7 +124,7 @@ bool AmountFromPackedDigits(const uint8_t* threeBytes, double& amount)
 }
 
 PurseAmounts::PurseAmounts(bool displayDM, bool cardDM, char decimalSeparator)
-    : DisplayDM(displayDM), CardDM(cardDM), DecimalSeparator(decimalSeparator)
+    : displayDM(displayDM), cardDM(cardDM), decimalSeparator(decimalSeparator)
 {
 }
 

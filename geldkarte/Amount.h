@@ -20,7 +20,7 @@ constexpr long double kDmPerEur = 1.95583L;
 // thousands separator, then " DM" or " EUR". 12.34 on a DM card shown in EUR
 // gives "6,31 EUR" with a comma as decimalSeparator. A value that rounds to
 // zero shows without a sign; NaN and infinities show as "NAN", "INF", "-INF".
-std::string FormatAmountText(double value, bool cardDM, bool displayDM, char decimalSeparator);
+std::string formatAmountText(double value, bool cardDM, bool displayDM, char decimalSeparator);
 
 // The amount of a whole number of hundredths: the double nearest to
 // cents / 100, which is the double that its two-decimal text reads back to
@@ -37,24 +37,24 @@ public:
     // decimalSeparator: the user's, taken from the locale by the program.
     PurseAmounts(bool displayDM, bool cardDM, char decimalSeparator = ',');
 
-    std::string FormatBalance() const { return format(Balance); }
-    std::string FormatMaxBalance() const { return format(MaxBalance); }
-    std::string FormatMaxTransaction() const { return format(MaxTransaction); }
+    std::string formatBalance() const { return format(balance); }
+    std::string formatMaxBalance() const { return format(maxBalance); }
+    std::string formatMaxTransaction() const { return format(maxTransaction); }
 
-    void SetDisplayDM(bool dm) { DisplayDM = dm; }
-    void SetCardDM(bool dm) { CardDM = dm; }
-    void SetDecimalSeparator(char separator) { DecimalSeparator = separator; }
+    void setDisplayDM(bool dm) { displayDM = dm; }
+    void setCardDM(bool dm) { cardDM = dm; }
+    void setDecimalSeparator(char separator) { decimalSeparator = separator; }
 
     // In units of the card's own currency.
-    double Balance = 0;
-    double MaxBalance = 0;
-    double MaxTransaction = 0;
-    bool DisplayDM;
-    bool CardDM;
-    char DecimalSeparator;
+    double balance = 0;
+    double maxBalance = 0;
+    double maxTransaction = 0;
+    bool displayDM;
+    bool cardDM;
+    char decimalSeparator;
 
 private:
-    std::string format(double v) const { return FormatAmountText(v, CardDM, DisplayDM, DecimalSeparator); }
+    std::string format(double v) const { return formatAmountText(v, cardDM, displayDM, decimalSeparator); }
 };
 
 }  // namespace zentavo

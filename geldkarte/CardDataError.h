@@ -17,7 +17,7 @@ public:
     // example "Abbuchungsprotokoll, Eintrag 5"; digits: the bytes as read, in hex.
     CardDataError(Field field, const std::string& where, const std::string& digits);
 
-    Field Which() const { return field_; }
+    Field which() const { return field_; }
 
 private:
     Field field_;

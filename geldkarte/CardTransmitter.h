@@ -27,7 +27,7 @@ public:
     explicit ReaderTransmitter(Reader& device) : device_(device) {}
     PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                            uint32_t& receiveLength) override;
-    Reader& Device() const { return device_; }
+    Reader& device() const { return device_; }
 
 private:
     Reader& device_;

@@ -14,7 +14,7 @@ constexpr uint8_t kSelectByName = 0x04;   // SELECT P1: dedicated file by name
 constexpr uint8_t kSelectNoFci = 0x0C;    // SELECT P2: first occurrence, no response data
 constexpr uint8_t kRecordInP1 = 0x04;     // READ RECORD P2 bits 3..1: record number in P1
 
-constexpr int kBareCommand = -1;  // SendCommand length mode: Lc and data, or the header alone
+constexpr int kBareCommand = -1;  // sendCommand length mode: Lc and data, or the header alone
 
 constexpr uint16_t kSwOk = 0x9000;
 constexpr uint16_t kSwFileNotFound = 0x6A82;
@@ -61,7 +61,7 @@ GeldKarte::GeldKarte(bool showDM, bool cardDM, char decimalSeparator)
 
 // --- Command layer ---------------------------------------------------------
 
-Bytes GeldKarte::SendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode,
+Bytes GeldKarte::sendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode,
                               const Bytes& data)
 {
     exchangeFailed_ = true;
@@ -76,13 +76,13 @@ Bytes GeldKarte::SendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, i
         command.push_back(uint8_t(lc));
         command.insert(command.end(), data.begin(), data.begin() + lc);
     }
-    if (!Device)
+    if (!device)
         return {};
 
     uint8_t response[kResponseArea] = {};
     uint32_t length = kResponseArea;
     try {
-        if (Device->CPUTransmit(command.data(), uint32_t(command.size()), response, length) != 0)
+        if (device->CPUTransmit(command.data(), uint32_t(command.size()), response, length) != 0)
             return {};
     } catch (...) {
         return {};  // a reader that throws is a reader that gave no answer
@@ -102,11 +102,11 @@ Bytes GeldKarte::SendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, i
     return result;
 }
 
-bool GeldKarte::SelectMasterFile()
+bool GeldKarte::selectMasterFile()
 {
     if (currentDfName_.empty())
         return true;
-    SendCommand(kClaIso, kInsSelect, kSelectMf, kSelectNoFci, kBareCommand);
+    sendCommand(kClaIso, kInsSelect, kSelectMf, kSelectNoFci, kBareCommand);
     currentFileId_ = 0;
     if (lastStatusWord_ != kSwOk) {
         currentDfName_ = kSelectionLost;
@@ -116,11 +116,11 @@ bool GeldKarte::SelectMasterFile()
     return true;
 }
 
-bool GeldKarte::SelectByName(const Bytes& dfName)
+bool GeldKarte::selectByName(const Bytes& dfName)
 {
     if (currentDfName_ == dfName)
         return true;
-    SendCommand(kClaIso, kInsSelect, kSelectByName, kSelectNoFci, kBareCommand, dfName);
+    sendCommand(kClaIso, kInsSelect, kSelectByName, kSelectNoFci, kBareCommand, dfName);
     currentFileId_ = 0;
     if (lastStatusWord_ != kSwOk) {
         currentDfName_ = kSelectionLost;
@@ -130,23 +130,23 @@ bool GeldKarte::SelectByName(const Bytes& dfName)
     return true;
 }
 
-bool GeldKarte::SelectPurse()
+bool GeldKarte::selectPurse()
 {
     purseVersion2_ = true;
-    if (SelectByName(kPurseAidNewer))
+    if (selectByName(kPurseAidNewer))
         return true;
     // A card with only the older application leaves the selection unknown
-    // here, so every later SelectPurse tries both names again.
+    // here, so every later selectPurse tries both names again.
     purseVersion2_ = false;
-    return SelectByName(kPurseAidOlder);
+    return selectByName(kPurseAidOlder);
 }
 
-bool GeldKarte::SelectFile(uint16_t fileId)
+bool GeldKarte::selectFile(uint16_t fileId)
 {
     fileNotFound_ = false;
     if (currentFileId_ == fileId)
         return true;
-    SendCommand(kClaIso, kInsSelect, kSelectEf, kSelectNoFci, kBareCommand,
+    sendCommand(kClaIso, kInsSelect, kSelectEf, kSelectNoFci, kBareCommand,
                 {uint8_t(fileId >> 8), uint8_t(fileId & 0xFF)});
     if (lastStatusWord_ != kSwOk) {
         currentFileId_ = 0;
@@ -157,15 +157,15 @@ bool GeldKarte::SelectFile(uint16_t fileId)
     return true;
 }
 
-bool GeldKarte::ReadRecord(RecordFile file, uint8_t recordNumber, uint8_t le)
+bool GeldKarte::readRecord(RecordFile file, uint8_t recordNumber, uint8_t le)
 {
-    if (file.IsFileId() && !SelectFile(file.Value()))
+    if (file.isFileId() && !selectFile(file.value()))
         return false;
-    if (!file.IsFileId() && file.Value() > kMaxShortId)
+    if (!file.isFileId() && file.value() > kMaxShortId)
         return false;
     // A selected file is read as the current one; a short identifier sits in bits 8 to 4.
-    const uint8_t p2 = file.IsFileId() ? kRecordInP1 : uint8_t(file.Value() << 3 | kRecordInP1);
-    recordBuffer_ = SendCommand(kClaIso, kInsReadRecord, recordNumber, p2, le);
+    const uint8_t p2 = file.isFileId() ? kRecordInP1 : uint8_t(file.value() << 3 | kRecordInP1);
+    recordBuffer_ = sendCommand(kClaIso, kInsReadRecord, recordNumber, p2, le);
     // A log ends where the card has no more records; a warning or a
     // technical error (6281, 6F00) says nothing of the kind.
     if (!exchangeFailed_ && lastStatusWord_ != kSwOk && lastStatusWord_ != kSwFileNotFound &&
@@ -174,12 +174,12 @@ bool GeldKarte::ReadRecord(RecordFile file, uint8_t recordNumber, uint8_t le)
     return !recordBuffer_.empty() && lastStatusWord_ == kSwOk;
 }
 
-bool GeldKarte::Open()
+bool GeldKarte::open()
 {
     forgetCard();
-    if (!SelectMasterFile())
+    if (!selectMasterFile())
         return false;  // no master file
-    return SelectPurse();  // no GeldKarte
+    return selectPurse();  // no GeldKarte
 }
 
 void GeldKarte::forgetCard()
@@ -194,123 +194,123 @@ void GeldKarte::forgetCard()
     loadLog_ = {};
     debitLog_ = {};
     // The amounts too: a card whose amounts are never read must not show the last card's.
-    amounts_.Balance = amounts_.MaxBalance = amounts_.MaxTransaction = 0;
+    amounts_.balance = amounts_.maxBalance = amounts_.maxTransaction = 0;
 }
 
 // --- Card files --------------------------------------------------------------
 
 bool GeldKarte::readMasterFileRecord(uint16_t fileId, uint8_t recordNumber, uint8_t le)
 {
-    return SelectMasterFile() && ReadRecord(RecordFile::FileId(fileId), recordNumber, le);
+    return selectMasterFile() && readRecord(RecordFile::FileId(fileId), recordNumber, le);
 }
 
-PinCounter GeldKarte::ReadPinCounter()
+PinCounter GeldKarte::readPinCounter()
 {
     if (read_.pinCounter)
         return pinCounter_;
     read_.pinCounter = true;
     bool absent = false;
-    if (SelectMasterFile()) {
-        if (ReadRecord(RecordFile::FileId(kEfPinCounter), 1, kLePinCounter))
-            pinCounter_ = DecodePinCounter(recordBuffer_);
+    if (selectMasterFile()) {
+        if (readRecord(RecordFile::FileId(kEfPinCounter), 1, kLePinCounter))
+            pinCounter_ = decodePinCounter(recordBuffer_);
         // Cards without a PIN answer 6A82 to the file's SELECT.
         absent = fileNotFound_;
     }
-    pinCounter_.Absent = absent;
+    pinCounter_.absent = absent;
     return pinCounter_;
 }
 
-CardVersion GeldKarte::ReadVersion()
+CardVersion GeldKarte::readVersion()
 {
     if (read_.version)
         return version_;
     read_.version = true;
     if (readMasterFileRecord(kEfVersion, 1, kLeVersion))
-        version_ = DecodeVersion(recordBuffer_);
+        version_ = decodeVersion(recordBuffer_);
     return version_;
 }
 
-std::array<ErrorLogEntry, kErrorLogEntries> GeldKarte::ReadErrorLog()
+std::array<ErrorLogEntry, kErrorLogEntries> GeldKarte::readErrorLog()
 {
     if (read_.errorLog)
         return errorLog_;
     read_.errorLog = true;
-    if (!SelectMasterFile())
+    if (!selectMasterFile())
         return errorLog_;
     for (int n = 1; n <= kErrorLogEntries; ++n) {
-        if (!ReadRecord(RecordFile::FileId(kEfErrorLog), uint8_t(n), kLeErrorEntry))
+        if (!readRecord(RecordFile::FileId(kEfErrorLog), uint8_t(n), kLeErrorEntry))
             break;
-        errorLog_[size_t(n - 1)] = DecodeErrorEntry(recordBuffer_);
+        errorLog_[size_t(n - 1)] = decodeErrorEntry(recordBuffer_);
     }
     return errorLog_;
 }
 
-CardIdentity GeldKarte::ReadIdentity()
+CardIdentity GeldKarte::readIdentity()
 {
     if (read_.identity)
         return identity_;
     read_.identity = true;
-    if (!SelectPurse())
+    if (!selectPurse())
         return identity_;
     // The older application's identity record is two bytes shorter.
-    if (ReadRecord(RecordFile::ShortId(kSfiIdentity), 1, purseVersion2_ ? kLeIdentityNewer : kLeIdentityOlder))
-        identity_ = DecodeIdentity(recordBuffer_);
+    if (readRecord(RecordFile::ShortId(kSfiIdentity), 1, purseVersion2_ ? kLeIdentityNewer : kLeIdentityOlder))
+        identity_ = decodeIdentity(recordBuffer_);
     return identity_;
 }
 
-PurseAmounts& GeldKarte::ReadAmounts()
+PurseAmounts& GeldKarte::readAmounts()
 {
     if (read_.amounts)
         return amounts_;
     read_.amounts = true;
-    amounts_.Balance = amounts_.MaxBalance = amounts_.MaxTransaction = 0;
-    if (!SelectPurse())
+    amounts_.balance = amounts_.maxBalance = amounts_.maxTransaction = 0;
+    if (!selectPurse())
         return amounts_;
-    if (ReadRecord(RecordFile::ShortId(kSfiAmounts), 1, purseVersion2_ ? kLeAmountsNewer : kLeAmountsOlder)) {
-        const AmountRecord a = DecodeAmounts(recordBuffer_);
-        amounts_.Balance = a.Balance;
-        amounts_.MaxBalance = a.MaxBalance;
-        amounts_.MaxTransaction = a.MaxTransaction;
+    if (readRecord(RecordFile::ShortId(kSfiAmounts), 1, purseVersion2_ ? kLeAmountsNewer : kLeAmountsOlder)) {
+        const AmountRecord a = decodeAmounts(recordBuffer_);
+        amounts_.balance = a.balance;
+        amounts_.maxBalance = a.maxBalance;
+        amounts_.maxTransaction = a.maxTransaction;
     }
     return amounts_;
 }
 
-PurseAccount GeldKarte::ReadPurseAccount()
+PurseAccount GeldKarte::readPurseAccount()
 {
     if (read_.purseAccount)
         return purseAccount_;
     read_.purseAccount = true;
-    if (SelectPurse() && ReadRecord(RecordFile::ShortId(kSfiPurseAccount), 1, kLePurseAccount))
-        purseAccount_ = DecodePurseAccount(recordBuffer_);
+    if (selectPurse() && readRecord(RecordFile::ShortId(kSfiPurseAccount), 1, kLePurseAccount))
+        purseAccount_ = decodePurseAccount(recordBuffer_);
     return purseAccount_;
 }
 
-std::array<LoadEntry, kLoadLogEntries> GeldKarte::ReadLoadLog()
+std::array<LoadEntry, kLoadLogEntries> GeldKarte::readLoadLog()
 {
     if (read_.loadLog)
         return loadLog_;
     read_.loadLog = true;
-    if (!SelectPurse())
+    if (!selectPurse())
         return loadLog_;
     for (int n = 1; n <= kLoadLogEntries; ++n) {
-        if (!ReadRecord(RecordFile::ShortId(kSfiLoadLog), uint8_t(n), kLeLoadEntry))
+        if (!readRecord(RecordFile::ShortId(kSfiLoadLog), uint8_t(n), kLeLoadEntry))
             break;
-        loadLog_[size_t(n - 1)] = DecodeLoadEntry(recordBuffer_, n);
+        loadLog_[size_t(n - 1)] = decodeLoadEntry(recordBuffer_, n);
     }
     return loadLog_;
 }
 
-std::array<DebitEntry, kDebitLogEntries> GeldKarte::ReadDebitLog()
+std::array<DebitEntry, kDebitLogEntries> GeldKarte::readDebitLog()
 {
     if (read_.debitLog)
         return debitLog_;
     read_.debitLog = true;
-    if (!SelectPurse())
+    if (!selectPurse())
         return debitLog_;
     for (int n = 1; n <= kDebitLogEntries; ++n) {
-        if (!ReadRecord(RecordFile::ShortId(kSfiDebitLog), uint8_t(n), kLeDebitEntry))
+        if (!readRecord(RecordFile::ShortId(kSfiDebitLog), uint8_t(n), kLeDebitEntry))
             break;
-        debitLog_[size_t(n - 1)] = DecodeDebitEntry(recordBuffer_, !purseVersion2_, n);
+        debitLog_[size_t(n - 1)] = decodeDebitEntry(recordBuffer_, !purseVersion2_, n);
     }
     return debitLog_;
 }

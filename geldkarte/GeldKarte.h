@@ -7,7 +7,7 @@
 //
 // It only reads: every command is a SELECT or a READ RECORD with class 00. No
 // PIN is presented, nothing is written. Failures are booleans, status words
-// and ExchangeFailed; the only exception is CardDataError (ConvertError.h) from
+// and exchangeFailed; the only exception is CardDataError (ConvertError.h) from
 // a read operation when card data holds digits that are no number.
 
 #include "geldkarte/Amount.h"
@@ -27,12 +27,12 @@ namespace zentavo {
 // says which one it means.
 class RecordFile {
 public:
-    static RecordFile Current() { return RecordFile(Kind::ShortId, 0); }
+    static RecordFile current() { return RecordFile(Kind::ShortId, 0); }
     static RecordFile ShortId(uint8_t sfi) { return RecordFile(Kind::ShortId, sfi); }
     static RecordFile FileId(uint16_t fid) { return RecordFile(Kind::FileId, fid); }
 
-    bool IsFileId() const { return kind_ == Kind::FileId; }
-    uint16_t Value() const { return value_; }
+    bool isFileId() const { return kind_ == Kind::FileId; }
+    uint16_t value() const { return value_; }
 
 private:
     enum class Kind { ShortId, FileId };
@@ -46,7 +46,7 @@ public:
     // Application identifiers of the purse (ISO 7816-5 national registration D2 76).
     static const Bytes kPurseAidNewer;  // D2 76 00 00 25 45 50 02 00
     static const Bytes kPurseAidOlder;  // D2 76 00 00 25 45 50 01 00
-    // CurrentDfName when the card's selection is not known.
+    // currentDfName when the card's selection is not known.
     static const Bytes kSelectionLost;  // "........"
 
     // showDM, cardDM and the decimal separator go to the owned PurseAmounts.
@@ -56,80 +56,80 @@ public:
 
     // Where commands go; not owned. nullptr: no card is being read, and no
     // command is sent.
-    CardTransmitter* Device = nullptr;
+    CardTransmitter* device = nullptr;
 
     // --- Command layer ---------------------------------------------------
 
     // One exchange. lengthMode > 0: it is Le, sent as the fifth byte (then the
     // data, if any); lengthMode <= 0: the data with Lc in front, or the bare
     // header when there is none. Gives the response data without SW1 SW2 (empty
-    // when the exchange failed) and sets LastStatusWord and ExchangeFailed.
+    // when the exchange failed) and sets lastStatusWord and exchangeFailed.
     // Never throws, whatever the device does.
-    Bytes SendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode,
+    Bytes sendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode,
                       const Bytes& data = {});
     // Each true on status 9000, or at once without sending when the card is
     // believed to have that file selected already. A refused selection is
-    // forgotten: CurrentDfName becomes kSelectionLost, CurrentFileId 0.
-    bool SelectMasterFile();
-    bool SelectByName(const Bytes& dfName);
-    // The newer purse application first, then the older one; sets PurseVersion2.
-    bool SelectPurse();
-    // Sets FileNotFound when the card answers 6A82.
-    bool SelectFile(uint16_t fileId);
-    // RecordBuffer becomes the response data, whatever the status word. True
+    // forgotten: currentDfName becomes kSelectionLost, currentFileId 0.
+    bool selectMasterFile();
+    bool selectByName(const Bytes& dfName);
+    // The newer purse application first, then the older one; sets purseVersion2.
+    bool selectPurse();
+    // Sets fileNotFound when the card answers 6A82.
+    bool selectFile(uint16_t fileId);
+    // recordBuffer becomes the response data, whatever the status word. True
     // only for a non-empty record with status 9000. A file identifier that
     // cannot be selected, or a short identifier above 31, gives false without
-    // sending anything and leaves RecordBuffer alone.
-    bool ReadRecord(RecordFile file, uint8_t recordNumber, uint8_t le);
+    // sending anything and leaves recordBuffer alone.
+    bool readRecord(RecordFile file, uint8_t recordNumber, uint8_t le);
     // Start of work with a newly inserted card: forgets every file read from
     // the card before, selects the master file and then the purse. False for a
     // card without the purse application (or without a master file).
-    bool Open();
+    bool open();
 
     // Name of the dedicated file the card is believed to have selected: empty
     // for the master file, kSelectionLost when not known, else the name.
-    const Bytes& CurrentDfName() const { return currentDfName_; }
+    const Bytes& currentDfName() const { return currentDfName_; }
     // Elementary file selected by identifier; 0 = none.
-    uint16_t CurrentFileId() const { return currentFileId_; }
+    uint16_t currentFileId() const { return currentFileId_; }
     // SW1 SW2 of the last exchange; FFFF until a response of at least two bytes arrives.
-    uint16_t LastStatusWord() const { return lastStatusWord_; }
+    uint16_t lastStatusWord() const { return lastStatusWord_; }
     // The purse answered to the newer application identifier.
-    bool PurseVersion2() const { return purseVersion2_; }
+    bool purseVersion2() const { return purseVersion2_; }
     // Response data of the last READ RECORD, at most 254 bytes.
-    const Bytes& RecordBuffer() const { return recordBuffer_; }
+    const Bytes& recordBuffer() const { return recordBuffer_; }
     // The last SELECT by identifier was answered 6A82.
-    bool FileNotFound() const { return fileNotFound_; }
+    bool fileNotFound() const { return fileNotFound_; }
     // The last exchange got no response from the reader.
-    bool ExchangeFailed() const { return exchangeFailed_; }
+    bool exchangeFailed() const { return exchangeFailed_; }
     // Since Open, a READ RECORD was answered with a status that is neither
     // success nor "file not found" (6A82) or "record not found" (6A83): a
     // technical error or a warning, after which nothing the card said can be
     // taken as complete. The reading cycle stops as for a card pulled out.
-    bool UnexpectedAnswer() const { return unexpectedAnswer_; }
+    bool unexpectedAnswer() const { return unexpectedAnswer_; }
 
     // --- Card files, each read at most once between two Open calls ---------
     // A file that cannot be selected or read leaves its result empty, and it
     // is not tried again for this card. The logs stop at the first record that
-    // cannot be read. ReadAmounts, ReadLoadLog and ReadDebitLog throw
+    // cannot be read. readAmounts, readLoadLog and readDebitLog throw
     // CardDataError for digits that are no number; what was decoded before
     // stays.
 
-    PinCounter ReadPinCounter();
-    CardVersion ReadVersion();
-    std::array<ErrorLogEntry, kErrorLogEntries> ReadErrorLog();
-    CardIdentity ReadIdentity();
+    PinCounter readPinCounter();
+    CardVersion readVersion();
+    std::array<ErrorLogEntry, kErrorLogEntries> readErrorLog();
+    CardIdentity readIdentity();
     // The amounts object itself; its amounts are 0 when the card's could not be read.
-    PurseAmounts& ReadAmounts();
-    PurseAccount ReadPurseAccount();
-    std::array<LoadEntry, kLoadLogEntries> ReadLoadLog();
-    std::array<DebitEntry, kDebitLogEntries> ReadDebitLog();
+    PurseAmounts& readAmounts();
+    PurseAccount readPurseAccount();
+    std::array<LoadEntry, kLoadLogEntries> readLoadLog();
+    std::array<DebitEntry, kDebitLogEntries> readDebitLog();
 
     // --- Currency, forwarded to the amounts ---------------------------------
-    void SetDisplayDM() { amounts_.SetDisplayDM(true); }
-    void SetDisplayEUR() { amounts_.SetDisplayDM(false); }
-    void SetCardDM() { amounts_.SetCardDM(true); }
-    void SetCardEUR() { amounts_.SetCardDM(false); }
-    void SetDecimalSeparator(char separator) { amounts_.SetDecimalSeparator(separator); }
+    void setDisplayDM() { amounts_.setDisplayDM(true); }
+    void setDisplayEUR() { amounts_.setDisplayDM(false); }
+    void setCardDM() { amounts_.setCardDM(true); }
+    void setCardEUR() { amounts_.setCardDM(false); }
+    void setDecimalSeparator(char separator) { amounts_.setDecimalSeparator(separator); }
 
 private:
     // One flag per card file: set on the first request after Open.

@@ -94,7 +94,7 @@ double datePart(const Bytes& record, int p, const std::string& where)
     const auto day = packedNumber(record, p + 3, 1);
     if (!year || !month || !day)
         throw CardDataError(CardDataError::Field::Date, where, hexBytes(record, p, 4));
-    return DatePart(*year, *month, *day);
+    return dateValue(*year, *month, *day);
 }
 
 // Hour, minute and second from p on; nothing when a nibble is above 9.
@@ -105,17 +105,17 @@ std::optional<double> timePart(const Bytes& record, int p)
     const auto second = packedNumber(record, p + 2, 1);
     if (!hour || !minute || !second)
         return std::nullopt;
-    return TimePart(*hour, *minute, *second);
+    return timeValue(*hour, *minute, *second);
 }
 
 std::string cutField(const std::string& text, size_t capacity)
 {
-    return CutToCapacity(text, capacity);
+    return cutToCapacity(text, capacity);
 }
 
 }  // namespace
 
-std::string NumberField(const Bytes& record, int p, int n)
+std::string numberField(const Bytes& record, int p, int n)
 {
     if (!holds(record, p, n))
         return kUngueltig;
@@ -136,7 +136,7 @@ std::string NumberField(const Bytes& record, int p, int n)
     return std::string(digits.rbegin(), digits.rend());
 }
 
-std::string BcdField(const Bytes& record, int p, int n)
+std::string bcdField(const Bytes& record, int p, int n)
 {
     if (!holds(record, p, n))
         return kUngueltig;
@@ -151,7 +151,7 @@ std::string BcdField(const Bytes& record, int p, int n)
     return s;
 }
 
-std::string HexField(const Bytes& record, int p, int n)
+std::string hexField(const Bytes& record, int p, int n)
 {
     static const char digits[] = "0123456789ABCDEF";
     if (!holds(record, p, n))
@@ -165,16 +165,16 @@ std::string HexField(const Bytes& record, int p, int n)
     return s;
 }
 
-std::string TextField(const Bytes& record, int p, int n)
+std::string textField(const Bytes& record, int p, int n)
 {
     if (!holds(record, p, n))
         return kUngueltig;
     // The cards were written in the Windows code page; the core keeps UTF-8.
     const auto* first = reinterpret_cast<const char*>(record.data()) + (p - 1);
-    return Windows1252ToUtf8(std::string_view(first, size_t(n)));
+    return windows1252ToUtf8(std::string_view(first, size_t(n)));
 }
 
-std::string CutToCapacity(const std::string& text, size_t capacity)
+std::string cutToCapacity(const std::string& text, size_t capacity)
 {
     size_t chars = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -185,7 +185,7 @@ std::string CutToCapacity(const std::string& text, size_t capacity)
     return text;
 }
 
-std::string LoadOperation(uint8_t code)
+std::string loadOperation(uint8_t code)
 {
     switch (code) {
     case 0x11: case 0x13: case 0x15: case 0x17:
@@ -202,7 +202,7 @@ std::string LoadOperation(uint8_t code)
     }
 }
 
-std::string DebitOperation(uint8_t code)
+std::string debitOperation(uint8_t code)
 {
     switch (code) {
     case 0x51: case 0xC1: case 0xD1:
@@ -218,91 +218,91 @@ std::string DebitOperation(uint8_t code)
     }
 }
 
-PinCounter DecodePinCounter(const Bytes& record)
+PinCounter decodePinCounter(const Bytes& record)
 {
     PinCounter pin;
-    pin.Valid = true;
-    pin.Total = cutField(NumberField(record, 1, 1), kCapPinCount);
-    pin.Remaining = cutField(NumberField(record, 2, 1), kCapPinCount);
+    pin.valid = true;
+    pin.total = cutField(numberField(record, 1, 1), kCapPinCount);
+    pin.remaining = cutField(numberField(record, 2, 1), kCapPinCount);
     return pin;
 }
 
-CardVersion DecodeVersion(const Bytes& record)
+CardVersion decodeVersion(const Bytes& record)
 {
     CardVersion v;
-    v.Valid = true;
-    v.Version = cutField(HexField(record, 1, 8), kCapVersion);
+    v.valid = true;
+    v.version = cutField(hexField(record, 1, 8), kCapVersion);
     return v;
 }
 
-ErrorLogEntry DecodeErrorEntry(const Bytes& record)
+ErrorLogEntry decodeErrorEntry(const Bytes& record)
 {
     ErrorLogEntry e;
-    e.Valid = true;
-    e.Command = cutField(HexField(record, 1, 2), kCapErrorCommand);     // class and instruction
-    e.StatusWord = cutField(HexField(record, 3, 2), kCapErrorStatus);
-    e.Path = cutField(HexField(record, 5, 6), kCapErrorPath);
+    e.valid = true;
+    e.command = cutField(hexField(record, 1, 2), kCapErrorCommand);     // class and instruction
+    e.statusWord = cutField(hexField(record, 3, 2), kCapErrorStatus);
+    e.path = cutField(hexField(record, 5, 6), kCapErrorPath);
     return e;
 }
 
-CardIdentity DecodeIdentity(const Bytes& record)
+CardIdentity decodeIdentity(const Bytes& record)
 {
     CardIdentity id;
-    id.Valid = true;
-    id.ShortBankCode = cutField(BcdField(record, 2, 3), kCapShortBankCode);
-    id.CardNumber = cutField(BcdField(record, 5, 5), kCapCardNumber);
-    id.ValidUntil = cutField(BcdField(record, 12, 1) + "." + BcdField(record, 11, 1), kCapValidUntil);
-    id.ActivatedOn = cutField(
-        BcdField(record, 15, 1) + "." + BcdField(record, 14, 1) + "." + BcdField(record, 13, 1),
+    id.valid = true;
+    id.shortBankCode = cutField(bcdField(record, 2, 3), kCapShortBankCode);
+    id.cardNumber = cutField(bcdField(record, 5, 5), kCapCardNumber);
+    id.validUntil = cutField(bcdField(record, 12, 1) + "." + bcdField(record, 11, 1), kCapValidUntil);
+    id.activatedOn = cutField(
+        bcdField(record, 15, 1) + "." + bcdField(record, 14, 1) + "." + bcdField(record, 13, 1),
         kCapActivatedOn);
-    id.CountryCode = cutField(BcdField(record, 16, 2), kCapCountryCode);
-    id.Currency = cutField(TextField(record, 18, 3), kCapCurrency);
-    id.CurrencyQualifier = cutField(BcdField(record, 21, 1), kCapCurrencyQualifier);
+    id.countryCode = cutField(bcdField(record, 16, 2), kCapCountryCode);
+    id.currency = cutField(textField(record, 18, 3), kCapCurrency);
+    id.currencyQualifier = cutField(bcdField(record, 21, 1), kCapCurrencyQualifier);
     return id;
 }
 
-PurseAccount DecodePurseAccount(const Bytes& record)
+PurseAccount decodePurseAccount(const Bytes& record)
 {
     PurseAccount b;
-    b.Valid = true;
+    b.valid = true;
     if (holds(record, 1, 1) && record[0] == 0x00)
-        b.CardType = "Börsenkarte";
+        b.cardType = "Börsenkarte";
     else if (holds(record, 1, 1) && record[0] == 0xFF)
-        b.CardType = "Wertkarte";
+        b.cardType = "Wertkarte";
     else
-        b.CardType = kUngueltig;
-    b.CardType = cutField(b.CardType, kCapCardType);
-    b.BankCode = cutField(BcdField(record, 2, 4), kCapBankCode);
-    b.AccountNumber = cutField(BcdField(record, 6, 5), kCapAccountNumber);
+        b.cardType = kUngueltig;
+    b.cardType = cutField(b.cardType, kCapCardType);
+    b.bankCode = cutField(bcdField(record, 2, 4), kCapBankCode);
+    b.accountNumber = cutField(bcdField(record, 6, 5), kCapAccountNumber);
     return b;
 }
 
-AmountRecord DecodeAmounts(const Bytes& record)
+AmountRecord decodeAmounts(const Bytes& record)
 {
     AmountRecord a;
-    a.Balance = amountField(record, 1, "Guthaben");
-    a.MaxBalance = amountField(record, 4, "maximales Guthaben");
-    a.MaxTransaction = amountField(record, 7, "maximaler Betrag einer Transaktion");
+    a.balance = amountField(record, 1, "Guthaben");
+    a.maxBalance = amountField(record, 4, "maximales Guthaben");
+    a.maxTransaction = amountField(record, 7, "maximaler Betrag einer Transaktion");
     return a;
 }
 
-LoadEntry DecodeLoadEntry(const Bytes& record, int recordNumber)
+LoadEntry decodeLoadEntry(const Bytes& record, int recordNumber)
 {
     LoadEntry e;
-    if (record.empty() || LoadOperation(record[0]).empty())
+    if (record.empty() || loadOperation(record[0]).empty())
         return e;
     const std::string where = "Ladeprotokoll, Eintrag " + std::to_string(recordNumber);
-    e.Operation = cutField(LoadOperation(record[0]), kCapOperation);
-    e.Amount = amountField(record, 5, where + ", Betrag");
-    e.Balance = amountField(record, 8, where + ", Saldo");
-    e.TerminalId = cutField(BcdField(record, 14, 8), kCapLoadTerminal);
+    e.operation = cutField(loadOperation(record[0]), kCapOperation);
+    e.amount = amountField(record, 5, where + ", Betrag");
+    e.balance = amountField(record, 8, where + ", Saldo");
+    e.terminalId = cutField(bcdField(record, 14, 8), kCapLoadTerminal);
     // A load's time of day that is not digits only loses the time, not the entry.
-    e.Timestamp = datePart(record, 25, where) + timePart(record, 29).value_or(0.0);
-    e.Valid = e.Amount != 0;
+    e.timestamp = datePart(record, 25, where) + timePart(record, 29).value_or(0.0);
+    e.valid = e.amount != 0;
     return e;
 }
 
-DebitEntry DecodeDebitEntry(const Bytes& record, bool olderApplication, int recordNumber)
+DebitEntry decodeDebitEntry(const Bytes& record, bool olderApplication, int recordNumber)
 {
     struct Layout {
         int amount, terminal, balance, date, time;
@@ -312,40 +312,40 @@ DebitEntry DecodeDebitEntry(const Bytes& record, bool olderApplication, int reco
     const Layout& at = olderApplication ? kOlder : kNewer;
 
     DebitEntry e;
-    if (record.empty() || DebitOperation(record[0]).empty())
+    if (record.empty() || debitOperation(record[0]).empty())
         return e;
     const std::string where = "Abbuchungsprotokoll, Eintrag " + std::to_string(recordNumber);
-    e.Operation = cutField(DebitOperation(record[0]), kCapOperation);
-    e.Amount = amountField(record, at.amount, where + ", Betrag");
-    e.Balance = amountField(record, at.balance, where + ", Saldo");
+    e.operation = cutField(debitOperation(record[0]), kCapOperation);
+    e.amount = amountField(record, at.amount, where + ", Betrag");
+    e.balance = amountField(record, at.balance, where + ", Saldo");
 
     // The tenth byte's low nibble is filler (often F): it is not part of the number.
     if (holds(record, at.terminal, 10)) {
         Bytes terminal(record.begin() + (at.terminal - 1), record.begin() + (at.terminal - 1 + 10));
         terminal.back() &= 0xF0;
-        std::string digits = BcdField(terminal, 1, 10);
+        std::string digits = bcdField(terminal, 1, 10);
         if (digits != kUngueltig)
             digits.resize(kDebitTerminalDigits);
-        e.TerminalId = cutField(digits, kCapDebitTerminal);
+        e.terminalId = cutField(digits, kCapDebitTerminal);
     } else {
-        e.TerminalId = kUngueltig;
+        e.terminalId = kUngueltig;
     }
 
     const double date = datePart(record, at.date, where);
     const auto time = timePart(record, at.time);
     if (!time)
         throw CardDataError(CardDataError::Field::Time, where, hexBytes(record, at.time, 3));
-    e.Timestamp = date + *time;
+    e.timestamp = date + *time;
 
     if (olderApplication) {
-        e.Valid = true;
+        e.valid = true;
     } else {
         // The newer application's debit counts only when it moved money: its
         // amount bytes 18 to 20 are not all zero.
-        e.Valid = false;
+        e.valid = false;
         for (int p = 18; p <= 20; ++p)
             if (holds(record, p, 1) && record[size_t(p - 1)] != 0)
-                e.Valid = true;
+                e.valid = true;
     }
     return e;
 }

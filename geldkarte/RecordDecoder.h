@@ -24,45 +24,45 @@ inline const std::string kUngueltig = "ungültig";
 // Field decoders. Each gives "ungültig" when the record holds fewer than
 // p + n - 1 bytes.
 // The n bytes as a big-endian unsigned number in decimal ("0" for zero).
-std::string NumberField(const Bytes& record, int p, int n);
+std::string numberField(const Bytes& record, int p, int n);
 // The 2n digits; "ungültig" as soon as one nibble is above 9.
-std::string BcdField(const Bytes& record, int p, int n);
+std::string bcdField(const Bytes& record, int p, int n);
 // The 2n hexadecimal digits, upper case.
-std::string HexField(const Bytes& record, int p, int n);
+std::string hexField(const Bytes& record, int p, int n);
 // The n bytes as characters of the card's single-byte code page (Windows-1252),
 // in UTF-8.
-std::string TextField(const Bytes& record, int p, int n);
+std::string textField(const Bytes& record, int p, int n);
 
 // The first `capacity` characters of a UTF-8 text; a cut never splits a character.
-std::string CutToCapacity(const std::string& text, size_t capacity);
+std::string cutToCapacity(const std::string& text, size_t capacity);
 
 // Operation texts of the log codes; empty for a code the log does not know.
-std::string LoadOperation(uint8_t code);
-std::string DebitOperation(uint8_t code);
+std::string loadOperation(uint8_t code);
+std::string debitOperation(uint8_t code);
 
 // The card's three amounts, in units of its own currency.
 struct AmountRecord {
-    double Balance = 0;
-    double MaxBalance = 0;
-    double MaxTransaction = 0;
+    double balance = 0;
+    double maxBalance = 0;
+    double maxTransaction = 0;
 };
 
 // Record decoders. The record is what READ RECORD returned; the result is
 // Valid as each file's rule says. The decoders that need a number from digits
 // throw CardDataError (geldkarte/ConvertError.h) when a nibble is above 9,
 // naming what could not be read; nothing else throws.
-PinCounter DecodePinCounter(const Bytes& record);
-CardVersion DecodeVersion(const Bytes& record);
-ErrorLogEntry DecodeErrorEntry(const Bytes& record);
-CardIdentity DecodeIdentity(const Bytes& record);
-PurseAccount DecodePurseAccount(const Bytes& record);
-AmountRecord DecodeAmounts(const Bytes& record);  // throws CardDataError
+PinCounter decodePinCounter(const Bytes& record);
+CardVersion decodeVersion(const Bytes& record);
+ErrorLogEntry decodeErrorEntry(const Bytes& record);
+CardIdentity decodeIdentity(const Bytes& record);
+PurseAccount decodePurseAccount(const Bytes& record);
+AmountRecord decodeAmounts(const Bytes& record);  // throws CardDataError
 // recordNumber only names the entry in the error text. An entry with an
 // operation code the log does not know comes back empty.
-LoadEntry DecodeLoadEntry(const Bytes& record, int recordNumber);  // throws CardDataError
+LoadEntry decodeLoadEntry(const Bytes& record, int recordNumber);  // throws CardDataError
 // olderApplication: the purse answered only to the older identifier, whose
 // debit records are laid out differently.
-DebitEntry DecodeDebitEntry(const Bytes& record, bool olderApplication,
+DebitEntry decodeDebitEntry(const Bytes& record, bool olderApplication,
                                     int recordNumber);  // throws CardDataError
 
 }  // namespace zentavo

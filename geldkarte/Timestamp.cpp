@@ -31,26 +31,26 @@ constexpr int64_t kDayNumber30Dec1899 = 693594;  // dayNumber(1899, 12, 30)
 
 }  // namespace
 
-double DatePart(int year, int month, int day)
+double dateValue(int year, int month, int day)
 {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
         return 0;
     return double(dayNumber(year, month, day) - kDayNumber30Dec1899);
 }
 
-double TimePart(int hour, int minute, int second)
+double timeValue(int hour, int minute, int second)
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return 0;
     return double(hour * 3600000 + minute * 60000 + second * 1000) / 86400000.0;
 }
 
-double MakeTimestamp(int year, int month, int day, int hour, int minute, int second)
+double makeTimestamp(int year, int month, int day, int hour, int minute, int second)
 {
-    return DatePart(year, month, day) + TimePart(hour, minute, second);
+    return dateValue(year, month, day) + timeValue(hour, minute, second);
 }
 
-DateTimeFields SplitTimestamp(double timestamp)
+DateTimeFields splitTimestamp(double timestamp)
 {
     DateTimeFields f;
     // Whole milliseconds first, so 14:22:04.9999999 shows as 14:22:05.

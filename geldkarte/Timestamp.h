@@ -8,16 +8,16 @@ namespace zentavo {
 
 // Days from 30.12.1899 to the date; 0 unless year 1..9999, month 1..12 and
 // day 1..length of that month (Gregorian leap years).
-double DatePart(int year, int month, int day);
+double dateValue(int year, int month, int day);
 // (h*3600000 + m*60000 + s*1000) / 86400000; 0 unless h <= 23, m <= 59, s <= 59.
-double TimePart(int hour, int minute, int second);
-// DatePart + TimePart: an impossible date leaves only the time of day.
-double MakeTimestamp(int year, int month, int day, int hour, int minute, int second);
+double timeValue(int hour, int minute, int second);
+// dateValue + timeValue: an impossible date leaves only the time of day.
+double makeTimestamp(int year, int month, int day, int hour, int minute, int second);
 
 struct DateTimeFields {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 // The calendar fields of a timestamp, the time rounded to the nearest second.
-DateTimeFields SplitTimestamp(double timestamp);
+DateTimeFields splitTimestamp(double timestamp);
 
 }  // namespace zentavo

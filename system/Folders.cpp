@@ -58,7 +58,7 @@ std::string ProgramFolder()
     return file.substr(0, file.rfind('/') + 1);
 }
 
-FolderEnvironment CurrentFolderEnvironment()
+FolderEnvironment currentFolderEnvironment()
 {
     FolderEnvironment env;
     env.zentavoHome = environmentValue("ZENTAVO_HOME");
@@ -70,7 +70,7 @@ FolderEnvironment CurrentFolderEnvironment()
     return env;
 }
 
-std::string DataFolder(const FolderEnvironment& env)
+std::string dataFolder(const FolderEnvironment& env)
 {
     if (!env.zentavoHome.empty()) {
         const std::string folder = withSlash(env.zentavoHome);
@@ -92,9 +92,9 @@ std::string DataFolder(const FolderEnvironment& env)
     return folder;
 }
 
-std::string DataFolder()
+std::string dataFolder()
 {
-    return DataFolder(CurrentFolderEnvironment());
+    return dataFolder(currentFolderEnvironment());
 }
 
 }  // namespace zentavo

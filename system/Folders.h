@@ -17,7 +17,7 @@ struct FolderEnvironment {
     std::string home;           // HOME, else the home folder of the user's account
 };
 // The running program's environment.
-FolderEnvironment CurrentFolderEnvironment();
+FolderEnvironment currentFolderEnvironment();
 
 // The folder of the settings file zvm.ini, the card archives and the default
 // export folder, ending in '/': ZENTAVO_HOME when set; else the program folder
@@ -25,7 +25,7 @@ FolderEnvironment CurrentFolderEnvironment();
 // else $XDG_DATA_HOME/zentavo/, or ~/.local/share/zentavo/ without it. The
 // folder is created when missing; if that fails it is still returned, and
 // the first save there reports the failure.
-std::string DataFolder(const FolderEnvironment& environment);
-std::string DataFolder();
+std::string dataFolder(const FolderEnvironment& environment);
+std::string dataFolder();
 
 }  // namespace zentavo

@@ -62,7 +62,7 @@ SettingsSaveError::SettingsSaveError(const std::string& message)
 {
 }
 
-std::string InOutErrorText(const FileResult& result)
+std::string inOutErrorText(const FileResult& result)
 {
     int code = result.systemError;
     switch (result.error) {
@@ -90,7 +90,7 @@ SettingsSection::SettingsSection(std::string name)
 {
 }
 
-long SettingsSection::IndexOf(std::string_view key) const
+long SettingsSection::indexOf(std::string_view key) const
 {
     const auto it = index_.find(upperKey(key));
     return it == index_.end() ? -1 : long(it->second);
@@ -105,23 +105,23 @@ TStringObject& SettingsSection::entryFor(std::string_view key, std::string_view 
     return entries_[it->second].value;
 }
 
-void SettingsSection::WriteReplacing(std::string_view key, std::string_view value)
+void SettingsSection::writeReplacing(std::string_view key, std::string_view value)
 {
     bool created;
     TStringObject& object = entryFor(key, value, created);
     if (!created)
-        object.Value = lowerValue(value);
+        object.value = lowerValue(value);
 }
 
-void SettingsSection::WriteVerbatim(std::string_view key, std::string_view value)
+void SettingsSection::writeVerbatim(std::string_view key, std::string_view value)
 {
     bool created;
     TStringObject& object = entryFor(key, value, created);
     if (!created)
-        object.Value = value;
+        object.value = value;
 }
 
-bool SettingsSection::NextLine(std::string& line)
+bool SettingsSection::nextLine(std::string& line)
 {
     if (lineCursor_ == 0) {
         line = "[" + name_ + "]";
@@ -131,26 +131,26 @@ bool SettingsSection::NextLine(std::string& line)
     if (lineCursor_ > entries_.size())
         return false;
     const Entry& e = entries_[lineCursor_ - 1];
-    line = e.key + " = " + e.value.Value;
+    line = e.key + " = " + e.value.value;
     ++lineCursor_;
     return true;
 }
 
 // --------------------------------------------------------- SettingsSections
 
-const SettingsSection* SettingsSections::Find(std::string_view name) const
+const SettingsSection* SettingsSections::find(std::string_view name) const
 {
     const auto it = index_.find(std::string(name));
     return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
-SettingsSection* SettingsSections::Find(std::string_view name)
+SettingsSection* SettingsSections::find(std::string_view name)
 {
     const auto it = index_.find(std::string(name));
     return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
-SettingsSection& SettingsSections::FindOrAdd(std::string_view name)
+SettingsSection& SettingsSections::findOrAdd(std::string_view name)
 {
     auto [it, inserted] = index_.try_emplace(std::string(name), sections_.size());
     if (inserted)
@@ -158,7 +158,7 @@ SettingsSection& SettingsSections::FindOrAdd(std::string_view name)
     return sections_[it->second];
 }
 
-void SettingsSections::ParseLine(std::string_view line)
+void SettingsSections::parseLine(std::string_view line)
 {
     // Trimmed, then the remark cut off, and tested as it then stands: the
     // blank that a remark leaves behind a header ("[FORM] # note") makes the
@@ -175,30 +175,30 @@ void SettingsSections::ParseLine(std::string_view line)
     }
     const auto eq = line.find('=');
     if (eq == std::string_view::npos) {
-        FindOrAdd(currentName_).WriteReplacing({}, trim(line));
+        findOrAdd(currentName_).writeReplacing({}, trim(line));
         return;
     }
-    FindOrAdd(currentName_).WriteReplacing(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
+    findOrAdd(currentName_).writeReplacing(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
 }
 
-void SettingsSections::Rewind()
+void SettingsSections::rewind()
 {
     cursor_ = 0;
     for (auto& s : sections_)
-        s.Rewind();
+        s.rewind();
 }
 
-bool SettingsSections::NextLine(std::string& line)
+bool SettingsSections::nextLine(std::string& line)
 {
     while (cursor_ < sections_.size()) {
-        if (sections_[cursor_].NextLine(line))
+        if (sections_[cursor_].nextLine(line))
             return true;
         ++cursor_;
     }
     return false;
 }
 
-void ParseIniText(std::string_view text, SettingsSections& list)
+void parseSettingsText(std::string_view text, SettingsSections& list)
 {
     // A byte order mark that an editor put in front would hide the first header.
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
@@ -216,16 +216,16 @@ void ParseIniText(std::string_view text, SettingsSections& list)
         // there would make the next save drop every setting below it.
         if (line.empty())
             continue;
-        list.ParseLine(LineToUtf8(line));
+        list.parseLine(lineToUtf8(line));
     }
 }
 
-std::string FormatIniText(SettingsSections& list)
+std::string formatSettingsText(SettingsSections& list)
 {
     std::string text;
     std::string line;
-    list.Rewind();
-    while (list.NextLine(line)) {
+    list.rewind();
+    while (list.nextLine(line)) {
         if (!line.empty() && line.front() == '[')
             text += " \r\n";
         // A line break inside a value would split it into two lines on the next load.
@@ -250,7 +250,7 @@ SettingsFile::SettingsFile(std::string fileName, bool readOnly)
 SettingsFile::~SettingsFile()
 {
     try {
-        Save();
+        save();
     } catch (const SettingsSaveError&) {
         // Nobody is left to tell; every save before this one has reported it.
     }
@@ -262,30 +262,30 @@ void SettingsFile::load()
     loadResult_ = readRegularFile(fileName_, kMaxSettingsBytes, text);
     if (!loadResult_.ok())
         return;  // no file yet, or one that is not for reading: every read gives its default
-    ParseIniText(text, list_);
+    parseSettingsText(text, list_);
     diskText_ = std::move(text);
 }
 
-bool SettingsFile::WritesAllowed() const
+bool SettingsFile::writesAllowed() const
 {
     return loadResult_.ok() || loadResult_.error == FileError::Missing;
 }
 
-std::string SettingsFile::ReadString(std::string_view section, std::string_view key,
+std::string SettingsFile::readString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const
 {
-    const SettingsSection* s = list_.Find(section);
+    const SettingsSection* s = list_.find(section);
     if (!s)
         return std::string(defaultValue);
-    const long i = s->IndexOf(key);
-    if (i < 0 || s->Object(std::size_t(i)).Value.empty())
+    const long i = s->indexOf(key);
+    if (i < 0 || s->object(std::size_t(i)).value.empty())
         return std::string(defaultValue);
-    return s->Object(std::size_t(i)).Value;
+    return s->object(std::size_t(i)).value;
 }
 
-int SettingsFile::ReadInteger(std::string_view section, std::string_view key, int defaultValue) const
+int SettingsFile::readInteger(std::string_view section, std::string_view key, int defaultValue) const
 {
-    const std::string text = ReadString(section, key, {});
+    const std::string text = readString(section, key, {});
     std::string_view digits = text;
     if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-')
         digits.remove_prefix(1);
@@ -296,36 +296,36 @@ int SettingsFile::ReadInteger(std::string_view section, std::string_view key, in
     return value;
 }
 
-void SettingsFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+void SettingsFile::writeString(std::string_view section, std::string_view key, std::string_view value)
 {
-    list_.FindOrAdd(section).WriteReplacing(key, value);
+    list_.findOrAdd(section).writeReplacing(key, value);
     unsaved_.push_back({std::string(section), std::string(key), std::string(value), false});
 }
 
-void SettingsFile::WriteStringVerbatim(std::string_view section, std::string_view key,
+void SettingsFile::writeStringVerbatim(std::string_view section, std::string_view key,
                                    std::string_view value)
 {
-    list_.FindOrAdd(section).WriteVerbatim(key, value);
+    list_.findOrAdd(section).writeVerbatim(key, value);
     unsaved_.push_back({std::string(section), std::string(key), std::string(value), true});
 }
 
 void SettingsFile::mergeWith(const std::string& diskText)
 {
     SettingsSections merged;
-    ParseIniText(diskText, merged);
+    parseSettingsText(diskText, merged);
     for (const Write& w : unsaved_) {
-        SettingsSection& section = merged.FindOrAdd(w.section);
+        SettingsSection& section = merged.findOrAdd(w.section);
         if (w.verbatim)
-            section.WriteVerbatim(w.key, w.value);
+            section.writeVerbatim(w.key, w.value);
         else
-            section.WriteReplacing(w.key, w.value);
+            section.writeReplacing(w.key, w.value);
     }
     list_ = std::move(merged);
 }
 
-void SettingsFile::Save()
+void SettingsFile::save()
 {
-    if (readOnly_ || !WritesAllowed())
+    if (readOnly_ || !writesAllowed())
         return;  // a file it could not read is never written over: the program said so at start
 
     // Another program may have saved since this one read the file (the
@@ -339,9 +339,9 @@ void SettingsFile::Save()
     if (onDisk != diskText_)
         mergeWith(onDisk);
 
-    std::string text = FormatIniText(list_);
+    std::string text = formatSettingsText(list_);
     if (const FileResult written = replaceFile(fileName_, text); !written)
-        throw written.whileWriting ? SettingsSaveError() : SettingsSaveError(InOutErrorText(written));
+        throw written.whileWriting ? SettingsSaveError() : SettingsSaveError(inOutErrorText(written));
     diskText_ = std::move(text);
     unsaved_.clear();
 }

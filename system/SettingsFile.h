@@ -29,13 +29,13 @@ public:
 // wrong: 3 a folder of the path is missing, 4 too many open files, 5 no
 // access (also a read-only file or something that is no file); any other
 // failure gives the system's own error number.
-std::string InOutErrorText(const FileResult& result);
+std::string inOutErrorText(const FileResult& result);
 
 // One value of a section.
 class TStringObject {
 public:
-    explicit TStringObject(std::string value = {}) : Value(std::move(value)) {}
-    std::string Value;
+    explicit TStringObject(std::string value = {}) : value(std::move(value)) {}
+    std::string value;
 };
 
 // One section: its keys in the order they were first set, each with its value.
@@ -45,22 +45,22 @@ class SettingsSection {
 public:
     explicit SettingsSection(std::string name);
 
-    const std::string& Name() const { return name_; }
-    std::size_t Count() const { return entries_.size(); }
-    const std::string& Key(std::size_t index) const { return entries_[index].key; }
-    const TStringObject& Object(std::size_t index) const { return entries_[index].value; }
+    const std::string& name() const { return name_; }
+    std::size_t count() const { return entries_.size(); }
+    const std::string& key(std::size_t index) const { return entries_[index].key; }
+    const TStringObject& object(std::size_t index) const { return entries_[index].value; }
 
     // The key's index, or -1 when the section has no such key.
-    long IndexOf(std::string_view key) const;
+    long indexOf(std::string_view key) const;
     // An existing key gets the value lower-cased; a new key is appended with it unchanged.
-    void WriteReplacing(std::string_view key, std::string_view value);
+    void writeReplacing(std::string_view key, std::string_view value);
     // An existing key gets the value unchanged; a new key is appended with it.
-    void WriteVerbatim(std::string_view key, std::string_view value);
+    void writeVerbatim(std::string_view key, std::string_view value);
 
     // Writing, one line at a time: first the header "[name]", then "key = value"
     // per key. false once every line has been produced.
-    void Rewind() { lineCursor_ = 0; }
-    bool NextLine(std::string& line);
+    void rewind() { lineCursor_ = 0; }
+    bool nextLine(std::string& line);
 
 private:
     struct Entry {
@@ -85,24 +85,24 @@ public:
     SettingsSections(SettingsSections&&) = default;
     SettingsSections& operator=(SettingsSections&&) = default;
 
-    std::size_t Count() const { return sections_.size(); }
-    const SettingsSection& Sektion(std::size_t index) const { return sections_[index]; }
+    std::size_t count() const { return sections_.size(); }
+    const SettingsSection& section(std::size_t index) const { return sections_[index]; }
     // The section of that exact name, or nullptr.
-    const SettingsSection* Find(std::string_view name) const;
-    SettingsSection* Find(std::string_view name);
+    const SettingsSection* find(std::string_view name) const;
+    SettingsSection* find(std::string_view name);
     // The section of that exact name, appended at the end when absent.
-    SettingsSection& FindOrAdd(std::string_view name);
+    SettingsSection& findOrAdd(std::string_view name);
 
     // Takes one line of the file: headers change the current section, key
     // lines are stored with the replacing write into it, remarks after "#"
     // and lines with nothing else are ignored.
-    void ParseLine(std::string_view line);
+    void parseLine(std::string_view line);
     // Keys before any header land in the section literally named "[]".
-    const std::string& CurrentName() const { return currentName_; }
+    const std::string& currentName() const { return currentName_; }
 
     // Writing: every line of every section in order, without line ends.
-    void Rewind();
-    bool NextLine(std::string& line);
+    void rewind();
+    bool nextLine(std::string& line);
 
 private:
     std::vector<SettingsSection> sections_;
@@ -114,10 +114,10 @@ private:
 // Splits text into lines at CR LF, LF or CR and parses each into the list.
 // Empty lines are skipped like remarks; a line that is not valid UTF-8 is read
 // as Windows-1252, as the Windows version of the program wrote it.
-void ParseIniText(std::string_view text, SettingsSections& list);
+void parseSettingsText(std::string_view text, SettingsSections& list);
 // The whole file as the program writes it: a line with one blank before every
 // header line, every line ended by CR LF, UTF-8.
-std::string FormatIniText(SettingsSections& list);
+std::string formatSettingsText(SettingsSections& list);
 
 // A settings file is a few kilobytes; anything this large is no settings file.
 constexpr std::size_t kMaxSettingsBytes = 1 << 20;
@@ -126,7 +126,7 @@ class SettingsFile {
 public:
     // Loads the file at once; a missing or unreadable file gives empty settings.
     // A file that exists but cannot be read (no permission, not a regular
-    // file, too large) is never written: see LoadResult.
+    // file, too large) is never written: see loadResult.
     // readOnly: Save never writes, for a program that only looks at the
     // settings (the command line, which runs beside an open window).
     explicit SettingsFile(std::string fileName, bool readOnly = false);
@@ -135,24 +135,24 @@ public:
     SettingsFile(const SettingsFile&) = delete;
     SettingsFile& operator=(const SettingsFile&) = delete;
 
-    const std::string& FileName() const { return fileName_; }
+    const std::string& fileName() const { return fileName_; }
     // How loading went: ok, Missing (a first start), or why the file could not be read.
-    const FileResult& LoadResult() const { return loadResult_; }
+    const FileResult& loadResult() const { return loadResult_; }
     // False when the file exists but could not be read: Save then writes nothing.
-    bool WritesAllowed() const;
-    const SettingsSections& Sektionen() const { return list_; }
+    bool writesAllowed() const;
+    const SettingsSections& sections() const { return list_; }
 
     // The stored value; the default when the section or key is missing or the value is empty.
-    std::string ReadString(std::string_view section, std::string_view key,
+    std::string readString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     // The value as a signed decimal integer; the default when it is missing or not a number.
-    int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
+    int readInteger(std::string_view section, std::string_view key, int defaultValue) const;
 
     // An existing key's value is stored lower-cased (settings written by the
     // program are digits); a new key keeps the value as given.
-    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void writeString(std::string_view section, std::string_view key, std::string_view value);
     // The value is stored exactly as given, also over an existing key (terminal names keep their case).
-    void WriteStringVerbatim(std::string_view section, std::string_view key, std::string_view value);
+    void writeStringVerbatim(std::string_view section, std::string_view key, std::string_view value);
 
     // Rewrites the file from memory. The new content goes to a temporary file
     // in the same folder, reaches the disk, and then replaces the old file in
@@ -162,7 +162,7 @@ public:
     // last save are applied on top. Throws SettingsSaveError when it cannot be
     // written; the old file is then left as it was. Does nothing when the
     // file could not be read at load.
-    void Save();
+    void save();
 
 private:
     struct Write {

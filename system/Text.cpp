@@ -34,7 +34,7 @@ bool isContinuation(uint8_t b)
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text)
+bool isValidUtf8(std::string_view text)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     const auto* end = p + text.size();
@@ -75,7 +75,7 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
-std::string Windows1252ToUtf8(std::string_view text)
+std::string windows1252ToUtf8(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
@@ -89,11 +89,11 @@ std::string Windows1252ToUtf8(std::string_view text)
     return out;
 }
 
-std::string LineToUtf8(std::string_view line)
+std::string lineToUtf8(std::string_view line)
 {
-    if (IsValidUtf8(line))
+    if (isValidUtf8(line))
         return std::string(line);
-    return Windows1252ToUtf8(line);
+    return windows1252ToUtf8(line);
 }
 
 }  // namespace zentavo

@@ -9,11 +9,11 @@
 namespace zentavo {
 
 // true when text is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool IsValidUtf8(std::string_view text);
+bool isValidUtf8(std::string_view text);
 // Every byte as its Windows-1252 character, in UTF-8. The five bytes the code
 // page leaves undefined become the control characters of the same number.
-std::string Windows1252ToUtf8(std::string_view text);
+std::string windows1252ToUtf8(std::string_view text);
 // One line of a text file as UTF-8: unchanged when it already is, else read as Windows-1252.
-std::string LineToUtf8(std::string_view line);
+std::string lineToUtf8(std::string_view line);
 
 }  // namespace zentavo

@@ -103,7 +103,7 @@ std::string readFileVersion(const std::string& path)
 
 }  // namespace
 
-std::string ReadFileVersionText(const std::string& path, const std::string& fallback)
+std::string readFileVersionText(const std::string& path, const std::string& fallback)
 {
     const std::string version = readFileVersion(path);
     std::string text = version.empty() ? "V" + fallback : shortVersionText(version);

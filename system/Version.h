@@ -15,6 +15,6 @@ inline constexpr char kFileVersionMarker[] = "ZentavoFileVersion=";
 // V1.06), then " Beta " + release when the third part is not 0, else
 // " Alpha " + build when the fourth part is not 0. Never fails: a file that
 // cannot be read or carries no version gives "V" + fallback.
-std::string ReadFileVersionText(const std::string& path, const std::string& fallback);
+std::string readFileVersionText(const std::string& path, const std::string& fallback);
 
 }  // namespace zentavo

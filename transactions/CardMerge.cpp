@@ -11,15 +11,15 @@ namespace {
 // loads before debits; the older log position (a higher p) comes first.
 void appendCardEntry(TransactionList& list, const LogEntry& entry, uint8_t kind, char suffix, int rank)
 {
-    if (!entry.Valid || (entry.Amount == 0 && entry.Balance == 0 && entry.Timestamp == 0))
+    if (!entry.valid || (entry.amount == 0 && entry.balance == 0 && entry.timestamp == 0))
         return;
-    Transaction record(entry.Timestamp);
-    record.Kind = kind;
-    record.Operation = CutCharacters(entry.Operation);
-    record.Amount = entry.Amount;
-    record.Balance = entry.Balance;
-    (kind == KindLoad ? record.LoadTerminalId : record.DebitTerminalId) = CutCharacters(entry.TerminalId);
-    record.SortKey = TimestampKey(entry.Timestamp, list.decimalSeparator()) + suffix + std::to_string(rank);
+    Transaction record(entry.timestamp);
+    record.kind = kind;
+    record.operation = cutCharacters(entry.operation);
+    record.amount = entry.amount;
+    record.balance = entry.balance;
+    (kind == kindLoad ? record.loadTerminalId : record.debitTerminalId) = cutCharacters(entry.terminalId);
+    record.sortKey = timestampKey(entry.timestamp, list.decimalSeparator()) + suffix + std::to_string(rank);
     list.append(std::move(record));
 }
 
@@ -27,10 +27,10 @@ void appendCardEntry(TransactionList& list, const LogEntry& entry, uint8_t kind,
 
 std::string ArchiveBaseName(const PurseAccount& purseAccount)
 {
-    return CutCharacters(purseAccount.AccountNumber + "_" + purseAccount.BankCode, 19);
+    return cutCharacters(purseAccount.accountNumber + "_" + purseAccount.bankCode, 19);
 }
 
-ArchiveResult MergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
+ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
                                     std::span<const DebitEntry> debits, bool useArchive,
                                     const std::string& folder, const std::string& baseName)
 {
@@ -38,21 +38,21 @@ ArchiveResult MergeCardTransactions(TransactionList& list, std::span<const LoadE
     list.forgetRejectedLines();
     const int loadCount = int(std::min<size_t>(loads.size(), kLoadLogEntries));
     for (int i = 0; i < loadCount; ++i)
-        appendCardEntry(list, loads[size_t(i)], KindLoad, 'a', kLoadLogEntries - (i + 1));
+        appendCardEntry(list, loads[size_t(i)], kindLoad, 'a', kLoadLogEntries - (i + 1));
     const int debitCount = int(std::min<size_t>(debits.size(), kDebitLogEntries));
     for (int i = 0; i < debitCount; ++i)
-        appendCardEntry(list, debits[size_t(i)], KindDebit, 'b', kDebitLogEntries - (i + 1));
+        appendCardEntry(list, debits[size_t(i)], kindDebit, 'b', kDebitLogEntries - (i + 1));
 
     // Without an account the base name cannot tell cards apart, so such a
     // card keeps to its own entries.
     ArchiveResult result;
-    if (!useArchive || !IsArchiveBaseName(baseName)) {
+    if (!useArchive || !isArchiveBaseName(baseName)) {
         list.applyCurrencyFlags();
         list.sort();
         list.markGaps();
         return result;
     }
-    result.path = ArchivePath(folder, baseName);
+    result.path = archivePath(folder, baseName);
     {
         const FileLock lock(result.path);
         result.read = list.loadArchive(folder, baseName);

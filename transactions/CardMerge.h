@@ -13,7 +13,7 @@ namespace zentavo {
 
 // The archive file's base name: the purse account, "_", the bank code, at
 // most 19 characters. Only a name of ten digits, "_", eight digits is used
-// for an archive (IsArchiveBaseName).
+// for an archive (isArchiveBaseName).
 std::string ArchiveBaseName(const PurseAccount& purseAccount);
 
 // What became of the card's archive in a merge.
@@ -30,7 +30,7 @@ struct ArchiveResult {
 // an archive base name, the archive's other transactions from
 // folder/baseName.txt; all in chronological order, the archive rewritten with
 // every load and debit of the list, and the gaps in the balance chain marked.
-// Set the list's StoredInDM (the card's currency) and ShowInDM before: every
+// Set the list's storedInDM (the card's currency) and showInDM before: every
 // record takes them.
 //
 // The archive's read, merge and write hold its lock, so a second program
@@ -38,7 +38,7 @@ struct ArchiveResult {
 // An archive that exists but cannot be read completely is never written: the
 // list then holds the card's entries alone. An archive that would get its own
 // bytes again is not rewritten.
-ArchiveResult MergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
+ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
                                     std::span<const DebitEntry> debits, bool useArchive,
                                     const std::string& folder, const std::string& baseName);
 

@@ -50,16 +50,16 @@ std::string asText(const std::string& text)
 // same number the transactions page shows.
 std::string number(double value, bool storedDM, bool displayDM)
 {
-    std::string text = FormatAmountText(value, storedDM, displayDM, kDecimalComma);
+    std::string text = formatAmountText(value, storedDM, displayDM, kDecimalComma);
     text.erase(text.rfind(' '));
     return text;
 }
 
 std::string origin(const Transaction& r)
 {
-    if (r.Kind == KindGap)
+    if (r.kind == kindGap)
         return "Lücke";
-    return r.FromArchive ? "Archiv" : "Karte";
+    return r.fromArchive ? "Archiv" : "Karte";
 }
 
 std::string twoDigits(int v)
@@ -71,23 +71,23 @@ std::string twoDigits(int v)
 
 std::string line(const Transaction& r, bool displayDM, const TerminalNameLookup& names)
 {
-    const bool gap = r.Kind == KindGap;
+    const bool gap = r.kind == kindGap;
     std::string date, time, terminal, name;
     if (!gap) {
         // A gap's timestamp only places it in the order; it is no moment of a transaction.
-        const DateTimeFields f = SplitTimestamp(r.Timestamp);
+        const DateTimeFields f = splitTimestamp(r.timestamp);
         char buf[16];
         std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", f.day, f.month, f.year);
         date = buf;
         time = twoDigits(f.hour) + ':' + twoDigits(f.minute) + ':' + twoDigits(f.second);
-        terminal = r.Kind == KindLoad ? r.LoadTerminalId : r.DebitTerminalId;
+        terminal = r.kind == kindLoad ? r.loadTerminalId : r.debitTerminalId;
         if (names)
             name = names(terminal);
     }
-    const std::string amount = (r.Negative ? "-" : "") + number(std::fabs(r.Amount), r.StoredInDM, displayDM);
+    const std::string amount = (r.negative ? "-" : "") + number(std::fabs(r.amount), r.storedInDM, displayDM);
     // Amounts stay numbers; every other cell is text.
     const std::string fields[] = {
-        asText(r.Operation), date, time, amount, number(r.Balance, r.StoredInDM, displayDM),
+        asText(r.operation), date, time, amount, number(r.balance, r.storedInDM, displayDM),
         displayDM ? "DM" : "EUR", asText(terminal), asText(name), origin(r),
     };
     std::string out = csvField(fields[0]);
@@ -98,7 +98,7 @@ std::string line(const Transaction& r, bool displayDM, const TerminalNameLookup&
 
 }  // namespace
 
-std::string TransactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names)
+std::string transactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names)
 {
     std::string out = kByteOrderMark;
     out += "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft";

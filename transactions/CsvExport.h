@@ -22,6 +22,6 @@ using TerminalNameLookup = std::function<std::string(const std::string& terminal
 // gap entry, which has no date, time or terminal). A field holding ";", a
 // quote or a line break is put in quotes, its quotes doubled. Every line,
 // the last one included, ends in CR LF. names may be empty: no names then.
-std::string TransactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names);
+std::string transactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names);
 
 }  // namespace zentavo

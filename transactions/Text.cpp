@@ -28,7 +28,7 @@ size_t sequenceLength(std::string_view text, size_t i)
 
 }  // namespace
 
-std::string CutCharacters(std::string_view text, size_t characters)
+std::string cutCharacters(std::string_view text, size_t characters)
 {
     if (text.size() <= characters)
         return std::string(text);  // never more characters than bytes
@@ -48,7 +48,7 @@ std::string CutCharacters(std::string_view text, size_t characters)
     return std::string(cutAt == std::string_view::npos ? text : text.substr(0, cutAt));
 }
 
-std::string_view TrimBlanks(std::string_view text)
+std::string_view trimBlanks(std::string_view text)
 {
     size_t begin = 0;
     size_t end = text.size();

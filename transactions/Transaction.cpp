@@ -22,7 +22,7 @@ double now()
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    return MakeTimestamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+    return makeTimestamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                          local.tm_min, local.tm_sec);
 }
 
@@ -57,7 +57,7 @@ std::string twoDecimals(double value, bool storedDM, bool showDM, char separator
             return text;
         }
     }
-    std::string text = FormatAmountText(value, storedDM, showDM, separator);
+    std::string text = formatAmountText(value, storedDM, showDM, separator);
     text.erase(text.rfind(' '));  // the currency suffix
     return text;
 }
@@ -145,7 +145,7 @@ bool parseAmount(std::string_view text, char separator, double& value)
 // the next ";", the last one what remains (empty after a final ";").
 size_t splitFields(std::string_view text, std::string_view* fields, size_t count)
 {
-    text = TrimBlanks(text);
+    text = trimBlanks(text);
     if (text.empty())
         return 0;
     size_t n = 0;
@@ -155,8 +155,8 @@ size_t splitFields(std::string_view text, std::string_view* fields, size_t count
             fields[n++] = text;
             break;
         }
-        fields[n++] = TrimBlanks(text.substr(0, semicolon));
-        text = TrimBlanks(text.substr(semicolon + 1));
+        fields[n++] = trimBlanks(text.substr(0, semicolon));
+        text = trimBlanks(text.substr(semicolon + 1));
     }
     return n;
 }
@@ -165,14 +165,14 @@ size_t splitFields(std::string_view text, std::string_view* fields, size_t count
 // rule turns anything else into another moment, so the round trip tells.
 bool existingMoment(double timestamp, int year, int month, int day, int hour, int minute, int second)
 {
-    const DateTimeFields f = SplitTimestamp(timestamp);
+    const DateTimeFields f = splitTimestamp(timestamp);
     return f.year == year && f.month == month && f.day == day && f.hour == hour && f.minute == minute &&
            f.second == second;
 }
 
 }  // namespace
 
-std::string TimestampKey(double timestamp, char decimalSeparator)
+std::string timestampKey(double timestamp, char decimalSeparator)
 {
     constexpr int kFixedDecimals = 24;  // far below any tie that matters at six decimals
     constexpr size_t kKeyDecimals = 6;
@@ -223,11 +223,11 @@ std::string TimestampKey(double timestamp, char decimalSeparator)
     return key;
 }
 
-Transaction::Transaction() : Timestamp(now()) {}
+Transaction::Transaction() : timestamp(now()) {}
 
-Transaction::Transaction(double timestamp) : Timestamp(timestamp) {}
+Transaction::Transaction(double timestamp) : timestamp(timestamp) {}
 
-std::string Transaction::LineChecksum(std::string_view text)
+std::string Transaction::lineChecksum(std::string_view text)
 {
     unsigned char sum = 0;
     for (const char c : text)
@@ -235,12 +235,12 @@ std::string Transaction::LineChecksum(std::string_view text)
     return std::to_string(sum);
 }
 
-std::string Transaction::FormatArchiveLine(char decimalSeparator) const
+std::string Transaction::formatArchiveLine(char decimalSeparator) const
 {
-    const DateTimeFields f = SplitTimestamp(Timestamp);
+    const DateTimeFields f = splitTimestamp(timestamp);
     std::string body;
     body.reserve(64);
-    body += Kind == KindLoad ? "0;" : "1;";
+    body += kind == kindLoad ? "0;" : "1;";
     appendTwoDigits(body, f.day);
     body += ';';
     appendTwoDigits(body, f.month);
@@ -255,31 +255,31 @@ std::string Transaction::FormatArchiveLine(char decimalSeparator) const
     body += ';';
     appendTwoDigits(body, f.second);
     body += ';';
-    body += twoDecimals(Amount, true, true, decimalSeparator);
+    body += twoDecimals(amount, true, true, decimalSeparator);
     body += ';';
-    body += twoDecimals(Balance, true, true, decimalSeparator);
+    body += twoDecimals(balance, true, true, decimalSeparator);
     body += ';';
-    body += Kind == KindLoad ? LoadTerminalId : DebitTerminalId;
+    body += kind == kindLoad ? loadTerminalId : debitTerminalId;
     body += ';';
     if (body.size() > kTextCapacity)
-        body = CutCharacters(body);
-    std::string line = LineChecksum(body);
+        body = cutCharacters(body);
+    std::string line = lineChecksum(body);
     line += ';';
     line += body;
-    return line.size() > kTextCapacity ? CutCharacters(line) : line;
+    return line.size() > kTextCapacity ? cutCharacters(line) : line;
 }
 
-bool Transaction::ParseArchiveLine(std::string_view line, char decimalSeparator)
+bool Transaction::parseArchiveLine(std::string_view line, char decimalSeparator)
 {
-    line = TrimBlanks(line);
+    line = trimBlanks(line);
     if (line.empty())
         return false;
     const size_t semicolon = line.find(';');
     if (semicolon == std::string_view::npos)
         return false;  // no checksum field, and no checksum is empty
-    const std::string_view checksum = TrimBlanks(line.substr(0, semicolon));
-    const std::string_view rest = TrimBlanks(line.substr(semicolon + 1));
-    if (LineChecksum(rest) != checksum)  // "054" does not match 54 either
+    const std::string_view checksum = trimBlanks(line.substr(0, semicolon));
+    const std::string_view rest = trimBlanks(line.substr(semicolon + 1));
+    if (lineChecksum(rest) != checksum)  // "054" does not match 54 either
         return false;
 
     std::string_view field[kLineFields];
@@ -290,7 +290,7 @@ bool Transaction::ParseArchiveLine(std::string_view line, char decimalSeparator)
     if (!parseInteger(field[1], day) || !parseInteger(field[2], month) || !parseInteger(field[3], year) ||
         !parseInteger(field[4], hour) || !parseInteger(field[5], minute) || !parseInteger(field[6], second))
         return false;
-    const double timestamp = MakeTimestamp(year, month, day, hour, minute, second);
+    const double timestamp = makeTimestamp(year, month, day, hour, minute, second);
     if (!existingMoment(timestamp, year, month, day, hour, minute, second))
         return false;
 
@@ -299,49 +299,49 @@ bool Transaction::ParseArchiveLine(std::string_view line, char decimalSeparator)
         return false;
 
     const bool load = field[0] == "0";
-    Kind = load ? KindLoad : KindDebit;
-    Operation = load ? "Laden" : "Abbuchen";
-    Timestamp = timestamp;
-    Amount = amount;
-    Balance = balance;
-    LoadTerminalId = load ? CutCharacters(field[9]) : std::string();
-    DebitTerminalId = load ? std::string() : CutCharacters(field[9]);
-    SortKey = TimestampKey(timestamp, decimalSeparator);
-    Negative = !load;
-    FromArchive = true;
+    kind = load ? kindLoad : kindDebit;
+    operation = load ? "Laden" : "Abbuchen";
+    this->timestamp = timestamp;
+    this->amount = amount;
+    this->balance = balance;
+    loadTerminalId = load ? cutCharacters(field[9]) : std::string();
+    debitTerminalId = load ? std::string() : cutCharacters(field[9]);
+    sortKey = timestampKey(timestamp, decimalSeparator);
+    negative = !load;
+    fromArchive = true;
     return true;
 }
 
-bool Transaction::SameTransaction(const Transaction& other) const
+bool Transaction::sameTransaction(const Transaction& other) const
 {
-    return Amount == other.Amount && Balance == other.Balance && Timestamp == other.Timestamp &&
-           Kind == other.Kind && LoadTerminalId == other.LoadTerminalId &&
-           DebitTerminalId == other.DebitTerminalId;
+    return amount == other.amount && balance == other.balance && timestamp == other.timestamp &&
+           kind == other.kind && loadTerminalId == other.loadTerminalId &&
+           debitTerminalId == other.debitTerminalId;
 }
 
-std::string Transaction::AmountText(char decimalSeparator) const
+std::string Transaction::amountText(char decimalSeparator) const
 {
-    return twoDecimals(Amount, StoredInDM, ShowInDM, decimalSeparator) + currencySuffix(ShowInDM);
+    return twoDecimals(amount, storedInDM, showInDM, decimalSeparator) + currencySuffix(showInDM);
 }
 
-std::string Transaction::BalanceText(char decimalSeparator) const
+std::string Transaction::balanceText(char decimalSeparator) const
 {
-    return twoDecimals(Balance, StoredInDM, ShowInDM, decimalSeparator) + currencySuffix(ShowInDM);
+    return twoDecimals(balance, storedInDM, showInDM, decimalSeparator) + currencySuffix(showInDM);
 }
 
-std::string Transaction::AmountTextWithSign(char decimalSeparator) const
+std::string Transaction::amountTextWithSign(char decimalSeparator) const
 {
-    return AmountText(decimalSeparator) + (Negative ? "-" : "+");
+    return amountText(decimalSeparator) + (negative ? "-" : "+");
 }
 
-double Transaction::SignedAmount() const
+double Transaction::signedAmount() const
 {
-    return Negative ? -std::fabs(Amount) : std::fabs(Amount);
+    return negative ? -std::fabs(amount) : std::fabs(amount);
 }
 
-std::string Transaction::BalanceSortText(char decimalSeparator) const
+std::string Transaction::balanceSortText(char decimalSeparator) const
 {
-    std::string text = twoDecimals(Balance, StoredInDM, ShowInDM, decimalSeparator);
+    std::string text = twoDecimals(balance, storedInDM, showInDM, decimalSeparator);
     if (text.size() < kSortTextWidth)
         text.insert(0, kSortTextWidth - text.size(), '0');
     return text;

@@ -32,20 +32,20 @@ int64_t toCents(double amount)
 // The balance before a record: a load raised it, anything else lowered it.
 int64_t balanceBefore(const Transaction& r)
 {
-    const int64_t balance = toCents(r.Balance);
-    const int64_t amount = toCents(r.Amount);
-    return r.Kind == KindLoad ? balance - amount : balance + amount;
+    const int64_t balance = toCents(r.balance);
+    const int64_t amount = toCents(r.amount);
+    return r.kind == kindLoad ? balance - amount : balance + amount;
 }
 
 Transaction makeGap(double timestamp, int64_t balanceCents, int64_t amountCents, const Transaction& flagsFrom)
 {
     Transaction gap(timestamp);
-    gap.Kind = KindGap;
-    gap.Operation = kGapOperation;
-    gap.Balance = AmountFromCents(balanceCents);
-    gap.Amount = AmountFromCents(amountCents);
-    gap.ShowInDM = flagsFrom.ShowInDM;
-    gap.StoredInDM = flagsFrom.StoredInDM;
+    gap.kind = kindGap;
+    gap.operation = kGapOperation;
+    gap.balance = AmountFromCents(balanceCents);
+    gap.amount = AmountFromCents(amountCents);
+    gap.showInDM = flagsFrom.showInDM;
+    gap.storedInDM = flagsFrom.storedInDM;
     return gap;
 }
 
@@ -84,7 +84,7 @@ std::vector<std::string_view> splitLines(std::string_view text)
 
 }  // namespace
 
-bool IsArchiveBaseName(std::string_view baseName)
+bool isArchiveBaseName(std::string_view baseName)
 {
     if (baseName.size() != 19 || baseName[10] != '_')
         return false;
@@ -94,7 +94,7 @@ bool IsArchiveBaseName(std::string_view baseName)
     return true;
 }
 
-std::string ArchivePath(const std::string& folder, const std::string& baseName)
+std::string archivePath(const std::string& folder, const std::string& baseName)
 {
     std::string path = folder;
     if (!path.empty() && path.back() != '/')
@@ -104,12 +104,12 @@ std::string ArchivePath(const std::string& folder, const std::string& baseName)
 
 uint64_t TransactionList::Index::hashOf(const Transaction& r)
 {
-    uint64_t h = bitsOf(r.Timestamp);
-    h = mix(h, bitsOf(r.Amount));
-    h = mix(h, bitsOf(r.Balance));
-    h = mix(h, r.Kind);
-    h = mix(h, std::hash<std::string_view>()(r.LoadTerminalId));
-    h = mix(h, std::hash<std::string_view>()(r.DebitTerminalId));
+    uint64_t h = bitsOf(r.timestamp);
+    h = mix(h, bitsOf(r.amount));
+    h = mix(h, bitsOf(r.balance));
+    h = mix(h, r.kind);
+    h = mix(h, std::hash<std::string_view>()(r.loadTerminalId));
+    h = mix(h, std::hash<std::string_view>()(r.debitTerminalId));
     // splitmix64's last step: every bit of the fields reaches the bits that
     // pick the slot.
     h ^= h >> 30;
@@ -158,7 +158,7 @@ size_t TransactionList::Index::find(const std::vector<Transaction>& records, con
         const Slot& s = slots_[at];
         if (s.position == npos)
             return npos;
-        if (s.hash == hash && records[s.position].SameTransaction(r))
+        if (s.hash == hash && records[s.position].sameTransaction(r))
             return s.position;
     }
 }
@@ -170,7 +170,7 @@ bool TransactionList::Index::insert(const std::vector<Transaction>& records, siz
     const uint64_t hash = hashOf(records[i]);
     size_t at = size_t(hash) & (slots_.size() - 1);
     for (; slots_[at].position != npos; at = (at + 1) & (slots_.size() - 1))
-        if (slots_[at].hash == hash && records[slots_[at].position].SameTransaction(records[i]))
+        if (slots_[at].hash == hash && records[slots_[at].position].sameTransaction(records[i]))
             return false;
     slots_[at] = {hash, i};
     ++used_;
@@ -226,7 +226,7 @@ void TransactionList::sort()
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return records_[a].SortKey < records_[b].SortKey; });
+                     [this](size_t a, size_t b) { return records_[a].sortKey < records_[b].sortKey; });
     std::vector<Transaction> sorted;
     sorted.reserve(records_.size());
     for (size_t i : order)
@@ -239,21 +239,21 @@ void TransactionList::setShowInDM(bool dm)
 {
     showInDM_ = dm;
     for (Transaction& r : records_)
-        r.ShowInDM = dm;
+        r.showInDM = dm;
 }
 
 void TransactionList::setStoredInDM(bool dm)
 {
     storedInDM_ = dm;
     for (Transaction& r : records_)
-        r.StoredInDM = dm;
+        r.storedInDM = dm;
 }
 
 void TransactionList::applyCurrencyFlags()
 {
     for (Transaction& r : records_) {
-        r.ShowInDM = showInDM_;
-        r.StoredInDM = storedInDM_;
+        r.showInDM = showInDM_;
+        r.storedInDM = storedInDM_;
     }
 }
 
@@ -274,9 +274,9 @@ void TransactionList::forgetRejectedLines()
 FileResult TransactionList::loadArchive(const std::string& folder, const std::string& baseName)
 {
     forgetRejectedLines();
-    if (!IsArchiveBaseName(baseName))
+    if (!isArchiveBaseName(baseName))
         return {FileError::Missing};
-    const std::string path = ArchivePath(folder, baseName);
+    const std::string path = archivePath(folder, baseName);
     std::string content;
     if (const FileResult read = readRegularFile(path, kMaxArchiveBytes, content); !read)
         return read;
@@ -294,8 +294,8 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
         // Read straight into its place at the end of the list.
         Transaction& record = records_.emplace_back(0.0);
         const bool parsed = text.size() <= kTextCapacity
-                                ? record.ParseArchiveLine(text, decimalSeparator_)
-                                : record.ParseArchiveLine(CutCharacters(text), decimalSeparator_);
+                                ? record.parseArchiveLine(text, decimalSeparator_)
+                                : record.parseArchiveLine(cutCharacters(text), decimalSeparator_);
         // One look-up both asks whether the list has it and indexes it; a
         // line already in the list is written back from the list.
         if (!parsed || !index_.insert(records_, records_.size() - 1))
@@ -304,7 +304,7 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
             continue;
         // Kept whole and unchanged: it may be damaged, or written by a later
         // version, and the user may still want it.
-        if (!TrimBlanks(line).empty())
+        if (!trimBlanks(line).empty())
             rejectedLines_.emplace_back(line);
     }
     rejectedFrom_ = path;
@@ -314,14 +314,14 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
 
 FileResult TransactionList::saveArchive(const std::string& folder, const std::string& baseName, bool onlyWhenChanged)
 {
-    if (!IsArchiveBaseName(baseName))
+    if (!isArchiveBaseName(baseName))
         return {FileError::Missing};
-    const std::string path = ArchivePath(folder, baseName);
+    const std::string path = archivePath(folder, baseName);
     std::string content;
     for (const Transaction& r : records_) {
-        if (r.Kind != KindLoad && r.Kind != KindDebit)
+        if (r.kind != kindLoad && r.kind != kindDebit)
             continue;  // gap entries are the program's guess, not the card's data
-        content += r.FormatArchiveLine(decimalSeparator_);
+        content += r.formatArchiveLine(decimalSeparator_);
         content += "\r\n";
     }
     if (path == rejectedFrom_) {
@@ -346,27 +346,27 @@ void TransactionList::markGaps()
     // Before the earliest record: a balance that did not start at zero means
     // older transactions are missing.
     Transaction& first = records_.front();
-    if (first.Kind != KindLoad || toCents(first.Amount) != toCents(first.Balance)) {
+    if (first.kind != kindLoad || toCents(first.amount) != toCents(first.balance)) {
         const int64_t before = balanceBefore(first);
-        Transaction gap = makeGap(first.Timestamp - kOneSecond, before, before, first);
-        gap.SortKey = TimestampKey(gap.Timestamp, decimalSeparator_);
+        Transaction gap = makeGap(first.timestamp - kOneSecond, before, before, first);
+        gap.sortKey = timestampKey(gap.timestamp, decimalSeparator_);
         gaps.push_back(std::move(gap));
     } else {
-        first.Negative = false;
+        first.negative = false;
     }
 
     for (size_t i = 1; i < records_.size(); ++i) {
         const Transaction& previous = records_[i - 1];
         const Transaction& current = records_[i];
         const int64_t expected = balanceBefore(current);
-        const int64_t previousBalance = toCents(previous.Balance);
+        const int64_t previousBalance = toCents(previous.balance);
         if (previousBalance == expected)
             continue;
         Transaction gap =
-            makeGap(current.Timestamp - kOneSecond, expected, std::abs(expected - previousBalance), previous);
-        gap.SortKey = TimestampKey(gap.Timestamp, decimalSeparator_) + "x";
+            makeGap(current.timestamp - kOneSecond, expected, std::abs(expected - previousBalance), previous);
+        gap.sortKey = timestampKey(gap.timestamp, decimalSeparator_) + "x";
         gaps.push_back(std::move(gap));
-        if (previous.Kind != current.Kind)
+        if (previous.kind != current.kind)
             break;  // later breaks in the chain stay unmarked
     }
 
@@ -374,12 +374,12 @@ void TransactionList::markGaps()
     // the records of an equal key, and among themselves the last found first.
     std::reverse(gaps.begin(), gaps.end());
     std::stable_sort(gaps.begin(), gaps.end(),
-                     [](const Transaction& a, const Transaction& b) { return a.SortKey < b.SortKey; });
+                     [](const Transaction& a, const Transaction& b) { return a.sortKey < b.sortKey; });
     std::vector<Transaction> merged;
     merged.reserve(records_.size() + gaps.size());
     auto gap = gaps.begin();
     for (Transaction& r : records_) {
-        for (; gap != gaps.end() && !(r.SortKey < gap->SortKey); ++gap)
+        for (; gap != gaps.end() && !(r.sortKey < gap->sortKey); ++gap)
             merged.push_back(std::move(*gap));
         merged.push_back(std::move(r));
     }
@@ -389,9 +389,9 @@ void TransactionList::markGaps()
 
     // The sign follows the direction of the balance, not the kind of record.
     Transaction& head = records_.front();
-    head.Negative = head.Kind == KindLoad ? false : toCents(head.Amount) != toCents(head.Balance);
+    head.negative = head.kind == kindLoad ? false : toCents(head.amount) != toCents(head.balance);
     for (size_t i = 1; i < records_.size(); ++i)
-        records_[i].Negative = toCents(records_[i].Balance) < toCents(records_[i - 1].Balance);
+        records_[i].negative = toCents(records_[i].balance) < toCents(records_[i - 1].balance);
 }
 
 }  // namespace zentavo

@@ -20,15 +20,15 @@ namespace zentavo {
 // Whether a base name may name an archive: ten digits, "_", eight digits (the
 // purse account and the bank code). Anything else, such as the "_" of a card
 // whose account could not be read, would mix several cards in one file.
-bool IsArchiveBaseName(std::string_view baseName);
+bool isArchiveBaseName(std::string_view baseName);
 // An archive holds one line per transaction a card ever showed: this is far
 // beyond any card's life, so a file this large is not an archive.
 constexpr std::size_t kMaxArchiveBytes = std::size_t(64) << 20;
 // folder + baseName + ".txt"; folder with or without a trailing "/".
-std::string ArchivePath(const std::string& folder, const std::string& baseName);
+std::string archivePath(const std::string& folder, const std::string& baseName);
 
 // The transactions of one card, oldest first once sorted. Whether a
-// transaction is in the list is a hash look-up on what SameTransaction
+// transaction is in the list is a hash look-up on what sameTransaction
 // compares, not a scan.
 class TransactionList {
 public:
@@ -46,7 +46,7 @@ public:
 
     void append(Transaction record);
     void clear();
-    // Stable: ascending by SortKey, compared byte-wise as unsigned bytes (a
+    // Stable: ascending by sortKey, compared byte-wise as unsigned bytes (a
     // key before every longer key that begins with it); records of equal keys
     // keep their order.
     void sort();
@@ -60,7 +60,7 @@ public:
     void applyCurrencyFlags();
     char decimalSeparator() const { return decimalSeparator_; }
 
-    // Whether a record of the list is the SameTransaction as this one.
+    // Whether a record of the list is the sameTransaction as this one.
     bool contains(const Transaction& record) const;
 
     // Appends the archive's records that the list does not yet contain, in
@@ -89,7 +89,7 @@ public:
     std::function<void(const std::string& tempPath)> beforeArchiveReplaced;
 
 private:
-    // The positions of the records by what SameTransaction compares: open
+    // The positions of the records by what sameTransaction compares: open
     // addressing with linear probing over (hash, position) pairs, so a
     // look-up reads one run of adjacent slots and indexing allocates nothing.
     // A std::unordered_set of positions took twice as long to load a
@@ -99,7 +99,7 @@ private:
     public:
         void clear();
         void reserve(size_t records);
-        // The position of a record the SameTransaction as r, or npos.
+        // The position of a record the sameTransaction as r, or npos.
         size_t find(const std::vector<Transaction>& records, const Transaction& r, uint64_t hash) const;
         // Indexes position i unless a record the same as it is indexed already.
         bool insert(const std::vector<Transaction>& records, size_t i);

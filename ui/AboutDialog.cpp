@@ -62,14 +62,14 @@ AboutDialog::AboutDialog(const QString& versionText, MessageDialog* messages, QW
     setFixedSize(460, 238);
     setFont(arial(13));
 
-    panel1_ = new QFrame(this);
-    panel1_->setObjectName(QStringLiteral("Panel1"));
-    panel1_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel1_->setGeometry(8, 8, 444, 186);
-    panel1_->setMouseTracking(true);
-    panel1_->installEventFilter(this);
+    frame_ = new QFrame(this);
+    frame_->setObjectName(QStringLiteral("Panel1"));
+    frame_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    frame_->setGeometry(8, 8, 444, 186);
+    frame_->setMouseTracking(true);
+    frame_->installEventFilter(this);
 
-    programPanel_ = new QFrame(panel1_);
+    programPanel_ = new QFrame(frame_);
     programPanel_->setObjectName(QStringLiteral("ProgramPanel"));
     programPanel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     programPanel_->setLineWidth(3);
@@ -77,61 +77,61 @@ AboutDialog::AboutDialog(const QString& versionText, MessageDialog* messages, QW
     programIcon_ = new QLabel(programPanel_);
     programIcon_->setObjectName(QStringLiteral("ProgramIcon"));
     programIcon_->setGeometry(3, 3, 130, 142);
-    programIcon_->setPixmap(QPixmap::fromImage(ProgramPicture()));
+    programIcon_->setPixmap(QPixmap::fromImage(programPicture()));
 
-    image1_ = new QLabel(panel1_);
-    image1_->setObjectName(QStringLiteral("Image1"));
-    image1_->setGeometry(180, 8, 256, 32);
-    image1_->setPixmap(QPixmap::fromImage(BannerPicture()));
+    picture_ = new QLabel(frame_);
+    picture_->setObjectName(QStringLiteral("Image1"));
+    picture_->setGeometry(180, 8, 256, 32);
+    picture_->setPixmap(QPixmap::fromImage(bannerPicture()));
 
-    productName_ = textLabel(panel1_, "ProductName", QRect(180, 46, 256, 28), arial(21, true));
-    version_ = textLabel(panel1_, "Version", QRect(180, 76, 256, 20), arial(15, true));
-    trademark_ = textLabel(panel1_, "Trademark", QRect(180, 104, 256, 16), arial(12));
-    company_ = textLabel(panel1_, "Company", QRect(180, 120, 256, 16), arial(12));
-    rights_ = textLabel(panel1_, "Rights", QRect(180, 136, 256, 16), arial(12));
+    productName_ = textLabel(frame_, "ProductName", QRect(180, 46, 256, 28), arial(21, true));
+    version_ = textLabel(frame_, "Version", QRect(180, 76, 256, 20), arial(15, true));
+    trademark_ = textLabel(frame_, "Trademark", QRect(180, 104, 256, 16), arial(12));
+    company_ = textLabel(frame_, "Company", QRect(180, 120, 256, 16), arial(12));
+    rights_ = textLabel(frame_, "Rights", QRect(180, 136, 256, 16), arial(12));
 
     QFont linkFont = arial(13);
     linkFont.setUnderline(true);
-    wwwLabel_ = textLabel(panel1_, "WWWLabel", QRect(180, 158, 256, 20), linkFont);
+    wwwLabel_ = textLabel(frame_, "WWWLabel", QRect(180, 158, 256, 20), linkFont);
     wwwLabel_->setCursor(Qt::PointingHandCursor);
     wwwLabel_->setMouseTracking(true);
     wwwLabel_->installEventFilter(this);
 
-    okKnopf_ = new QPushButton(this);
-    okKnopf_->setObjectName(QStringLiteral("OKKnopf"));
-    okKnopf_->setGeometry(190, 203, 81, 25);
-    okKnopf_->setDefault(true);
-    connect(okKnopf_, &QPushButton::clicked, this, &AboutDialog::OKKnopfClick);
+    okButton_ = new QPushButton(this);
+    okButton_->setObjectName(QStringLiteral("OKKnopf"));
+    okButton_->setGeometry(190, 203, 81, 25);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &AboutDialog::confirm);
 
     // The notice while the browser starts: the caption-coloured text over a
     // white copy one pixel right and down, which reads as a shadow.
-    panelExpl_ = new QFrame(this);
-    panelExpl_->setObjectName(QStringLiteral("PanelExpl"));
-    panelExpl_->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panelExpl_->setAutoFillBackground(true);
-    panelExpl_->resize(321, 57);
-    panelExpl_->hide();
+    notice_ = new QFrame(this);
+    notice_->setObjectName(QStringLiteral("PanelExpl"));
+    notice_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    notice_->setAutoFillBackground(true);
+    notice_->resize(321, 57);
+    notice_->hide();
     const QRect textArea(2, 2, 317, 53);
-    labelExpl2_ = textLabel(panelExpl_, "LabelExpl2", textArea.translated(1, 1), arial(20, true));
-    labelExpl2_->setAlignment(Qt::AlignCenter);
-    setTextColour(labelExpl2_, Qt::white);
-    labelExpl1_ = textLabel(panelExpl_, "LabelExpl1", textArea, arial(20, true));
-    labelExpl1_->setAlignment(Qt::AlignCenter);
-    labelExpl1_->setAttribute(Qt::WA_TranslucentBackground);
-    setTextColour(labelExpl1_, ActiveCaptionColour());
-    labelExpl1_->raise();
+    noticeLine2_ = textLabel(notice_, "LabelExpl2", textArea.translated(1, 1), arial(20, true));
+    noticeLine2_->setAlignment(Qt::AlignCenter);
+    setTextColour(noticeLine2_, Qt::white);
+    noticeLine1_ = textLabel(notice_, "LabelExpl1", textArea, arial(20, true));
+    noticeLine1_->setAlignment(Qt::AlignCenter);
+    noticeLine1_->setAttribute(Qt::WA_TranslucentBackground);
+    setTextColour(noticeLine1_, activeCaptionColour());
+    noticeLine1_->raise();
 
     // Shortcuts see the keys before the focused control does.
     for (const int key : {int(Qt::Key_Escape), int(Qt::Key_F1)}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, key] { FormShortCut(key); });
+        connect(shortcut, &QShortcut::activated, this, [this, key] { handleShortcut(key); });
     }
 
-    FormCreate(versionText);
+    build(versionText);
 }
 
-void AboutDialog::FormCreate(const QString& versionText)
+void AboutDialog::build(const QString& versionText)
 {
     productName_->setText(QStringLiteral("Zentavo"));
     version_->setText(versionText);
@@ -139,16 +139,16 @@ void AboutDialog::FormCreate(const QString& versionText)
     company_->setText(kCompanyNotice);
     rights_->setText(kRightsNotice);
     setWindowTitle(QStringLiteral("Über..."));
-    wwwLabel_->setText(ProjectPageAddress());
-    okKnopf_->setText(QStringLiteral("&OK"));
-    labelExpl1_->setText(kExplanation);
-    labelExpl2_->setText(kExplanation);
-    linkNormal_ = CaptionTone();
-    linkHover_ = AddToColour(linkNormal_, 100);
+    wwwLabel_->setText(projectPageAddress());
+    okButton_->setText(QStringLiteral("&OK"));
+    noticeLine1_->setText(kExplanation);
+    noticeLine2_->setText(kExplanation);
+    linkNormal_ = captionTone();
+    linkHover_ = addToColour(linkNormal_, 100);
     paintLink(linkNormal_);
 }
 
-QPoint AboutDialog::AboutPosition(const QRect& owner, const QSize& own, const QRect& screen)
+QPoint AboutDialog::aboutPosition(const QRect& owner, const QSize& own, const QRect& screen)
 {
     int left = owner.x() + (owner.width() - own.width()) / 2;
     int top = owner.y() + (owner.height() - own.height()) / 2;
@@ -158,63 +158,63 @@ QPoint AboutDialog::AboutPosition(const QRect& owner, const QSize& own, const QR
     return {std::max(left, screen.x()), std::max(top, screen.y())};
 }
 
-void AboutDialog::ShowAbout(QWidget* owner)
+void AboutDialog::showAbout(QWidget* owner)
 {
     QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect ownerFrame = owner ? owner->frameGeometry() : screen->geometry();
-    move(AboutPosition(ownerFrame, frameGeometry().size(), screen->geometry()));
+    move(aboutPosition(ownerFrame, frameGeometry().size(), screen->geometry()));
     // The theme may have changed since the box was made.
-    linkNormal_ = CaptionTone();
-    linkHover_ = AddToColour(linkNormal_, 100);
+    linkNormal_ = captionTone();
+    linkHover_ = addToColour(linkNormal_, 100);
     paintLink(linkNormal_);
     exec();
 }
 
-void AboutDialog::LabelClick()
+void AboutDialog::openLink()
 {
-    if (panelExpl_->isVisible())
+    if (notice_->isVisible())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
-    panelExpl_->move((width() - panelExpl_->width()) / 2, (height() - panelExpl_->height()) / 2);
-    panelExpl_->raise();
+    notice_->move((width() - notice_->width()) / 2, (height() - notice_->height()) / 2);
+    notice_->raise();
     QCoreApplication::processEvents();
-    panelExpl_->show();
-    panelExpl_->repaint();
+    notice_->show();
+    notice_->repaint();
     QCoreApplication::processEvents();
 
-    if (!OpenInBrowser(wwwLabel_->text()) && messages_)
-        messages_->ShowNotice(QStringLiteral("Fehler"), QStringLiteral("Sie haben keinen Webbrowser installiert!"),
+    if (!openInBrowser(wwwLabel_->text()) && messages_)
+        messages_->showNotice(QStringLiteral("Fehler"), QStringLiteral("Sie haben keinen Webbrowser installiert!"),
                               1, this);
 
-    panelExpl_->hide();
+    notice_->hide();
     QApplication::restoreOverrideCursor();
     QCoreApplication::processEvents();
 }
 
-void AboutDialog::LabelMouseMove()
+void AboutDialog::hoverLink()
 {
     paintLink(linkHover_);
 }
 
-void AboutDialog::PanelMouseMove()
+void AboutDialog::leaveLink()
 {
     paintLink(linkNormal_);
 }
 
-void AboutDialog::OKKnopfClick()
+void AboutDialog::confirm()
 {
     accept();
 }
 
-bool AboutDialog::FormShortCut(int key)
+bool AboutDialog::handleShortcut(int key)
 {
     if (key == Qt::Key_Escape) {
         reject();
         return true;
     }
     if (key == Qt::Key_F1) {
-        ShowHelpContents(this);
+        showHelpContents(this);
         return true;
     }
     return false;
@@ -226,22 +226,22 @@ bool AboutDialog::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::Enter:
         case QEvent::MouseMove:
-            LabelMouseMove();
+            hoverLink();
             break;
         case QEvent::Leave:
-            PanelMouseMove();
+            leaveLink();
             break;
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton && wwwLabel_->rect().contains(mouse->position().toPoint()))
-                LabelClick();
+                openLink();
             return true;
         }
         default:
             break;
         }
-    } else if (watched == panel1_ && event->type() == QEvent::MouseMove) {
-        PanelMouseMove();
+    } else if (watched == frame_ && event->type() == QEvent::MouseMove) {
+        leaveLink();
     }
     return QDialog::eventFilter(watched, event);
 }

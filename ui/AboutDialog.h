@@ -25,47 +25,47 @@ public:
 
     // Info1Click: shows the box modally, centred over owner but pulled back
     // inside owner's screen and never above or left of it.
-    void ShowAbout(QWidget* owner);
+    void showAbout(QWidget* owner);
 
-    // Where ShowAbout puts a box of size own over a window whose frame is
+    // Where showAbout puts a box of size own over a window whose frame is
     // owner, on a screen with the given geometry.
-    static QPoint AboutPosition(const QRect& owner, const QSize& own, const QRect& screen);
+    static QPoint aboutPosition(const QRect& owner, const QSize& own, const QRect& screen);
 
 public slots:
     // A click on the link: opens it in the browser while a notice says so.
     // Ignored while the notice is showing (the browser is still being started).
-    void LabelClick();
-    void LabelMouseMove();  // the mouse over the link: the hover colour
-    void PanelMouseMove();  // the mouse off the link: the normal colour
-    void OKKnopfClick();
+    void openLink();
+    void hoverLink();  // the mouse over the link: the hover colour
+    void leaveLink();  // the mouse off the link: the normal colour
+    void confirm();
 
 protected:
     // Escape closes the box and F1 opens the help; true when the key was one of them.
-    bool FormShortCut(int key);
+    bool handleShortcut(int key);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate(const QString& versionText);
+    void build(const QString& versionText);
     void paintLink(const QColor& colour);
 
     MessageDialog* messages_;
     QColor linkNormal_;
     QColor linkHover_;
 
-    QFrame* panel1_;
+    QFrame* frame_;
     QFrame* programPanel_;
     QLabel* programIcon_;
-    QLabel* image1_;
+    QLabel* picture_;
     QLabel* productName_;
     QLabel* version_;
     QLabel* trademark_;
     QLabel* company_;
     QLabel* rights_;
     QLabel* wwwLabel_;
-    QPushButton* okKnopf_;
-    QFrame* panelExpl_;
-    QLabel* labelExpl1_;
-    QLabel* labelExpl2_;
+    QPushButton* okButton_;
+    QFrame* notice_;
+    QLabel* noticeLine1_;
+    QLabel* noticeLine2_;
 };
 
 }  // namespace zentavo::ui

@@ -96,7 +96,7 @@ QImage blank(int width, int height)
 
 }  // namespace
 
-QImage ProgramPicture()
+QImage programPicture()
 {
     QImage image = blank(130, 142);
     QPainter p(&image);
@@ -110,7 +110,7 @@ QImage ProgramPicture()
     return image;
 }
 
-QImage BannerPicture()
+QImage bannerPicture()
 {
     QImage image = blank(256, 32);
     QPainter p(&image);
@@ -130,7 +130,7 @@ QImage BannerPicture()
     return image;
 }
 
-QIcon ApplicationIcon()
+QIcon applicationIcon()
 {
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 128, 256}) {

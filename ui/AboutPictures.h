@@ -8,10 +8,10 @@
 namespace zentavo::ui {
 
 // The program picture of the about box, 130 x 142.
-QImage ProgramPicture();
+QImage programPicture();
 // The banner at the top right of the about box, 256 x 32.
-QImage BannerPicture();
+QImage bannerPicture();
 // The application's window icon, the same card and coin, at the usual icon sizes.
-QIcon ApplicationIcon();
+QIcon applicationIcon();
 
 }  // namespace zentavo::ui

@@ -11,17 +11,17 @@ QString& title()
 
 }  // namespace
 
-void SetApplicationTitle(const QString& value)
+void setApplicationTitle(const QString& value)
 {
     title() = value;
 }
 
-QString ApplicationTitle()
+QString applicationTitle()
 {
     return title();
 }
 
-QString DesktopFileName()
+QString desktopFileName()
 {
     return QStringLiteral(ZENTAVO_APP_ID);
 }

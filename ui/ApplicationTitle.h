@@ -7,12 +7,12 @@
 namespace zentavo::ui {
 
 // Set once at start-up, with the window title.
-void SetApplicationTitle(const QString& title);
+void setApplicationTitle(const QString& title);
 // "Zentavo" until start-up has set it.
-QString ApplicationTitle();
+QString applicationTitle();
 
 // The name of the installed desktop entry (without ".desktop"), for
 // QGuiApplication::setDesktopFileName: Wayland desktops find the icon through it.
-QString DesktopFileName();
+QString desktopFileName();
 
 }  // namespace zentavo::ui

@@ -217,9 +217,9 @@ std::vector<ChartTick> timeTicks(const BalanceChartGeometry& g, const QFontMetri
 QPolygonF markShape(QPointF c, uint8_t kind, double r)
 {
     const double x = c.x(), y = c.y();
-    if (kind == KindLoad)  // pointing up: the balance rose
+    if (kind == kindLoad)  // pointing up: the balance rose
         return QPolygonF({QPointF(x, y - r * 1.2), QPointF(x + r, y + r * 0.8), QPointF(x - r, y + r * 0.8)});
-    if (kind == KindDebit)
+    if (kind == kindDebit)
         return QPolygonF({QPointF(x, y + r * 1.2), QPointF(x + r, y - r * 0.8), QPointF(x - r, y - r * 0.8)});
     return QPolygonF({QPointF(x, y - r), QPointF(x + r, y), QPointF(x, y + r), QPointF(x - r, y)});
 }
@@ -227,10 +227,10 @@ QPolygonF markShape(QPointF c, uint8_t kind, double r)
 // The colours of the transactions page, so that a marker and its row agree.
 QColor markColour(uint8_t kind, const QPalette& palette)
 {
-    const AmountKind amount = kind == KindLoad    ? AmountKind::Load
-                              : kind == KindDebit ? AmountKind::Debit
+    const AmountKind amount = kind == kindLoad    ? AmountKind::Load
+                              : kind == kindDebit ? AmountKind::Debit
                                                   : AmountKind::Gap;
-    return AmountColour(amount, palette);
+    return amountColour(amount, palette);
 }
 
 // What a marker covers, its outline included.
@@ -308,11 +308,11 @@ std::vector<QRectF> gapLabels(const BalanceChartGeometry& g, const std::vector<C
     };
     std::vector<QRectF> labels;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].kind != KindGap)
+        if (entries[i].kind != kindGap)
             continue;
         const QPointF from = lineStart(g, entries, i);
         size_t last = i;
-        while (last + 1 < entries.size() && entries[last + 1].kind == KindGap &&
+        while (last + 1 < entries.size() && entries[last + 1].kind == kindGap &&
                std::abs(g.marks[last + 1].at.x() - g.marks[i].at.x()) < kMarkRadius)
             ++last;
         for (const QRectF& box : gapLabelPlaces(g, from, g.marks[last].at, size)) {
@@ -338,7 +338,7 @@ double BalanceChartGeometry::Y(double amount) const
     return plot.bottom() - (amount - amountFrom) / (amountTo - amountFrom) * plot.height();
 }
 
-int BalanceChartGeometry::MarkAt(QPointF point) const
+int BalanceChartGeometry::markAt(QPointF point) const
 {
     for (size_t i = marks.size(); i-- > 0;) {
         const QPointF d = point - marks[i].at;
@@ -348,7 +348,7 @@ int BalanceChartGeometry::MarkAt(QPointF point) const
     return -1;
 }
 
-BalanceChartGeometry LayoutBalanceChart(const std::vector<ChartEntry>& entries, QSize size, const QFont& font,
+BalanceChartGeometry layoutBalanceChart(const std::vector<ChartEntry>& entries, QSize size, const QFont& font,
                                         char decimalSeparator)
 {
     BalanceChartGeometry g;
@@ -402,12 +402,12 @@ BalanceChartGeometry LayoutBalanceChart(const std::vector<ChartEntry>& entries, 
     return g;
 }
 
-std::vector<ChartEntry> ChartEntries(const TransactionList& list, char decimalSeparator,
+std::vector<ChartEntry> chartEntries(const TransactionList& list, char decimalSeparator,
                                      const std::function<QString(const QString&)>& terminalName)
 {
     std::vector<ChartEntry> out;
     for (const Transaction& r : list) {
-        const TransactionRow row = MakeTransactionRow(r, decimalSeparator, terminalName);
+        const TransactionRow row = makeTransactionRow(r, decimalSeparator, terminalName);
         QStringList tip{row.caption};
         if (!row.subItems[0].isEmpty())
             tip << row.subItems[0];
@@ -417,7 +417,7 @@ std::vector<ChartEntry> ChartEntries(const TransactionList& list, char decimalSe
             tip << QStringLiteral("Terminalnummer: ") + row.subItems[3];
         if (!row.subItems[4].isEmpty())
             tip << QStringLiteral("Terminalname: ") + row.subItems[4];
-        out.push_back({r.Timestamp, shownAmount(r.Balance, r.StoredInDM, r.ShowInDM), r.Kind, tip.join('\n')});
+        out.push_back({r.timestamp, shownAmount(r.balance, r.storedInDM, r.showInDM), r.kind, tip.join('\n')});
     }
     return out;
 }
@@ -430,24 +430,24 @@ BalanceChart::BalanceChart(QWidget* parent)
     setAutoFillBackground(false);
 }
 
-void BalanceChart::Fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName)
+void BalanceChart::fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName)
 {
-    entries_ = ChartEntries(list, DecimalSeparator(), terminalName);
+    entries_ = chartEntries(list, decimalSeparator(), terminalName);
     dm_ = list.showInDM();
     filled_ = true;
     update();
 }
 
-void BalanceChart::Clear()
+void BalanceChart::clear()
 {
     entries_.clear();
     filled_ = false;
     update();
 }
 
-BalanceChartGeometry BalanceChart::Geometry() const
+BalanceChartGeometry BalanceChart::geometry() const
 {
-    return LayoutBalanceChart(entries_, size(), font(), DecimalSeparator());
+    return layoutBalanceChart(entries_, size(), font(), decimalSeparator());
 }
 
 void BalanceChart::paintEvent(QPaintEvent*)
@@ -457,14 +457,14 @@ void BalanceChart::paintEvent(QPaintEvent*)
     if (!filled_)
         return;
     const QColor text = palette().color(QPalette::Text);
-    const QColor gapColour = markColour(KindGap, palette());
+    const QColor gapColour = markColour(kindGap, palette());
     if (entries_.empty()) {
         p.setPen(text);
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Keine Buchungen vorhanden."));
         return;
     }
     p.setRenderHint(QPainter::Antialiasing);
-    const BalanceChartGeometry g = Geometry();
+    const BalanceChartGeometry g = geometry();
     const QFontMetricsF fm(font());
     QColor faint = text;
     faint.setAlphaF(0.12f);
@@ -479,11 +479,11 @@ void BalanceChart::paintEvent(QPaintEvent*)
         uint8_t kind;
         QString label;
     };
-    const LegendItem legend[] = {{KindLoad, QStringLiteral("Laden")},
-                                 {KindDebit, QStringLiteral("Abbuchen")},
-                                 {KindGap, QString::fromUtf8(kGapText)}};
+    const LegendItem legend[] = {{kindLoad, QStringLiteral("Laden")},
+                                 {kindDebit, QStringLiteral("Abbuchen")},
+                                 {kindGap, QString::fromUtf8(kGapText)}};
     // A gap's sample is its dashed line with the marker on it.
-    auto sampleWidth = [](uint8_t kind) { return kind == KindGap ? 5 * kMarkRadius : 2 * kMarkRadius; };
+    auto sampleWidth = [](uint8_t kind) { return kind == kindGap ? 5 * kMarkRadius : 2 * kMarkRadius; };
     double legendWidth = 0;
     for (const LegendItem& item : legend)
         legendWidth += sampleWidth(item.kind) + 5 + fm.horizontalAdvance(item.label) + 16;
@@ -492,13 +492,13 @@ void BalanceChart::paintEvent(QPaintEvent*)
         for (const LegendItem& item : legend) {
             const double w = sampleWidth(item.kind);
             const QPointF c(lx + w / 2, titleY - fm.ascent() / 2 + 1);
-            if (item.kind == KindGap) {
+            if (item.kind == kindGap) {
                 p.setPen(QPen(gapColour, 1.5, Qt::DashLine));
                 p.drawLine(QPointF(lx, c.y() + 3), QPointF(lx + w, c.y() - 3));
             }
             p.setPen(QPen(palette().color(QPalette::Base), 1));
             p.setBrush(markColour(item.kind, palette()));
-            p.drawPolygon(markShape(item.kind == KindGap ? QPointF(lx + w, c.y() - 3) : c, item.kind, kMarkRadius - 1));
+            p.drawPolygon(markShape(item.kind == kindGap ? QPointF(lx + w, c.y() - 3) : c, item.kind, kMarkRadius - 1));
             p.setPen(text);
             p.drawText(QPointF(lx + w + 5, titleY), item.label);
             lx += w + 5 + fm.horizontalAdvance(item.label) + 16;
@@ -535,13 +535,13 @@ void BalanceChart::paintEvent(QPaintEvent*)
         const QPointF to = g.marks[i].at;
         if (i == 0)
             area << QPointF(from.x(), g.plot.bottom()) << from;
-        if (entries_[i].kind == KindGap) {
+        if (entries_[i].kind == kindGap) {
             gaps.emplace_back(from, to);
             area << to;
             continue;
         }
         const QPointF corner(to.x(), from.y());
-        if (i == 0 || entries_[i - 1].kind == KindGap)
+        if (i == 0 || entries_[i - 1].kind == kindGap)
             steps.moveTo(from);
         steps.lineTo(corner);
         steps.lineTo(to);
@@ -549,7 +549,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     }
     // The balance stays until the next transaction.
     const QPointF end(g.plot.right(), g.marks.back().at.y());
-    if (entries_.back().kind == KindGap)
+    if (entries_.back().kind == kindGap)
         steps.moveTo(g.marks.back().at);
     steps.lineTo(end);
     area << end << QPointF(end.x(), g.plot.bottom());
@@ -592,8 +592,8 @@ bool BalanceChart::event(QEvent* event)
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
-    const BalanceChartGeometry g = Geometry();
-    const int i = g.MarkAt(help->pos());
+    const BalanceChartGeometry g = geometry();
+    const int i = g.markAt(help->pos());
     if (i < 0) {
         QToolTip::hideText();
         event->ignore();

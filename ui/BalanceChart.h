@@ -3,7 +3,7 @@
 // list as a step line with a marker per record. Where the chain misses
 // transactions the line is dashed, since nobody knows when the balance moved.
 //
-// Where everything goes is worked out by LayoutBalanceChart, apart from the
+// Where everything goes is worked out by layoutBalanceChart, apart from the
 // painting, so that the picture's structure can be checked without pixels.
 
 #include "transactions/TransactionList.h"
@@ -25,7 +25,7 @@ namespace zentavo::ui {
 struct ChartEntry {
     double timestamp = 0;  // days since 30.12.1899
     double balance = 0;    // after the record, in the display currency
-    uint8_t kind = KindLoad;
+    uint8_t kind = kindLoad;
     QString tip;  // the texts of the record's row, one per line
 };
 
@@ -38,7 +38,7 @@ struct ChartTick {
 
 struct ChartMark {
     QPointF at;  // centre of the marker
-    uint8_t kind = KindLoad;
+    uint8_t kind = kindLoad;
 };
 
 struct BalanceChartGeometry {
@@ -55,19 +55,19 @@ struct BalanceChartGeometry {
     double X(double timestamp) const;
     double Y(double amount) const;
     // The marker under the point (the one drawn last, if several), or -1.
-    int MarkAt(QPointF point) const;
+    int markAt(QPointF point) const;
 };
 
 constexpr double kMarkRadius = 5.0;
 
 // The layout for a chart of the given size whose texts are set in font;
 // decimalSeparator goes into the amount labels. No entries: no plot.
-BalanceChartGeometry LayoutBalanceChart(const std::vector<ChartEntry>& entries, QSize size, const QFont& font,
+BalanceChartGeometry layoutBalanceChart(const std::vector<ChartEntry>& entries, QSize size, const QFont& font,
                                         char decimalSeparator);
 
 // The list's records in list order, balances converted as the records' own
 // currency flags say, tips made of the row texts of the transactions page.
-std::vector<ChartEntry> ChartEntries(const TransactionList& list, char decimalSeparator,
+std::vector<ChartEntry> chartEntries(const TransactionList& list, char decimalSeparator,
                                      const std::function<QString(const QString&)>& terminalName);
 
 class BalanceChart : public QWidget {
@@ -75,17 +75,17 @@ class BalanceChart : public QWidget {
 public:
     explicit BalanceChart(QWidget* parent = nullptr);
 
-    // Draws the list in the currency its ShowInDM says; an empty list shows
+    // Draws the list in the currency its showInDM says; an empty list shows
     // the note "Keine Buchungen vorhanden.".
-    void Fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName);
+    void fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName);
     // No card: nothing at all.
-    void Clear();
+    void clear();
 
-    const std::vector<ChartEntry>& Entries() const { return entries_; }
-    bool ShowsNote() const { return filled_ && entries_.empty(); }
-    bool ShownInDM() const { return dm_; }
+    const std::vector<ChartEntry>& entries() const { return entries_; }
+    bool showsNote() const { return filled_ && entries_.empty(); }
+    bool shownInDM() const { return dm_; }
     // For the widget's current size.
-    BalanceChartGeometry Geometry() const;
+    BalanceChartGeometry geometry() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,56 +6,56 @@
 
 namespace zentavo::ui {
 
-QStringList CardDataLines(GeldKarte& card)
+QStringList cardDataLines(GeldKarte& card)
 {
-    const PurseAccount purse = card.ReadPurseAccount();
-    const CardIdentity id = card.ReadIdentity();
-    const PinCounter pin = card.ReadPinCounter();
-    PurseAmounts& amounts = card.ReadAmounts();
+    const PurseAccount purse = card.readPurseAccount();
+    const CardIdentity id = card.readIdentity();
+    const PinCounter pin = card.readPinCounter();
+    PurseAmounts& amounts = card.readAmounts();
 
     QStringList lines;
-    lines << "Kartentyp:" + toQ(purse.CardType);
-    lines << "Kartennummer:" + toQ(id.CardNumber);
-    if (!pin.Absent)
-        lines << "Pineingaben:es verbleiben " + toQ(pin.Remaining) + " von " + toQ(pin.Total) + " Versuchen";
-    lines << "aktuelles Guthaben:" + toQ(amounts.FormatBalance());
-    lines << "maximales Guthaben:" + toQ(amounts.FormatMaxBalance());
-    lines << "Transaktionsbetrag:" + toQ(amounts.FormatMaxTransaction());
-    lines << QString::fromUtf8("Börsenkartenkonto:") + toQ(purse.AccountNumber);
-    lines << QString::fromUtf8("Börsenkarten-BLZ:") + toQ(purse.BankCode);
-    lines << "Kurz BLZ:" + toQ(id.ShortBankCode);
-    lines << QString::fromUtf8("Karte gültig bis:") + toQ(id.ValidUntil);
-    lines << "Karte aktiviert am:" + toQ(id.ActivatedOn);
-    lines << QString::fromUtf8("Länderkennung:") + toQ(id.CountryCode);
-    lines << QString::fromUtf8("Währung:") + toQ(id.Currency) + " / " + toQ(id.CurrencyQualifier);
+    lines << "Kartentyp:" + toQ(purse.cardType);
+    lines << "Kartennummer:" + toQ(id.cardNumber);
+    if (!pin.absent)
+        lines << "Pineingaben:es verbleiben " + toQ(pin.remaining) + " von " + toQ(pin.total) + " Versuchen";
+    lines << "aktuelles Guthaben:" + toQ(amounts.formatBalance());
+    lines << "maximales Guthaben:" + toQ(amounts.formatMaxBalance());
+    lines << "Transaktionsbetrag:" + toQ(amounts.formatMaxTransaction());
+    lines << QString::fromUtf8("Börsenkartenkonto:") + toQ(purse.accountNumber);
+    lines << QString::fromUtf8("Börsenkarten-BLZ:") + toQ(purse.bankCode);
+    lines << "Kurz BLZ:" + toQ(id.shortBankCode);
+    lines << QString::fromUtf8("Karte gültig bis:") + toQ(id.validUntil);
+    lines << "Karte aktiviert am:" + toQ(id.activatedOn);
+    lines << QString::fromUtf8("Länderkennung:") + toQ(id.countryCode);
+    lines << QString::fromUtf8("Währung:") + toQ(id.currency) + " / " + toQ(id.currencyQualifier);
     return lines;
 }
 
-QString VersionLine(const CardVersion& version)
+QString versionLine(const CardVersion& version)
 {
-    if (version.Version.empty())
+    if (version.version.empty())
         return QString::fromUtf8("Kartenversion: Diese Karte enthält keine Versionsangaben.");
-    return "Kartenversion:" + toQ(version.Version);
+    return "Kartenversion:" + toQ(version.version);
 }
 
-QString ErrorLogLine(const ErrorLogEntry& e)
+QString errorLogLine(const ErrorLogEntry& e)
 {
-    return "letzte Kartenfehler:CLA/INS:" + toQ(e.Command) + " SW:" + toQ(e.StatusWord) + " Pfad:" + toQ(e.Path);
+    return "letzte Kartenfehler:CLA/INS:" + toQ(e.command) + " SW:" + toQ(e.statusWord) + " Pfad:" + toQ(e.path);
 }
 
-QString EmptyErrorLogLine()
+QString emptyErrorLogLine()
 {
     return "Fehlerprotokoll: Die Fehlerprotokolldatei ist leer.";
 }
 
-void SplitLabelValue(const QString& line, QString& label, QString& value)
+void splitLabelValue(const QString& line, QString& label, QString& value)
 {
     const qsizetype colon = line.indexOf(':');
     label = colon < 0 ? QString() : line.left(colon + 1);
     value = colon < 0 ? line : line.mid(colon + 1);
 }
 
-QFont RowFont()
+QFont rowFont()
 {
     QFont f(QStringLiteral("Arial"));
     f.setPointSize(10);
@@ -76,10 +76,10 @@ void TwoColumnDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->save();
     p->fillRect(option.rect, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
     p->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
-    p->setFont(RowFont());
+    p->setFont(rowFont());
     QString label, value;
-    SplitLabelValue(index.data().toString(), label, value);
-    const QFontMetrics fm(RowFont());
+    splitLabelValue(index.data().toString(), label, value);
+    const QFontMetrics fm(rowFont());
     const int baseline = option.rect.top() + 2 + fm.ascent();
     p->drawText(option.rect.left() + 25, baseline, label);
     p->drawText(option.rect.left() + 25 + valueColumn_, baseline, value);
@@ -91,7 +91,7 @@ QSize TwoColumnDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return QSize(option.rect.width(), rowHeight_);
 }
 
-QListWidget* MakeLineListBox(const QString& objectName, QAbstractItemDelegate* delegate, QWidget* parent)
+QListWidget* makeLineListBox(const QString& objectName, QAbstractItemDelegate* delegate, QWidget* parent)
 {
     auto* box = new QListWidget(parent);
     box->setObjectName(objectName);

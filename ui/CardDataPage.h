@@ -13,21 +13,21 @@ namespace zentavo::ui {
 // The lines of the card data page, in their order; the PIN counter line is
 // left out for a card without PIN counter file. Reads through the card
 // object's cache (and sends no command once the card has been read).
-QStringList CardDataLines(GeldKarte& card);
+QStringList cardDataLines(GeldKarte& card);
 
 // The card version line of the system page.
-QString VersionLine(const CardVersion& version);
+QString versionLine(const CardVersion& version);
 // The line of one valid error log entry.
-QString ErrorLogLine(const ErrorLogEntry& entry);
+QString errorLogLine(const ErrorLogEntry& entry);
 // The closing line when no entry of the error log was valid.
-QString EmptyErrorLogLine();
+QString emptyErrorLogLine();
 
 // Splits a line at its first colon: the label keeps the colon; a line
 // without a colon is all value.
-void SplitLabelValue(const QString& line, QString& label, QString& value);
+void splitLabelValue(const QString& line, QString& label, QString& value);
 
 // Draws the rows of both list boxes: label at 25 px, value at 25 px plus
-// the value column, every row RowHeight high, selected rows in the
+// the value column, every row rowHeight high, selected rows in the
 // highlight colour across the whole row.
 class TwoColumnDelegate : public QStyledItemDelegate {
 public:
@@ -41,9 +41,9 @@ private:
 };
 
 // The font of the rows and of their measure: Arial 10 pt, regular.
-QFont RowFont();
+QFont rowFont();
 
 // A list box as both pages use it: no border, several rows selectable.
-QListWidget* MakeLineListBox(const QString& objectName, QAbstractItemDelegate* delegate, QWidget* parent);
+QListWidget* makeLineListBox(const QString& objectName, QAbstractItemDelegate* delegate, QWidget* parent);
 
 }  // namespace zentavo::ui

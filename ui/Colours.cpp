@@ -26,12 +26,12 @@ QColor blend(const QColor& from, const QColor& to, double t)
 
 }  // namespace
 
-QColor ActiveCaptionColour()
+QColor activeCaptionColour()
 {
     return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
 }
 
-QColor RampColour(const QColor& a, const QColor& b, int i, int n)
+QColor rampColour(const QColor& a, const QColor& b, int i, int n)
 {
     const double f = double(std::min(std::max(i, 1), n)) / n;
     if (!std::isfinite(f))
@@ -47,21 +47,21 @@ QColor RampColour(const QColor& a, const QColor& b, int i, int n)
     return QColor(a.red(), a.green(), a.blue());
 }
 
-QColor LightenColour(const QColor& c, double t)
+QColor lightenColour(const QColor& c, double t)
 {
     t = std::clamp(t, 0.0, 1.0);
     const auto lighten = [t](int v) { return std::min(roundChannel(v + (256 - v) * t), 255); };
     return QColor(lighten(c.red()), lighten(c.green()), lighten(c.blue()));
 }
 
-QColor AddToColour(const QColor& c, int k)
+QColor addToColour(const QColor& c, int k)
 {
     k = std::clamp(k, 0, 255);
     const auto add = [k](int v) { return std::min(v + k, 255); };
     return QColor(add(c.red()), add(c.green()), add(c.blue()));
 }
 
-QColor CaptionTone(const QColor& activeCaption)
+QColor captionTone(const QColor& activeCaption)
 {
     const int m = std::max({activeCaption.red(), activeCaption.green(), activeCaption.blue()}) - 127;
     const int r = std::clamp(activeCaption.red() - m, 0, 255);
@@ -75,12 +75,12 @@ QColor CaptionTone(const QColor& activeCaption)
     return QColor(scale(r), scale(g), scale(b));
 }
 
-QColor CaptionTone()
+QColor captionTone()
 {
-    return CaptionTone(ActiveCaptionColour());
+    return captionTone(activeCaptionColour());
 }
 
-double RelativeLuminance(const QColor& c)
+double relativeLuminance(const QColor& c)
 {
     const auto linear = [](int channel) {
         const double v = channel / 255.0;
@@ -89,26 +89,26 @@ double RelativeLuminance(const QColor& c)
     return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
 }
 
-double ContrastRatio(const QColor& a, const QColor& b)
+double contrastRatio(const QColor& a, const QColor& b)
 {
-    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-bool IsDarkPalette(const QPalette& palette)
+bool isDarkPalette(const QPalette& palette)
 {
-    return RelativeLuminance(palette.color(QPalette::Window)) < RelativeLuminance(palette.color(QPalette::WindowText));
+    return relativeLuminance(palette.color(QPalette::Window)) < relativeLuminance(palette.color(QPalette::WindowText));
 }
 
-QColor ReadableShade(const QColor& c, const QColor& background, double ratio)
+QColor readableShade(const QColor& c, const QColor& background, double ratio)
 {
-    // One step of LightenColour moves a channel by at most one.
+    // One step of lightenColour moves a channel by at most one.
     constexpr int steps = 256;
     QColor best = c;
     double bestRatio = 0;
     for (int k = 0; k <= steps; ++k) {
-        const QColor shade = LightenColour(c, double(k) / steps);
-        const double shadeRatio = ContrastRatio(shade, background);
+        const QColor shade = lightenColour(c, double(k) / steps);
+        const double shadeRatio = contrastRatio(shade, background);
         if (shadeRatio >= ratio)
             return shade;
         if (shadeRatio > bestRatio) {
@@ -119,14 +119,14 @@ QColor ReadableShade(const QColor& c, const QColor& background, double ratio)
     return best;
 }
 
-QColor AmountColour(AmountKind kind, const QPalette& palette)
+QColor amountColour(AmountKind kind, const QPalette& palette)
 {
     const QColor light = kind == AmountKind::Load    ? QColor(0, 128, 0)
                          : kind == AmountKind::Debit ? QColor(255, 0, 0)
                                                      : QColor(0, 0, 255);
-    if (!IsDarkPalette(palette))
+    if (!isDarkPalette(palette))
         return light;
-    return ReadableShade(light, palette.color(QPalette::Base), kReadableContrast);
+    return readableShade(light, palette.color(QPalette::Base), kReadableContrast);
 }
 
 }  // namespace zentavo::ui

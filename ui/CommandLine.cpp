@@ -82,16 +82,16 @@ void quietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& mess
 bool writeTarget(const CommandLine& command, MainWindow& window)
 {
     if (command.action == CommandLine::Action::PrintPdf)
-        return PrintTransactionsToPdf(window, command.target);
+        return printTransactionsToPdf(window, command.target);
     QByteArray bytes;
     if (command.action == CommandLine::Action::ExportCsv) {
-        bytes = TransactionsCsvBytes(window);
+        bytes = transactionsCsvBytes(window);
     } else {
         ExportCommands exporter(window);
-        exporter.FillMemoClip(true, true);
-        bytes = ExportBytes(exporter.MemoLines());
+        exporter.fillMemoClip(true, true);
+        bytes = exportBytes(exporter.memoLines());
     }
-    return WriteExportFile(command.target, bytes);
+    return writeExportFile(command.target, bytes);
 }
 
 // The program as it starts for the window, without showing it: settings,
@@ -104,46 +104,46 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     qInstallMessageHandler(quietQtNotes);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
-    SetApplicationTitle(title);
+    setApplicationTitle(title);
 
     // zvm.ini is only read: this mode must leave the user's file exactly as
     // it was (a window may be running beside it).
-    const std::string dataFolder = ProgramDataFolder();
+    const std::string dataFolder = programDataFolder();
     auto settings = std::make_unique<SettingsFile>(dataFolder + "zvm.ini", true);
     bool dataFolderProblem = false;
-    if (!settings->WritesAllowed()) {
-        fail(oneLine(SettingsUnreadableText(settings->FileName(), settings->LoadResult())));
+    if (!settings->writesAllowed()) {
+        fail(oneLine(settingsUnreadableText(settings->fileName(), settings->loadResult())));
         dataFolderProblem = true;
     }
 
     QString conversionError;
     bool readEnded = false;
     MainWindow window(*settings, dataFolder, title);
-    window.ShowNotice = [](const QString&, const QString& text, int, QWidget*) { fail(oneLine(text)); };
-    window.ShowErrorBox = [&conversionError](const QString& text) { conversionError = text; };
-    window.OnReadFinished = [&readEnded, &window] {
+    window.showNotice = [](const QString&, const QString& text, int, QWidget*) { fail(oneLine(text)); };
+    window.showErrorBox = [&conversionError](const QString& text) { conversionError = text; };
+    window.onReadFinished = [&readEnded, &window] {
         if (readEnded)
             return;
         readEnded = true;
-        window.Timer1->stop();
+        window.pollTimer->stop();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     };
 
-    window.CreateReaderManager();
-    if (!window.Pcsc) {
+    window.createReaderManager();
+    if (!window.readerManager) {
         fail(QString::fromUtf8("PC/SC ist nicht verfügbar: pcsc-lite fehlt oder pcscd läuft nicht."));
         return ExitNoPcsc;
     }
-    if (window.Pcsc->DeviceCount() == 0) {
+    if (window.readerManager->deviceCount() == 0) {
         fail(QStringLiteral("kein Kartenleser angeschlossen."));
         return ExitNoCard;
     }
     QTimer::singleShot(command.timeoutMs, qApp, &QCoreApplication::quit);
-    window.CheckReaderAtStartup();
+    window.checkReaderAtStartup();
     app.exec();
-    window.Timer1->stop();
+    window.pollTimer->stop();
 
-    if (!readEnded && window.CardHeldElsewhere()) {
+    if (!readEnded && window.cardHeldElsewhere()) {
         fail(QStringLiteral("die Karte wird von einem anderen Programm verwendet."));
         return ExitNoCard;
     }
@@ -152,7 +152,7 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
                  .arg(QLocale(QLocale::German).toString(command.timeoutMs / 1000.0)));
         return ExitNoCard;
     }
-    if (window.LastReadOutcome == ReadOutcome::NoGeldKarte) {
+    if (window.lastReadOutcome == ReadOutcome::NoGeldKarte) {
         fail(QStringLiteral("Keine Geldkarte!"));
         return ExitNoGeldKarte;
     }
@@ -160,15 +160,15 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
         fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
         return ExitNotWritten;
     }
-    if (window.LastReadOutcome != ReadOutcome::Complete) {
+    if (window.lastReadOutcome != ReadOutcome::Complete) {
         fail(QStringLiteral("das Lesen der Karte wurde abgebrochen; geschrieben ist, was bis dahin gelesen war.") +
              (conversionError.isEmpty() ? QString() : " (" + conversionError + ")"));
         return ExitReadBroken;
     }
     // An archive that could not be read was named while the card was read.
-    const ArchiveResult& archive = window.LastArchive;
+    const ArchiveResult& archive = window.lastArchive;
     if (archive.writeFailed() && !archive.readFailed())
-        fail(oneLine(ArchiveUnwritableText(archive.path, archive.write)));
+        fail(oneLine(archiveUnwritableText(archive.path, archive.write)));
     if (archive.readFailed() || archive.writeFailed() || dataFolderProblem)
         return ExitDataFolder;
     return ExitOk;
@@ -176,7 +176,7 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
 
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, const char* const* argv)
+CommandLine parseCommandLine(int argc, const char* const* argv)
 {
     CommandLine c;
     bool timeoutGiven = false;
@@ -233,7 +233,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
     return c;
 }
 
-QString HelpText()
+QString helpText()
 {
     return QString::fromUtf8(
         "Aufruf: zentavo [OPTION]...\n"
@@ -268,13 +268,13 @@ QString HelpText()
         "     nicht gelesen oder geschrieben werden und bleibt unverändert\n");
 }
 
-int RunCommandLine(const CommandLine& command, int argc, char** argv, const QString& title)
+int runCommandLine(const CommandLine& command, int argc, char** argv, const QString& title)
 {
     switch (command.action) {
     case CommandLine::Action::Window:
         return -1;
     case CommandLine::Action::Help:
-        say(stdout, HelpText());
+        say(stdout, helpText());
         return ExitOk;
     case CommandLine::Action::Version:
         say(stdout, title + "\n");

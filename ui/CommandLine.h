@@ -34,15 +34,15 @@ struct CommandLine {
 
 // Reads the program's arguments. Without any of its own options the window
 // starts, and the arguments are left to Qt (-platform, -style, ...).
-CommandLine ParseCommandLine(int argc, const char* const* argv);
+CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text of --help.
-QString HelpText();
+QString helpText();
 
 // Runs every action but Window (-1 for that) and gives the process exit code.
 // Export and PrintPdf start the program as usual, without a window and
 // without a display, wait for the first card read to end and write FILE;
 // they leave zvm.ini unchanged and run beside an open window.
-int RunCommandLine(const CommandLine& command, int argc, char** argv, const QString& title);
+int runCommandLine(const CommandLine& command, int argc, char** argv, const QString& title);
 
 }  // namespace zentavo::ui

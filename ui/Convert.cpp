@@ -4,7 +4,7 @@
 
 namespace zentavo::ui {
 
-char DecimalSeparator()
+char decimalSeparator()
 {
     static const char separator = [] {
         const QString s = QLocale::system().decimalPoint();

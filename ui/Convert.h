@@ -20,6 +20,6 @@ inline std::string fromQ(const QString& s)
 
 // The decimal separator of the user's number format (LC_NUMERIC, LANG, ...),
 // taken once; ',' in the German formats the program is made for.
-char DecimalSeparator();
+char decimalSeparator();
 
 }  // namespace zentavo::ui

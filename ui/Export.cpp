@@ -73,33 +73,33 @@ bool hasExtension(const QString& path)
 
 }  // namespace
 
-void BuildExportText(const MainWindow& window, QStringList& lines, bool allPages, bool full)
+void buildExportText(const MainWindow& window, QStringList& lines, bool allPages, bool full)
 {
     lines.clear();
-    const QWidget* active = window.PageControl->currentWidget();
-    if (allPages || active == window.Kartensheet) {
+    const QWidget* active = window.pages->currentWidget();
+    if (allPages || active == window.cardDataPage) {
         if (full)
             lines << QStringLiteral("KARTENINFOS:");
-        addListBox(window.Kartendatenlistbox, lines, full);
+        addListBox(window.cardDataList, lines, full);
         lines << QString();
     }
     // The balance chart shows the transactions: copying that page copies them.
-    const bool transactionsShown = active == window.BuchungenSheet || active == (const QWidget*)window.VerlaufSheet;
+    const bool transactionsShown = active == window.transactionsPage || active == (const QWidget*)window.balanceChartPage;
     if (allPages || transactionsShown) {
         if (full)
             lines << QStringLiteral("BUCHUNGEN:");
-        addTransactionRows(window.BuchungenSheet->BuchungenListView, lines, full);
+        addTransactionRows(window.transactionsPage->view, lines, full);
         lines << QString();
     }
-    if (allPages || active == window.SystemSheet) {
+    if (allPages || active == window.systemPage) {
         if (full)
             lines << QStringLiteral("SYSTEMINFOS:");
-        addListBox(window.SystemListBox, lines, full);
+        addListBox(window.systemList, lines, full);
         lines << QString();
     }
 }
 
-QString ExportText(const QStringList& lines)
+QString exportText(const QStringList& lines)
 {
     QString text;
     for (const QString& line : lines)
@@ -107,25 +107,25 @@ QString ExportText(const QStringList& lines)
     return text;
 }
 
-QByteArray ExportBytes(const QStringList& lines)
+QByteArray exportBytes(const QStringList& lines)
 {
-    return ExportText(lines).toUtf8();
+    return exportText(lines).toUtf8();
 }
 
-QString ExportFileName(const QString& chosen, const QString& extension)
+QString exportFileName(const QString& chosen, const QString& extension)
 {
     return hasExtension(chosen) ? chosen : chosen + extension;
 }
 
-QByteArray TransactionsCsvBytes(const MainWindow& window)
+QByteArray transactionsCsvBytes(const MainWindow& window)
 {
-    const std::string csv = TransactionsCsv(window.Transactions, window.DisplayDM, [&](const std::string& nr) {
-        return fromQ(window.TerminalName(toQ(nr)));
+    const std::string csv = transactionsCsv(window.transactions, window.displayDM, [&](const std::string& nr) {
+        return fromQ(window.terminalName(toQ(nr)));
     });
     return QByteArray::fromStdString(csv);
 }
 
-bool WriteExportFile(const QString& path, const QByteArray& bytes)
+bool writeExportFile(const QString& path, const QByteArray& bytes)
 {
     std::fflush(stdout);  // anything buffered goes first
     const QString target = path == QStringLiteral("-") ? QStringLiteral("/dev/stdout") : path;
@@ -138,12 +138,12 @@ ExportCommands::ExportCommands(MainWindow& window)
     , window_(window)
 {
     setObjectName("ExportCommands");
-    MemoClip = new QPlainTextEdit(window.SystemSheet);
-    MemoClip->setObjectName("MemoClip");
-    MemoClip->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoClip->hide();
+    memoClip = new QPlainTextEdit(window.systemPage);
+    memoClip->setObjectName("MemoClip");
+    memoClip->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memoClip->hide();
 
-    SaveDialog = [](QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
+    saveDialog = [](QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
                     const QString& filter) {
         QFileDialog dialog(parent, title, folder, filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -155,46 +155,46 @@ ExportCommands::ExportCommands(MainWindow& window)
         return dialog.selectedFiles().first();
     };
 
-    window.OnExport = [this] { MenuSpeichernClick(); };
-    window.OnCopyAll = [this] { AlleDatenkopieren1Click(); };
-    window.OnCopyPage = [this] { Kopieren1Click(); };
-    window.OnCopySelection = [this] { Auswahlkopieren1Click(); };
-    window.OnExportCsv = [this] { MenuCsvExportClick(); };
+    window.onExport = [this] { exportToFile(); };
+    window.onCopyAll = [this] { copyAll(); };
+    window.onCopyPage = [this] { copyPage(); };
+    window.onCopySelection = [this] { copySelection(); };
+    window.onExportCsv = [this] { exportCsv(); };
 }
 
-void ExportCommands::FillMemoClip(bool allPages, bool full)
+void ExportCommands::fillMemoClip(bool allPages, bool full)
 {
     QStringList lines;
-    BuildExportText(window_, lines, allPages, full);
-    MemoClip->setPlainText(lines.join('\n'));
+    buildExportText(window_, lines, allPages, full);
+    memoClip->setPlainText(lines.join('\n'));
 }
 
-QStringList ExportCommands::MemoLines() const
+QStringList ExportCommands::memoLines() const
 {
     // Block by block: the document's plain text would turn no-break spaces into blanks.
     QStringList lines;
-    for (QTextBlock b = MemoClip->document()->begin(); b.isValid(); b = b.next())
+    for (QTextBlock b = memoClip->document()->begin(); b.isValid(); b = b.next())
         lines << b.text();
     return lines;
 }
 
 void ExportCommands::copyToClipboard(bool allPages, bool full)
 {
-    FillMemoClip(allPages, full);
-    QGuiApplication::clipboard()->setText(ExportText(MemoLines()));
+    fillMemoClip(allPages, full);
+    QGuiApplication::clipboard()->setText(exportText(memoLines()));
 }
 
-void ExportCommands::AlleDatenkopieren1Click()
+void ExportCommands::copyAll()
 {
     copyToClipboard(true, true);
 }
 
-void ExportCommands::Kopieren1Click()
+void ExportCommands::copyPage()
 {
     copyToClipboard(false, true);
 }
 
-void ExportCommands::Auswahlkopieren1Click()
+void ExportCommands::copySelection()
 {
     copyToClipboard(false, false);
 }
@@ -203,34 +203,34 @@ void ExportCommands::saveAs(const QString& title, const QString& fileName, const
                      const QString& extension, const std::function<QByteArray()>& bytes)
 {
     const QString chosen =
-        SaveDialog ? SaveDialog(&window_, title, QString::fromStdString(window_.DataFolder()), fileName, filter)
+        saveDialog ? saveDialog(&window_, title, QString::fromStdString(window_.dataFolder()), fileName, filter)
                    : QString();
     if (chosen.isEmpty())
         return;
-    if (WriteExportFile(ExportFileName(chosen, extension), bytes()))
+    if (writeExportFile(exportFileName(chosen, extension), bytes()))
         return;
-    if (window_.ShowNotice)
-        window_.ShowNotice(QStringLiteral("Zentavo"),
+    if (window_.showNotice)
+        window_.showNotice(QStringLiteral("Zentavo"),
                            QString::fromUtf8("Die Datei kann nicht erstellt werden.|"
                                              "Möglicherweise ist die Datei schreibgeschützt oder|"
                                              "wird von einer anderen Anwendung verwendet."),
                            1, &window_);
 }
 
-void ExportCommands::MenuSpeichernClick()
+void ExportCommands::exportToFile()
 {
     saveAs(QStringLiteral("Geldkartendaten speichern"), QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"),
            QStringLiteral(".txt"), [this] {
-               FillMemoClip(true, true);
-               return ExportBytes(MemoLines());
+               fillMemoClip(true, true);
+               return exportBytes(memoLines());
            });
 }
 
-void ExportCommands::MenuCsvExportClick()
+void ExportCommands::exportCsv()
 {
     saveAs(QStringLiteral("Buchungen als CSV exportieren"), QStringLiteral("buchungen.csv"),
            QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral(".csv"),
-           [this] { return TransactionsCsvBytes(window_); });
+           [this] { return transactionsCsvBytes(window_); });
 }
 
 }  // namespace zentavo::ui

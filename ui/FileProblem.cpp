@@ -30,12 +30,12 @@ QString systemErrorText(int systemError)
 QString sentence(const char* what, const std::string& path, const char* verb, const FileResult& result)
 {
     return QString::fromUtf8("%1 %2|kann nicht %3 werden: %4.")
-        .arg(QString::fromUtf8(what), QString::fromStdString(path), QString::fromUtf8(verb), FileProblemText(result));
+        .arg(QString::fromUtf8(what), QString::fromStdString(path), QString::fromUtf8(verb), fileProblemText(result));
 }
 
 }  // namespace
 
-QString FileProblemText(const FileResult& result)
+QString fileProblemText(const FileResult& result)
 {
     switch (result.error) {
     case FileError::None:
@@ -58,17 +58,17 @@ QString FileProblemText(const FileResult& result)
     return {};
 }
 
-QString ArchiveUnreadableText(const std::string& path, const FileResult& result)
+QString archiveUnreadableText(const std::string& path, const FileResult& result)
 {
     return sentence("Das Archiv", path, "gelesen", result);
 }
 
-QString ArchiveUnwritableText(const std::string& path, const FileResult& result)
+QString archiveUnwritableText(const std::string& path, const FileResult& result)
 {
     return sentence("Das Archiv", path, "geschrieben", result);
 }
 
-QString SettingsUnreadableText(const std::string& path, const FileResult& result)
+QString settingsUnreadableText(const std::string& path, const FileResult& result)
 {
     return sentence("Die Einstellungsdatei", path, "gelesen", result) +
            QString::fromUtf8("|Zentavo lässt sie unverändert.");

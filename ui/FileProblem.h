@@ -11,12 +11,12 @@
 namespace zentavo::ui {
 
 // "keine Berechtigung", "die Datei ist schreibgeschützt", ...
-QString FileProblemText(const FileResult& result);
+QString fileProblemText(const FileResult& result);
 
 // "Das Archiv /…/0012345678_76050101.txt|kann nicht gelesen werden: keine Berechtigung."
 // '|' breaks the line in the message window; the command line makes it a blank.
-QString ArchiveUnreadableText(const std::string& path, const FileResult& result);
-QString ArchiveUnwritableText(const std::string& path, const FileResult& result);
-QString SettingsUnreadableText(const std::string& path, const FileResult& result);
+QString archiveUnreadableText(const std::string& path, const FileResult& result);
+QString archiveUnwritableText(const std::string& path, const FileResult& result);
+QString settingsUnreadableText(const std::string& path, const FileResult& result);
 
 }  // namespace zentavo::ui

@@ -54,7 +54,7 @@ HelpWindow* helpWindow()
 
 }  // namespace
 
-QString FindHelpFile(const QString& programFolder)
+QString findHelpFile(const QString& programFolder)
 {
     const QDir program(programFolder);
     const QString candidates[] = {
@@ -69,7 +69,7 @@ QString FindHelpFile(const QString& programFolder)
                                   QStringLiteral("zentavo/") + QString::fromLatin1(kHelpFileName));
 }
 
-void SetHelpFile(const QString& path)
+void setHelpFile(const QString& path)
 {
     chosenHelpFile() = path;
 }
@@ -78,7 +78,7 @@ QString HelpFile()
 {
     if (!chosenHelpFile().isEmpty())
         return chosenHelpFile();
-    return FindHelpFile(QString::fromStdString(ProgramFolder()));
+    return findHelpFile(QString::fromStdString(ProgramFolder()));
 }
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this))
@@ -93,7 +93,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(
     resize(720, 600);
 }
 
-bool HelpWindow::Load(const QString& path)
+bool HelpWindow::load(const QString& path)
 {
     if (!isReadableFile(path))
         return false;
@@ -108,12 +108,12 @@ bool HelpWindow::Load(const QString& path)
     return true;
 }
 
-HelpWindow* ShowHelpContents(QWidget* parent)
+HelpWindow* showHelpContents(QWidget* parent)
 {
     const QString path = HelpFile();
     HelpWindow* window = helpWindow();
-    if (path.isEmpty() || !window->Load(path)) {
-        QMessageBox::warning(parent, ApplicationTitle(), missingFileText(path));
+    if (path.isEmpty() || !window->load(path)) {
+        QMessageBox::warning(parent, applicationTitle(), missingFileText(path));
         return nullptr;
     }
     // A modal dialog (the about box) blocks every other window; the help

@@ -16,11 +16,11 @@ inline constexpr char kHelpFileName[] = "rizivi_z.ive";
 // share/zentavo/ of the installation the program belongs to (programFolder
 // being its bin/), else in zentavo/ of the desktop's data folders
 // (/usr/local/share, /usr/share). Empty when there is none.
-QString FindHelpFile(const QString& programFolder);
+QString findHelpFile(const QString& programFolder);
 
 // The help file that the help commands show. Start-up sets it (the program's
 // help file); until then it is looked for beside the running program.
-void SetHelpFile(const QString& path);
+void setHelpFile(const QString& path);
 QString HelpFile();
 
 // One top-level window with the help text; links inside the file jump to
@@ -32,8 +32,8 @@ public:
 
     // Shows the file from its beginning and takes its title as the window
     // caption. false, and nothing changes, when it cannot be read.
-    bool Load(const QString& path);
-    QTextBrowser* Browser() const { return browser_; }
+    bool load(const QString& path);
+    QTextBrowser* browser() const { return browser_; }
 
 private:
     QTextBrowser* browser_;
@@ -44,6 +44,6 @@ private:
 // message box (caption: the application title) and returns nullptr. Opened
 // while a modal dialog is showing, the help window is modal itself, so that
 // it can be read and closed.
-HelpWindow* ShowHelpContents(QWidget* parent);
+HelpWindow* showHelpContents(QWidget* parent);
 
 }  // namespace zentavo::ui

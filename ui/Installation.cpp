@@ -7,7 +7,7 @@
 
 namespace zentavo::ui {
 
-bool IsInstalledProgram(const std::string& programFolder)
+bool isInstalledProgram(const std::string& programFolder)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(programFolder).parent_path();  // without the final '/'
@@ -17,18 +17,18 @@ bool IsInstalledProgram(const std::string& programFolder)
     return fs::is_regular_file(folder.parent_path() / "share" / "zentavo" / kHelpFileName, error);
 }
 
-std::string ProgramDataFolder(FolderEnvironment environment)
+std::string programDataFolder(FolderEnvironment environment)
 {
     const bool xdgFolderKnown = !environment.home.empty() ||
                                 (!environment.xdgDataHome.empty() && environment.xdgDataHome.front() == '/');
-    if (IsInstalledProgram(environment.programFolder) && xdgFolderKnown)
+    if (isInstalledProgram(environment.programFolder) && xdgFolderKnown)
         environment.programFolder.clear();  // no longer a candidate, so the XDG folder follows
-    return DataFolder(environment);
+    return dataFolder(environment);
 }
 
-std::string ProgramDataFolder()
+std::string programDataFolder()
 {
-    return ProgramDataFolder(CurrentFolderEnvironment());
+    return programDataFolder(currentFolderEnvironment());
 }
 
 }  // namespace zentavo::ui

@@ -10,14 +10,14 @@ namespace zentavo::ui {
 
 // true when programFolder (ending in '/') is the bin/ of an installation:
 // the installation's share/zentavo/ holds the help file beside it.
-bool IsInstalledProgram(const std::string& programFolder);
+bool isInstalledProgram(const std::string& programFolder);
 
 // The folder for zvm.ini, the archives and the export: DataFolder(), except
 // that an installed program never writes into its own bin/, even where that
 // is writable (~/.local/bin of a user's installation, /usr/local/bin for
 // root); it uses the XDG data folder instead. A portable copy, its help file
 // beside it, keeps everything beside the program.
-std::string ProgramDataFolder(FolderEnvironment environment);
-std::string ProgramDataFolder();
+std::string programDataFolder(FolderEnvironment environment);
+std::string programDataFolder();
 
 }  // namespace zentavo::ui

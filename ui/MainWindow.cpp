@@ -60,8 +60,8 @@ QAction* addMenuEntry(QMenu* menu, const char* objectName, const QString& captio
 
 MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QString& title, QWidget* parent)
     : QMainWindow(parent)
-    , Card(true, true, DecimalSeparator())
-    , Transactions(DecimalSeparator())
+    , card(true, true, decimalSeparator())
+    , transactions(decimalSeparator())
     , settings_(settings)
     , dataFolder_(std::move(dataFolder))
     , title_(title)
@@ -70,53 +70,53 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
     setWindowTitle(title_);
     setFont(windowFont());
     setMinimumSize(kMinWidth, kMinHeight);
-    std::fill(std::begin(LastReaderState), std::end(LastReaderState), uint8_t(csEmpty));
+    std::fill(std::begin(lastReaderState), std::end(lastReaderState), uint8_t(csEmpty));
 
     measureRows();
     buildFrame();
     buildMenu();
     nameForAccessibility();
 
-    // FormCreate
-    ResetPages();
-    CardCurrencyDM = true;
-    DisplayDM = true;
-    ToolBar1->setEnabled(false);  // no card read yet
+    // build
+    resetPages();
+    cardInDM = true;
+    displayDM = true;
+    currencyBar->setEnabled(false);  // no card read yet
     setCurrencyButtons(true);
     buildPictures();
-    CardDataValid = false;
-    LoadWindowSettings();
-    LoadColumnWidths();
-    UpdateMenuState();
+    cardDataValid = false;
+    loadWindowSettings();
+    loadColumnWidths();
+    updateMenuState();
 
-    ShowErrorBox = [this](const QString& text) { QMessageBox::critical(this, title_, text); };
+    showErrorBox = [this](const QString& text) { QMessageBox::critical(this, title_, text); };
 }
 
 MainWindow::~MainWindow()
 {
-    Timer1->stop();
-    Card.Device = nullptr;
+    pollTimer->stop();
+    card.device = nullptr;
 }
 
 void MainWindow::measureRows()
 {
     // The value column starts right of the longest label of the card data page.
-    const QFontMetrics fm(RowFont());
+    const QFontMetrics fm(rowFont());
     const QString probe = QStringLiteral("maximales Guthaben: ");
-    RowHeight = fm.height() + 3;
-    ValueColumn = fm.horizontalAdvance(probe);
+    rowHeight = fm.height() + 3;
+    valueColumn = fm.horizontalAdvance(probe);
 }
 
 // The list icons and the currency glyphs, in the tones of the desktop's accent colour.
 void MainWindow::buildPictures()
 {
     QList<QIcon> icons;
-    for (const QImage& icon : BuildListIcons())
-        icons << QIcon(TransparentPixmap(icon, Qt::white));
-    BuchungenSheet->Model->SetIcons(icons);
-    const CurrencyGlyphs glyphs = BuildCurrencyGlyphs();
-    for (auto [button, glyph] : {std::pair{DMKnopf, &glyphs.dm}, std::pair{EuroKnopf, &glyphs.eur}}) {
-        button->setIcon(QIcon(ButtonPicture(*glyph)));
+    for (const QImage& icon : buildListIcons())
+        icons << QIcon(transparentPixmap(icon, Qt::white));
+    transactionsPage->model->setIcons(icons);
+    const CurrencyGlyphs glyphs = buildCurrencyGlyphs();
+    for (auto [button, glyph] : {std::pair{dmButton, &glyphs.dm}, std::pair{eurButton, &glyphs.eur}}) {
+        button->setIcon(QIcon(buttonPicture(*glyph)));
         button->setIconSize(glyph->size());
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
@@ -131,30 +131,30 @@ void MainWindow::buildFrame()
 
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
-    Status = new StatusLine(31, windowFont().pixelSize(), central);
-    Status->setObjectName("Status");
-    Status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLine = new StatusLine(31, windowFont().pixelSize(), central);
+    statusLine->setObjectName("Status");
+    statusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont statusFont(QStringLiteral("Arial"));
     statusFont.setPixelSize(31);
-    Status->setFont(statusFont);
-    QPalette pal = Status->palette();
+    statusLine->setFont(statusFont);
+    QPalette pal = statusLine->palette();
     pal.setColor(QPalette::WindowText, palette().color(QPalette::Active, QPalette::Highlight));
-    Status->setPalette(pal);
-    Status->setFixedHeight(41);
-    Status->setMinimumWidth(0);
-    Status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    Status->showText(QStringLiteral(" Programm wird gestartet ..."));
-    top->addWidget(Status, 1);
+    statusLine->setPalette(pal);
+    statusLine->setFixedHeight(41);
+    statusLine->setMinimumWidth(0);
+    statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    statusLine->showText(QStringLiteral(" Programm wird gestartet ..."));
+    top->addWidget(statusLine, 1);
 
-    ToolBar1 = new QWidget(central);
-    ToolBar1->setObjectName("ToolBar1");
-    ToolBar1->setFixedSize(100, 39);
-    auto* buttons = new QHBoxLayout(ToolBar1);
+    currencyBar = new QWidget(central);
+    currencyBar->setObjectName("ToolBar1");
+    currencyBar->setFixedSize(100, 39);
+    auto* buttons = new QHBoxLayout(currencyBar);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(0);
     auto makeButton = [this, buttons](const char* name, const QString& text) {
-        auto* b = new QToolButton(ToolBar1);
+        auto* b = new QToolButton(currencyBar);
         b->setObjectName(name);
         b->setCheckable(true);
         b->setAutoRaise(true);
@@ -165,137 +165,137 @@ void MainWindow::buildFrame()
         buttons->addWidget(b);
         return b;
     };
-    DMKnopf = makeButton("DMKnopf", QStringLiteral("DM"));
-    EuroKnopf = makeButton("EuroKnopf", QStringLiteral("EUR"));
+    dmButton = makeButton("DMKnopf", QStringLiteral("DM"));
+    eurButton = makeButton("EuroKnopf", QStringLiteral("EUR"));
     // One of the two is always down. Not a button group: in one, Tab would
     // reach only the button that is down.
     auto press = [this](QToolButton* pressed, QToolButton* other) {
         pressed->setChecked(true);
         other->setChecked(false);
     };
-    connect(DMKnopf, &QToolButton::clicked, this, [this, press] {
-        press(DMKnopf, EuroKnopf);
-        DMKnopfClick();
+    connect(dmButton, &QToolButton::clicked, this, [this, press] {
+        press(dmButton, eurButton);
+        dmButtonClicked();
     });
-    connect(EuroKnopf, &QToolButton::clicked, this, [this, press] {
-        press(EuroKnopf, DMKnopf);
-        EuroKnopfClick();
+    connect(eurButton, &QToolButton::clicked, this, [this, press] {
+        press(eurButton, dmButton);
+        eurButtonClicked();
     });
-    top->addWidget(ToolBar1);
+    top->addWidget(currencyBar);
     outer->addLayout(top);
 
-    PageControl = new QTabWidget(central);
-    PageControl->setObjectName("PageControl");
-    delegate_ = new TwoColumnDelegate(RowHeight, ValueColumn, this);
+    pages = new QTabWidget(central);
+    pages->setObjectName("PageControl");
+    delegate_ = new TwoColumnDelegate(rowHeight, valueColumn, this);
     auto makeLinePage = [&](const char* pageName, const char* listName, QListWidget*& list) {
-        auto* page = new QWidget(PageControl);
+        auto* page = new QWidget(pages);
         page->setObjectName(pageName);
         auto* l = new QVBoxLayout(page);
         l->setContentsMargins(0, 18, 0, 0);  // the empty strip above the list
-        list = MakeLineListBox(listName, delegate_, page);
+        list = makeLineListBox(listName, delegate_, page);
         l->addWidget(list);
         return page;
     };
-    Kartensheet = makeLinePage("Kartensheet", "Kartendatenlistbox", Kartendatenlistbox);
-    BuchungenSheet = new TransactionsPage(PageControl);
-    VerlaufSheet = new BalanceChart(PageControl);
-    SystemSheet = makeLinePage("SystemSheet", "SystemListBox", SystemListBox);
-    PageControl->addTab(Kartensheet, QStringLiteral("Kartendaten"));
-    PageControl->addTab(BuchungenSheet, QStringLiteral("Buchungen"));
-    PageControl->addTab(VerlaufSheet, QStringLiteral("Verlauf"));
-    PageControl->addTab(SystemSheet, QStringLiteral("System"));
-    outer->addWidget(PageControl, 1);
+    cardDataPage = makeLinePage("Kartensheet", "Kartendatenlistbox", cardDataList);
+    transactionsPage = new TransactionsPage(pages);
+    balanceChartPage = new BalanceChart(pages);
+    systemPage = makeLinePage("SystemSheet", "SystemListBox", systemList);
+    pages->addTab(cardDataPage, QStringLiteral("Kartendaten"));
+    pages->addTab(transactionsPage, QStringLiteral("Buchungen"));
+    pages->addTab(balanceChartPage, QStringLiteral("Verlauf"));
+    pages->addTab(systemPage, QStringLiteral("System"));
+    outer->addWidget(pages, 1);
     setCentralWidget(central);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName("StatusBar1");
-    setStatusBar(StatusBar1);
+    statusBarWidget = new QStatusBar(this);
+    statusBarWidget->setObjectName("StatusBar1");
+    setStatusBar(statusBarWidget);
     // A permanent part of the bar: a menu entry's tip under the pointer
     // would clear a temporary message.
-    StatusHint = new QLabel(StatusBar1);
-    StatusHint->setObjectName("StatusHint");
-    StatusBar1->addPermanentWidget(StatusHint, 1);
+    statusHint = new QLabel(statusBarWidget);
+    statusHint->setObjectName("StatusHint");
+    statusBarWidget->addPermanentWidget(statusHint, 1);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName("Timer1");
-    Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    pollTimer = new QTimer(this);
+    pollTimer->setObjectName("Timer1");
+    pollTimer->setInterval(500);
+    connect(pollTimer, &QTimer::timeout, this, [this] { tick(); });
 
     for (int i = 0; i < kColumnCount; ++i)
-        BuchungenSheet->BuchungenListView->header()->setMinimumSectionSize(kMinColumnWidth);
-    BuchungenSheet->BuchungenListView->installEventFilter(this);
-    BuchungenSheet->OnTerminalNameClick = [this] { TerminalNameKnopfClick(); };
+        transactionsPage->view->header()->setMinimumSectionSize(kMinColumnWidth);
+    transactionsPage->view->installEventFilter(this);
+    transactionsPage->onTerminalNameClick = [this] { nameTerminal(); };
 }
 
 void MainWindow::buildMenu()
 {
     QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
-    MenuSpeichern = addMenuEntry(datei, "MenuSpeichern", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
-    MenuCsvExport = addMenuEntry(datei, "MenuCsvExport", QStringLiteral("Buchungen als CSV exportieren..."));
-    MenuDrucken = addMenuEntry(datei, "MenuDrucken", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
-    MenuSeitenansicht = addMenuEntry(datei, "MenuSeitenansicht", QStringLiteral("Seitenansicht..."));
+    exportAction = addMenuEntry(datei, "MenuSpeichern", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
+    exportCsvAction = addMenuEntry(datei, "MenuCsvExport", QStringLiteral("Buchungen als CSV exportieren..."));
+    printAction = addMenuEntry(datei, "MenuDrucken", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
+    printPreviewAction = addMenuEntry(datei, "MenuSeitenansicht", QStringLiteral("Seitenansicht..."));
     datei->addSeparator();
-    Beenden1 = addMenuEntry(datei, "Beenden1", QStringLiteral("&Beenden"), QKeySequence("Ctrl+Q"));
+    quitAction = addMenuEntry(datei, "Beenden1", QStringLiteral("&Beenden"), QKeySequence("Ctrl+Q"));
 
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
-    Auswahlkopieren1 = addMenuEntry(bearbeiten, "Auswahlkopieren1", QStringLiteral("&Auswahl kopieren"));
-    Kopieren1 = addMenuEntry(bearbeiten, "Kopieren1", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
-    AlleDatenkopieren1 = addMenuEntry(bearbeiten, "AlleDatenkopieren1", QStringLiteral("Alle &Daten kopieren"));
+    copySelectionAction = addMenuEntry(bearbeiten, "Auswahlkopieren1", QStringLiteral("&Auswahl kopieren"));
+    copyPageAction = addMenuEntry(bearbeiten, "Kopieren1", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
+    copyAllAction = addMenuEntry(bearbeiten, "AlleDatenkopieren1", QStringLiteral("Alle &Daten kopieren"));
 
     QMenu* optionen = menuBar()->addMenu(QStringLiteral("&Optionen"));
-    MenuArchivbenutzen = addMenuEntry(optionen, "MenuArchivbenutzen", QStringLiteral("&Archiv benutzen"));
-    MenuArchivbenutzen->setCheckable(true);
-    MenuArchivbenutzen->setChecked(true);
-    ReadAgainAction = addMenuEntry(optionen, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
+    useArchiveAction = addMenuEntry(optionen, "MenuArchivbenutzen", QStringLiteral("&Archiv benutzen"));
+    useArchiveAction->setCheckable(true);
+    useArchiveAction->setChecked(true);
+    readAgainAction = addMenuEntry(optionen, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
 
     QMenu* terminal = menuBar()->addMenu(QStringLiteral("&Terminal"));
     terminal->setObjectName("Terminal1");
     terminal->menuAction()->setVisible(false);  // no entries: the reader menu is never attached
 
     QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
-    MenuProgrammaktualisieren =
+    programUpdateAction =
         addMenuEntry(hilfe, "MenuProgrammaktualisieren", QStringLiteral("neuestes &Update downloaden"));
-    MenuTreiberaktualisieren =
+    driverUpdateAction =
         addMenuEntry(hilfe, "MenuTreiberaktualisieren", QStringLiteral("neuesten &Treiber downloaden"));
     QAction* sep = hilfe->addSeparator();
-    MenuProgrammaktualisieren->setVisible(false);
-    MenuTreiberaktualisieren->setVisible(false);
+    programUpdateAction->setVisible(false);
+    driverUpdateAction->setVisible(false);
     sep->setVisible(false);
-    Inhalt1 = addMenuEntry(hilfe, "Inhalt1", QStringLiteral("&Inhalt"));
-    Inhalt1->setShortcut(QKeySequence(Qt::Key_F1));
-    Inhalt1->setShortcutContext(Qt::WidgetShortcut);  // F1 is handled by the window itself
-    Info1 = addMenuEntry(hilfe, "Info1", QString::fromUtf8("Ü&ber..."));
+    helpContentsAction = addMenuEntry(hilfe, "Inhalt1", QStringLiteral("&Inhalt"));
+    helpContentsAction->setShortcut(QKeySequence(Qt::Key_F1));
+    helpContentsAction->setShortcutContext(Qt::WidgetShortcut);  // F1 is handled by the window itself
+    aboutAction = addMenuEntry(hilfe, "Info1", QString::fromUtf8("Ü&ber..."));
 
     auto call = [](const std::function<void()>& f) {
         if (f)
             f();
     };
-    connect(MenuSpeichern, &QAction::triggered, this, [this, call] { call(OnExport); });
-    connect(MenuCsvExport, &QAction::triggered, this, [this, call] { call(OnExportCsv); });
-    connect(MenuDrucken, &QAction::triggered, this, [this, call] { call(OnPrint); });
-    connect(MenuSeitenansicht, &QAction::triggered, this, [this, call] { call(OnPrintPreview); });
-    connect(Beenden1, &QAction::triggered, this, [this] { Beenden1Click(); });
-    connect(Auswahlkopieren1, &QAction::triggered, this, [this, call] { call(OnCopySelection); });
-    connect(Kopieren1, &QAction::triggered, this, [this, call] { call(OnCopyPage); });
-    connect(AlleDatenkopieren1, &QAction::triggered, this, [this, call] { call(OnCopyAll); });
-    connect(MenuArchivbenutzen, &QAction::triggered, this, [this] {
+    connect(exportAction, &QAction::triggered, this, [this, call] { call(onExport); });
+    connect(exportCsvAction, &QAction::triggered, this, [this, call] { call(onExportCsv); });
+    connect(printAction, &QAction::triggered, this, [this, call] { call(onPrint); });
+    connect(printPreviewAction, &QAction::triggered, this, [this, call] { call(onPrintPreview); });
+    connect(quitAction, &QAction::triggered, this, [this] { quit(); });
+    connect(copySelectionAction, &QAction::triggered, this, [this, call] { call(onCopySelection); });
+    connect(copyPageAction, &QAction::triggered, this, [this, call] { call(onCopyPage); });
+    connect(copyAllAction, &QAction::triggered, this, [this, call] { call(onCopyAll); });
+    connect(useArchiveAction, &QAction::triggered, this, [this] {
         // The action already toggled its check mark; the handler toggles it itself.
-        MenuArchivbenutzen->setChecked(!MenuArchivbenutzen->isChecked());
-        MenuArchivbenutzenClick();
+        useArchiveAction->setChecked(!useArchiveAction->isChecked());
+        toggleArchive();
     });
-    connect(ReadAgainAction, &QAction::triggered, this, [this] { ReadCardsAgain(); });
-    connect(MenuProgrammaktualisieren, &QAction::triggered, this, [this, call] { call(OnUpdateProgram); });
-    connect(MenuTreiberaktualisieren, &QAction::triggered, this, [this, call] { call(OnUpdateDriver); });
-    connect(Inhalt1, &QAction::triggered, this, [this, call] { call(OnHelp); });
-    connect(Info1, &QAction::triggered, this, [this, call] { call(OnAbout); });
+    connect(readAgainAction, &QAction::triggered, this, [this] { readCardsAgain(); });
+    connect(programUpdateAction, &QAction::triggered, this, [this, call] { call(onUpdateProgram); });
+    connect(driverUpdateAction, &QAction::triggered, this, [this, call] { call(onUpdateDriver); });
+    connect(helpContentsAction, &QAction::triggered, this, [this, call] { call(onHelp); });
+    connect(aboutAction, &QAction::triggered, this, [this, call] { call(onAbout); });
 
     // Keys the window handles before the menu sees them.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [this, call] { call(OnHelp); });
+    connect(f1, &QShortcut::activated, this, [this, call] { call(onHelp); });
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(f2, &QShortcut::activated, this, [this, call] {
         if (isEnabled())
-            call(OnExport);
+            call(onExport);
     });
 }
 
@@ -327,11 +327,11 @@ void MainWindow::changeEvent(QEvent* event)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter in the transaction list names the row's terminal, and goes no further.
-    if (watched == BuchungenSheet->BuchungenListView && event->type() == QEvent::KeyPress) {
+    if (watched == transactionsPage->view && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (BuchungenSheet->TerminalNameKnopf->isEnabled())
-                TerminalNameKnopfClick();
+            if (transactionsPage->terminalNameButton->isEnabled())
+                nameTerminal();
             return true;
         }
     }
@@ -342,44 +342,44 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 // colours are never the only sign of a debit, the amounts carry their sign.
 void MainWindow::nameForAccessibility()
 {
-    Status->setAccessibleName(QStringLiteral("Status"));
-    ToolBar1->setAccessibleName(QString::fromUtf8("Währung"));
-    DMKnopf->setAccessibleName(QString::fromUtf8("Beträge in DM anzeigen"));
-    EuroKnopf->setAccessibleName(QString::fromUtf8("Beträge in Euro anzeigen"));
-    PageControl->setAccessibleName(QStringLiteral("Seiten"));
-    Kartendatenlistbox->setAccessibleName(QStringLiteral("Kartendaten"));
-    SystemListBox->setAccessibleName(QStringLiteral("Systemdaten"));
-    BuchungenSheet->BuchungenListView->setAccessibleName(QStringLiteral("Buchungen"));
-    BuchungenSheet->BuchungenListView->header()->setAccessibleName(QString::fromUtf8("Spaltenköpfe: ein Klick sortiert"));
-    VerlaufSheet->setFocusPolicy(Qt::StrongFocus);  // so a keyboard and a screen reader reach the chart
-    StatusBar1->setAccessibleName(QStringLiteral("Statuszeile"));
-    for (QWidget* page : {Kartensheet, static_cast<QWidget*>(BuchungenSheet), SystemSheet})
-        page->setAccessibleName(PageControl->tabText(PageControl->indexOf(page)));
+    statusLine->setAccessibleName(QStringLiteral("Status"));
+    currencyBar->setAccessibleName(QString::fromUtf8("Währung"));
+    dmButton->setAccessibleName(QString::fromUtf8("Beträge in DM anzeigen"));
+    eurButton->setAccessibleName(QString::fromUtf8("Beträge in Euro anzeigen"));
+    pages->setAccessibleName(QStringLiteral("Seiten"));
+    cardDataList->setAccessibleName(QStringLiteral("Kartendaten"));
+    systemList->setAccessibleName(QStringLiteral("Systemdaten"));
+    transactionsPage->view->setAccessibleName(QStringLiteral("Buchungen"));
+    transactionsPage->view->header()->setAccessibleName(QString::fromUtf8("Spaltenköpfe: ein Klick sortiert"));
+    balanceChartPage->setFocusPolicy(Qt::StrongFocus);  // so a keyboard and a screen reader reach the chart
+    statusBarWidget->setAccessibleName(QStringLiteral("Statuszeile"));
+    for (QWidget* page : {cardDataPage, static_cast<QWidget*>(transactionsPage), systemPage})
+        page->setAccessibleName(pages->tabText(pages->indexOf(page)));
     menuBar()->setAccessibleName(QString::fromUtf8("Menü"));
 }
 
 // ---- start-up and settings ----
 
-void MainWindow::CreateReaderManager(const std::string& pcscLibrary)
+void MainWindow::createReaderManager(const std::string& pcscLibrary)
 {
     auto pcsc = std::make_unique<ReaderManager>(1, pcscLibrary);
-    if (!pcsc->Active())
+    if (!pcsc->active())
         return;
-    pcsc->SuspendThread();  // cards are found by the timer's poll
-    Pcsc = std::move(pcsc);
+    pcsc->suspendThread();  // cards are found by the timer's poll
+    readerManager = std::move(pcsc);
 }
 
-void MainWindow::CheckReaderAtStartup()
+void MainWindow::checkReaderAtStartup()
 {
-    InTimer = false;
-    if (Pcsc) {
-        Timer1->start();
-        ShowStatus(QStringLiteral("Bitte Karte einlegen..."));
+    inTick = false;
+    if (readerManager) {
+        pollTimer->start();
+        showStatus(QStringLiteral("Bitte Karte einlegen..."));
         return;
     }
-    ShowStatus(QStringLiteral("Chipkartenfehler."));
-    if (ShowNotice)
-        ShowNotice(QStringLiteral("Zentavo"),
+    showStatus(QStringLiteral("Chipkartenfehler."));
+    if (showNotice)
+        showNotice(QStringLiteral("Zentavo"),
                    QStringLiteral("Der PC/SC-Chipkartenleser konnte nicht initialisiert werden.|"
                                   "Bitte stellen Sie sicher, dass der richtige Treiber und der|"
                                   "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet."),
@@ -387,16 +387,16 @@ void MainWindow::CheckReaderAtStartup()
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void MainWindow::LoadWindowSettings()
+void MainWindow::loadWindowSettings()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    LoadWindowSettings(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
+    loadWindowSettings(screen ? screen->geometry() : QRect(0, 0, 1024, 768));
 }
 
-void MainWindow::LoadWindowSettings(const QRect& screen)
+void MainWindow::loadWindowSettings(const QRect& screen)
 {
-    const int w = std::max(settings_.ReadInteger(kForm, "breite", 620), kMinWidth);
-    const int h = std::max(settings_.ReadInteger(kForm, "hoehe", 440), kMinHeight);
+    const int w = std::max(settings_.readInteger(kForm, "breite", 620), kMinWidth);
+    const int h = std::max(settings_.readInteger(kForm, "hoehe", 440), kMinHeight);
     outerSize_ = QSize(w, h);
     const QSize frame = frameTaken_ ? frameGeometry().size() - size() : QSize(0, 0);
     resize(outerSize_ - frame);
@@ -409,44 +409,44 @@ void MainWindow::LoadWindowSettings(const QRect& screen)
             pos = screenSize - size;
         return pos;
     };
-    move(place(settings_.ReadInteger(kForm, "links", -1), screen.width(), w),
-         place(settings_.ReadInteger(kForm, "oben", -1), screen.height(), h));
-    setCurrencyButtons(settings_.ReadInteger(kForm, "dm", 1) == 1);
-    MenuArchivbenutzen->setChecked(settings_.ReadInteger(kForm, "archiv", 1) == 1);
+    move(place(settings_.readInteger(kForm, "links", -1), screen.width(), w),
+         place(settings_.readInteger(kForm, "oben", -1), screen.height(), h));
+    setCurrencyButtons(settings_.readInteger(kForm, "dm", 1) == 1);
+    useArchiveAction->setChecked(settings_.readInteger(kForm, "archiv", 1) == 1);
 }
 
-void MainWindow::SaveWindowSettings()
+void MainWindow::saveWindowSettings()
 {
-    settings_.WriteString(kForm, "breite", std::to_string(frameGeometry().width()));
-    settings_.WriteString(kForm, "hoehe", std::to_string(frameGeometry().height()));
-    settings_.WriteString(kForm, "links", std::to_string(x()));
-    settings_.WriteString(kForm, "oben", std::to_string(y()));
-    settings_.WriteString(kForm, "dm", DMKnopf->isChecked() ? "1" : "0");
-    settings_.WriteString(kForm, "archiv", MenuArchivbenutzen->isChecked() ? "1" : "0");
-    settings_.Save();
+    settings_.writeString(kForm, "breite", std::to_string(frameGeometry().width()));
+    settings_.writeString(kForm, "hoehe", std::to_string(frameGeometry().height()));
+    settings_.writeString(kForm, "links", std::to_string(x()));
+    settings_.writeString(kForm, "oben", std::to_string(y()));
+    settings_.writeString(kForm, "dm", dmButton->isChecked() ? "1" : "0");
+    settings_.writeString(kForm, "archiv", useArchiveAction->isChecked() ? "1" : "0");
+    settings_.save();
 }
 
-void MainWindow::LoadColumnWidths()
+void MainWindow::loadColumnWidths()
 {
-    QHeaderView* header = BuchungenSheet->BuchungenListView->header();
+    QHeaderView* header = transactionsPage->view->header();
     for (int i = 0; i < kColumnCount; ++i) {
-        const int w = settings_.ReadInteger(kForm, "col" + std::to_string(i), kDefaultColumnWidths[i]);
+        const int w = settings_.readInteger(kForm, "col" + std::to_string(i), kDefaultColumnWidths[i]);
         header->resizeSection(i, std::clamp(w, kMinColumnWidth, kMaxColumnWidth));
     }
 }
 
-void MainWindow::SaveColumnWidths()
+void MainWindow::saveColumnWidths()
 {
-    QHeaderView* header = BuchungenSheet->BuchungenListView->header();
+    QHeaderView* header = transactionsPage->view->header();
     for (int i = 0; i < kColumnCount; ++i)
-        settings_.WriteString(kForm, "col" + std::to_string(i), std::to_string(header->sectionSize(i)));
-    settings_.Save();
+        settings_.writeString(kForm, "col" + std::to_string(i), std::to_string(header->sectionSize(i)));
+    settings_.save();
 }
 
 void MainWindow::setCurrencyButtons(bool dmDown)
 {
-    DMKnopf->setChecked(dmDown);
-    EuroKnopf->setChecked(!dmDown);
+    dmButton->setChecked(dmDown);
+    eurButton->setChecked(!dmDown);
 }
 
 // A save that fails is shown once; quitting goes on all the same, so a user
@@ -457,16 +457,16 @@ bool MainWindow::saveSettings(const std::function<void()>& save)
         save();
         return true;
     } catch (const std::exception& e) {
-        if (ShowErrorBox)
-            ShowErrorBox(QString::fromUtf8(e.what()));
+        if (showErrorBox)
+            showErrorBox(QString::fromUtf8(e.what()));
         return false;
     }
 }
 
-void MainWindow::Beenden1Click()
+void MainWindow::quit()
 {
-    if (saveSettings([this] { SaveColumnWidths(); }))
-        saveSettings([this] { SaveWindowSettings(); });
+    if (saveSettings([this] { saveColumnWidths(); }))
+        saveSettings([this] { saveWindowSettings(); });
     closing_ = true;  // already saved: the close itself need not save again
     close();
 }
@@ -474,126 +474,126 @@ void MainWindow::Beenden1Click()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {
-        if (saveSettings([this] { SaveWindowSettings(); }))
-            saveSettings([this] { SaveColumnWidths(); });
+        if (saveSettings([this] { saveWindowSettings(); }))
+            saveSettings([this] { saveColumnWidths(); });
     }
     closing_ = false;
-    Timer1->stop();
+    pollTimer->stop();
     event->accept();
 }
 
 // ---- what the pages show ----
 
-void MainWindow::ShowStatus(const QString& text)
+void MainWindow::showStatus(const QString& text)
 {
-    Status->showText(" " + text);
-    Status->repaint();  // at once: the read blocks the event loop
+    statusLine->showText(" " + text);
+    statusLine->repaint();  // at once: the read blocks the event loop
     emit statusShown(text);
 }
 
-void MainWindow::UpdateMenuState()
+void MainWindow::updateMenuState()
 {
-    for (QAction* a : {MenuSpeichern, MenuCsvExport, Kopieren1, AlleDatenkopieren1, Auswahlkopieren1, MenuDrucken,
-                       MenuSeitenansicht})
-        a->setEnabled(CardDataValid);
+    for (QAction* a : {exportAction, exportCsvAction, copyPageAction, copyAllAction, copySelectionAction, printAction,
+                       printPreviewAction})
+        a->setEnabled(cardDataValid);
 }
 
-void MainWindow::ResetPages()
+void MainWindow::resetPages()
 {
-    PageControl->setCurrentWidget(Kartensheet);
-    Kartendatenlistbox->clear();
-    SystemListBox->clear();
-    BuchungenSheet->SetTransactionColumns();
-    VerlaufSheet->Clear();
-    StatusHint->clear();
+    pages->setCurrentWidget(cardDataPage);
+    cardDataList->clear();
+    systemList->clear();
+    transactionsPage->setTransactionColumns();
+    balanceChartPage->clear();
+    statusHint->clear();
     // After the rows that point into it: a read that breaks off must not let
     // the currency buttons or an export bring back the last card's list.
-    Transactions.clear();
-    UpdateMenuState();
+    transactions.clear();
+    updateMenuState();
 }
 
 // The card object and the transaction list show amounts in the currency of the buttons.
 void MainWindow::passDisplayCurrency()
 {
-    if (DisplayDM)
-        Card.SetDisplayDM();
+    if (displayDM)
+        card.setDisplayDM();
     else
-        Card.SetDisplayEUR();
-    Transactions.setShowInDM(DisplayDM);
+        card.setDisplayEUR();
+    transactions.setShowInDM(displayDM);
 }
 
-void MainWindow::FillCardDataPage()
+void MainWindow::fillCardDataPage()
 {
     passDisplayCurrency();
-    Kartendatenlistbox->clear();
-    Kartendatenlistbox->addItems(CardDataLines(Card));
-    ShowStatus("Guthaben: " + toQ(Card.ReadAmounts().FormatBalance()));
+    cardDataList->clear();
+    cardDataList->addItems(cardDataLines(card));
+    showStatus("Guthaben: " + toQ(card.readAmounts().formatBalance()));
 }
 
-QString MainWindow::TerminalName(const QString& terminalNumber) const
+QString MainWindow::terminalName(const QString& terminalNumber) const
 {
-    return toQ(settings_.ReadString("Names", fromQ(terminalNumber), ""));
+    return toQ(settings_.readString("Names", fromQ(terminalNumber), ""));
 }
 
-void MainWindow::FillTransactionsPage()
+void MainWindow::fillTransactionsPage()
 {
     passDisplayCurrency();
-    BuchungenSheet->SetTransactionColumns();
+    transactionsPage->setTransactionColumns();
     // The hint belongs to the card shown: another card's rows end it.
-    StatusHint->setText(Transactions.empty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
+    statusHint->setText(transactions.empty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
                                                : QString());
-    if (!Transactions.empty()) {
-        BuchungenSheet->Fill(Transactions, [this](const QString& nr) { return TerminalName(nr); });
+    if (!transactions.empty()) {
+        transactionsPage->fill(transactions, [this](const QString& nr) { return terminalName(nr); });
     }
-    VerlaufSheet->Fill(Transactions, [this](const QString& nr) { return TerminalName(nr); });
-    ShowStatus("Guthaben: " + toQ(Card.ReadAmounts().FormatBalance()));
+    balanceChartPage->fill(transactions, [this](const QString& nr) { return terminalName(nr); });
+    showStatus("Guthaben: " + toQ(card.readAmounts().formatBalance()));
 }
 
 // ---- the reading cycle ----
 
-void MainWindow::Timer1Timer()
+void MainWindow::tick()
 {
-    if (InTimer)
+    if (inTick)
         return;
-    InTimer = true;
+    inTick = true;
     try {
-        PollReaders();
+        pollReaders();
     } catch (...) {
-        InTimer = false;
+        inTick = false;
         throw;
     }
-    InTimer = false;
+    inTick = false;
 }
 
 bool MainWindow::checkService()
 {
     std::vector<std::string> names;
-    const PcscResult listed = Pcsc->ListReaders(names);
+    const PcscResult listed = readerManager->listReaders(names);
     if (serviceLost_) {
-        if (Pcsc->ReestablishContexts() != 0)
+        if (readerManager->reestablishContexts() != 0)
             return false;  // still gone: try again on the next tick
         serviceLost_ = false;
-        std::fill(std::begin(LastReaderState), std::end(LastReaderState), uint8_t(csEmpty));
+        std::fill(std::begin(lastReaderState), std::end(lastReaderState), uint8_t(csEmpty));
         heldNoticeReader_ = -1;
-        ShowStatus(QStringLiteral("Bitte Karte einlegen..."));
+        showStatus(QStringLiteral("Bitte Karte einlegen..."));
         return true;
     }
-    if (ReaderManager::ServiceLost(listed)) {
+    if (ReaderManager::serviceLost(listed)) {
         // pcscd stopped or restarted (an upgrade does that): every context
         // of the old service is dead, and so is every card handle.
         serviceLost_ = true;
-        Card.Device = nullptr;
-        CurrentDevice = nullptr;
-        ToolBar1->setEnabled(false);
-        CardDataValid = false;
-        ResetPages();
-        CloseDialogs();
-        ShowStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ..."));
+        card.device = nullptr;
+        currentReader = nullptr;
+        currencyBar->setEnabled(false);
+        cardDataValid = false;
+        resetPages();
+        closeDialogs();
+        showStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ..."));
         return false;
     }
     for (const std::string& name : names) {
-        if (!Pcsc->GetDevice(name)) {
-            Pcsc->RefreshDevices();  // a reader plugged in: appended, the others keep their numbers
+        if (!readerManager->getDevice(name)) {
+            readerManager->refreshDevices();  // a reader plugged in: appended, the others keep their numbers
             break;
         }
     }
@@ -603,280 +603,280 @@ bool MainWindow::checkService()
 void MainWindow::showHeldCard(int reader, CardStateCode state)
 {
     const bool held = state == csExclusive || state == csInUse;
-    if (held && LastReaderState[reader] == csEmpty && !CardDataValid && heldNoticeReader_ < 0) {
+    if (held && lastReaderState[reader] == csEmpty && !cardDataValid && heldNoticeReader_ < 0) {
         heldNoticeReader_ = reader;
-        ShowStatus(QStringLiteral("Karte wird von einem anderen Programm verwendet ..."));
+        showStatus(QStringLiteral("Karte wird von einem anderen Programm verwendet ..."));
     } else if (reader == heldNoticeReader_ && state == csEmpty) {
         heldNoticeReader_ = -1;
-        ShowStatus(QStringLiteral("Bitte Karte einlegen..."));
+        showStatus(QStringLiteral("Bitte Karte einlegen..."));
     }
 }
 
-void MainWindow::PollReaders()
+void MainWindow::pollReaders()
 {
-    if (!Pcsc || !checkService())
+    if (!readerManager || !checkService())
         return;
-    const int n = std::min(Pcsc->DeviceCount(), kMaxReaders);
+    const int n = std::min(readerManager->deviceCount(), kMaxReaders);
     for (int i = 0; i < n; ++i) {
-        Reader* device = Pcsc->Devices(i);
-        const CardStateCode state = device->GetCardState();
+        Reader* device = readerManager->devices(i);
+        const CardStateCode state = device->getCardState();
         showHeldCard(i, state);
-        if (state == csEmpty && LastReaderState[i] != csEmpty) {
-            LastReaderState[i] = csEmpty;
-            CardRemoved(*device);
-        } else if (state == csFree && LastReaderState[i] == csEmpty) {
-            LastReaderState[i] = csFree;
+        if (state == csEmpty && lastReaderState[i] != csEmpty) {
+            lastReaderState[i] = csEmpty;
+            cardRemoved(*device);
+        } else if (state == csFree && lastReaderState[i] == csEmpty) {
+            lastReaderState[i] = csFree;
             if (heldNoticeReader_ == i)
                 heldNoticeReader_ = -1;
-            ReadCard(*device, csFree);
+            readCard(*device, csFree);
         }
     }
 }
 
 bool MainWindow::readMayGoOn() const
 {
-    return CardDataValid && !Card.ExchangeFailed() && !Card.UnexpectedAnswer();
+    return cardDataValid && !card.exchangeFailed() && !card.unexpectedAnswer();
 }
 
 // The card version and the error log; false when the read must stop.
 bool MainWindow::readSystemPage()
 {
-    SystemListBox->clear();
-    const CardVersion version = Card.ReadVersion();
+    systemList->clear();
+    const CardVersion version = card.readVersion();
     if (!readMayGoOn())
         return false;  // a card pulled out is not a card without version
-    SystemListBox->addItem(VersionLine(version));
-    const auto errors = Card.ReadErrorLog();
+    systemList->addItem(versionLine(version));
+    const auto errors = card.readErrorLog();
     bool any = false;
     for (const ErrorLogEntry& e : errors) {
         if (!readMayGoOn())
             return false;
-        if (!e.Valid)
+        if (!e.valid)
             continue;
-        SystemListBox->addItem(ErrorLogLine(e));
+        systemList->addItem(errorLogLine(e));
         any = true;
     }
     if (!any)
-        SystemListBox->addItem(EmptyErrorLogLine());
+        systemList->addItem(emptyErrorLogLine());
     return true;
 }
 
-void MainWindow::ReadCard(Reader& device, int cardState)
+void MainWindow::readCard(Reader& device, int cardState)
 {
     if (cardState != csFree)
         return;
-    if (device.Connect(ptT0 | ptT1, smExclusive) != 0)
+    if (device.connect(ptT0 | ptT1, smExclusive) != 0)
         return;  // silent: not tried again until the card comes back
-    CurrentDevice = &device;
+    currentReader = &device;
     transmitter_ = std::make_unique<ReaderTransmitter>(device);
-    Card.Device = transmitter_.get();
-    CardDataValid = false;
-    LastArchive = {};
+    card.device = transmitter_.get();
+    cardDataValid = false;
+    lastArchive = {};
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
-    PageControl->setEnabled(false);
-    ToolBar1->setEnabled(false);
-    MenuArchivbenutzen->setEnabled(false);
+    pages->setEnabled(false);
+    currencyBar->setEnabled(false);
+    useArchiveAction->setEnabled(false);
 
     QString conversionError;
     try {
         [&] {
-            ResetPages();
-            PageControl->setCurrentWidget(Kartensheet);
-            if (!Card.Open()) {
-                if (Card.ExchangeFailed())
+            resetPages();
+            pages->setCurrentWidget(cardDataPage);
+            if (!card.open()) {
+                if (card.exchangeFailed())
                     return;  // pulled out before it answered: a broken read, not another kind of card
-                Card.Device = nullptr;
-                ToolBar1->setEnabled(false);
-                CardDataValid = false;
-                ResetPages();
-                ShowStatus(QStringLiteral("Keine Geldkarte!"));
+                card.device = nullptr;
+                currencyBar->setEnabled(false);
+                cardDataValid = false;
+                resetPages();
+                showStatus(QStringLiteral("Keine Geldkarte!"));
                 return;
             }
-            CardDataValid = true;
-            ShowStatus(QStringLiteral("Lese Systemdaten ..."));
+            cardDataValid = true;
+            showStatus(QStringLiteral("Lese Systemdaten ..."));
             if (!readSystemPage() || !readMayGoOn())
                 return;
-            ShowStatus(QStringLiteral("Lese Kartendaten ..."));
+            showStatus(QStringLiteral("Lese Kartendaten ..."));
             if (!readMayGoOn())
                 return;
-            Card.ReadPinCounter();
+            card.readPinCounter();
             if (!readMayGoOn())
                 return;
-            const CardIdentity id = Card.ReadIdentity();
-            ShowStatus(QString::fromUtf8("Lese Börsendaten ..."));
+            const CardIdentity id = card.readIdentity();
+            showStatus(QString::fromUtf8("Lese Börsendaten ..."));
             if (!readMayGoOn())
                 return;
             // The page shows the account and the balance: records the card
             // never answered would read as an empty account and 0,00.
-            Card.ReadPurseAccount();
-            Card.ReadAmounts();
+            card.readPurseAccount();
+            card.readAmounts();
             if (!readMayGoOn())
                 return;
-            ToolBar1->setEnabled(true);
+            currencyBar->setEnabled(true);
 
-            CardCurrencyDM = QString::fromStdString(id.Currency).toLower() != QStringLiteral("eur");
-            if (CardCurrencyDM)
-                Card.SetCardDM();
+            cardInDM = QString::fromStdString(id.currency).toLower() != QStringLiteral("eur");
+            if (cardInDM)
+                card.setCardDM();
             else
-                Card.SetCardEUR();
-            Transactions.setStoredInDM(CardCurrencyDM);
-            DisplayDM = DMKnopf->isChecked();
-            FillCardDataPage();
+                card.setCardEUR();
+            transactions.setStoredInDM(cardInDM);
+            displayDM = dmButton->isChecked();
+            fillCardDataPage();
 
             if (!readMayGoOn())
                 return;
-            ShowStatus(QString::fromUtf8("Lese Ladevorgänge ..."));
+            showStatus(QString::fromUtf8("Lese Ladevorgänge ..."));
             if (!readMayGoOn())
                 return;
-            Card.ReadLoadLog();
+            card.readLoadLog();
             if (!readMayGoOn())
                 return;
-            ShowStatus(QString::fromUtf8("Lese Abbuchungsvorgänge ..."));
+            showStatus(QString::fromUtf8("Lese Abbuchungsvorgänge ..."));
             if (!readMayGoOn())
                 return;
-            Card.ReadDebitLog();
+            card.readDebitLog();
             // Half a debit log would show the debits not read as deleted
             // ones and would rewrite the archive from a broken read.
             if (!readMayGoOn())
                 return;
 
             mergeTransactions();
-            FillTransactionsPage();
+            fillTransactionsPage();
         }();
     } catch (const CardDataError& e) {
         conversionError = QString::fromUtf8(e.what());
     }
 
     if (!conversionError.isEmpty())
-        LastReadOutcome = ReadOutcome::DataUnreadable;
-    else if (Card.ExchangeFailed())
-        LastReadOutcome = ReadOutcome::CardGone;
-    else if (Card.UnexpectedAnswer())
-        LastReadOutcome = ReadOutcome::CardRefused;
-    else if (!CardDataValid)
-        LastReadOutcome = ReadOutcome::NoGeldKarte;
+        lastReadOutcome = ReadOutcome::DataUnreadable;
+    else if (card.exchangeFailed())
+        lastReadOutcome = ReadOutcome::CardGone;
+    else if (card.unexpectedAnswer())
+        lastReadOutcome = ReadOutcome::CardRefused;
+    else if (!cardDataValid)
+        lastReadOutcome = ReadOutcome::NoGeldKarte;
     else
-        LastReadOutcome = ReadOutcome::Complete;
+        lastReadOutcome = ReadOutcome::Complete;
 
     // However the read ended. The archive option merges the card's logs
     // again: only those of a complete read may be merged.
-    if (LastReadOutcome == ReadOutcome::Complete)
-        MenuArchivbenutzen->setEnabled(true);
-    if (CardDataValid && !Card.ExchangeFailed() && !Card.UnexpectedAnswer())
-        ToolBar1->setEnabled(true);
-    PageControl->setEnabled(true);
+    if (lastReadOutcome == ReadOutcome::Complete)
+        useArchiveAction->setEnabled(true);
+    if (cardDataValid && !card.exchangeFailed() && !card.unexpectedAnswer())
+        currencyBar->setEnabled(true);
+    pages->setEnabled(true);
     // The card is released at once: every later command works from what was
     // read, and the card stays free for other programs (a user's signing or
     // ID card in the same reader, for one).
-    Card.Device = nullptr;
-    device.Disconnect(SCARD_LEAVE_CARD);
+    card.device = nullptr;
+    device.disconnect(SCARD_LEAVE_CARD);
     transmitter_.reset();
     QApplication::restoreOverrideCursor();
     QCoreApplication::processEvents();
-    UpdateMenuState();
+    updateMenuState();
     // Messages wait until the card is let go: a user reading one must not
     // keep the card from other programs.
-    if (!conversionError.isEmpty() && ShowErrorBox)
-        ShowErrorBox(conversionError);
-    if (LastReadOutcome == ReadOutcome::Complete)
+    if (!conversionError.isEmpty() && showErrorBox)
+        showErrorBox(conversionError);
+    if (lastReadOutcome == ReadOutcome::Complete)
         reportArchiveProblem();
-    if (OnReadFinished)
-        OnReadFinished();
+    if (onReadFinished)
+        onReadFinished();
 }
 
-void MainWindow::CardRemoved(Reader&)
+void MainWindow::cardRemoved(Reader&)
 {
-    Card.Device = nullptr;
-    ToolBar1->setEnabled(false);
-    CardDataValid = false;
-    ResetPages();
-    ShowStatus(QStringLiteral("Bitte Karte einlegen..."));
-    CloseDialogs();
+    card.device = nullptr;
+    currencyBar->setEnabled(false);
+    cardDataValid = false;
+    resetPages();
+    showStatus(QStringLiteral("Bitte Karte einlegen..."));
+    closeDialogs();
 }
 
-void MainWindow::CloseDialogs()
+void MainWindow::closeDialogs()
 {
-    if (PinDialog && PinDialog->isVisible())
-        PinDialog->done(QDialog::Rejected);
-    if (NameDialog && NameDialog->isVisible())
-        NameDialog->AbbruchKnopfClick();
-    if (MessageWindow && MessageWindow->isWidgetType() && static_cast<QWidget*>(MessageWindow.data())->isVisible())
-        QMetaObject::invokeMethod(MessageWindow, "OKKnopfClick", Qt::DirectConnection);
+    if (pinDialog && pinDialog->isVisible())
+        pinDialog->done(QDialog::Rejected);
+    if (nameDialog && nameDialog->isVisible())
+        nameDialog->cancel();
+    if (messageDialog && messageDialog->isWidgetType() && static_cast<QWidget*>(messageDialog.data())->isVisible())
+        QMetaObject::invokeMethod(messageDialog, "confirm", Qt::DirectConnection);
 }
 
 // ---- commands ----
 
-void MainWindow::DMKnopfClick()
+void MainWindow::dmButtonClicked()
 {
-    DisplayDM = DMKnopf->isChecked();
-    FillCardDataPage();
-    FillTransactionsPage();
+    displayDM = dmButton->isChecked();
+    fillCardDataPage();
+    fillTransactionsPage();
 }
 
-void MainWindow::EuroKnopfClick()
+void MainWindow::eurButtonClicked()
 {
-    DMKnopfClick();  // both buttons do the same: follow the DM button
+    dmButtonClicked();  // both buttons do the same: follow the DM button
 }
 
-void MainWindow::TerminalNameKnopfClick()
+void MainWindow::nameTerminal()
 {
-    const QModelIndexList selected = BuchungenSheet->BuchungenListView->selectionModel()->selectedRows();
-    if (selected.isEmpty() || !NameDialog)
+    const QModelIndexList selected = transactionsPage->view->selectionModel()->selectedRows();
+    if (selected.isEmpty() || !nameDialog)
         return;
     const int row = selected.first().row();
-    NameDialog->NrLabel->setText(BuchungenSheet->Model->Rows()[size_t(row)].subItems[3]);
-    if (!NameDialog->EditTerminalName(this))
+    nameDialog->terminalNumberLabel->setText(transactionsPage->model->rows()[size_t(row)].subItems[3]);
+    if (!nameDialog->editTerminalName(this))
         return;
-    FillTransactionsPage();
-    BuchungenSheet->SelectRow(row);
+    fillTransactionsPage();
+    transactionsPage->selectRow(row);
 }
 
-void MainWindow::MenuArchivbenutzenClick()
+void MainWindow::toggleArchive()
 {
-    MenuArchivbenutzen->setChecked(!MenuArchivbenutzen->isChecked());
+    useArchiveAction->setChecked(!useArchiveAction->isChecked());
     // Only the logs of a complete read, of the card still shown, may be
     // merged: half a log would show invented gaps and rewrite the archive.
     // Otherwise the option waits for the next read.
-    if (!CardDataValid || LastReadOutcome != ReadOutcome::Complete)
+    if (!cardDataValid || lastReadOutcome != ReadOutcome::Complete)
         return;
     mergeTransactions();
-    FillTransactionsPage();
+    fillTransactionsPage();
     reportArchiveProblem();
 }
 
-void MainWindow::ReadCardsAgain()
+void MainWindow::readCardsAgain()
 {
-    if (!Pcsc || InTimer)
+    if (!readerManager || inTick)
         return;
     // Forgetting that a card was seen makes the next look at the reader
     // read it, exactly as if it had just been put in.
-    for (uint8_t& state : LastReaderState)
+    for (uint8_t& state : lastReaderState)
         if (state == csFree)
             state = csEmpty;
-    Timer1Timer();
+    tick();
 }
 
 // Every log of the card is cached: merging again sends no command.
 void MainWindow::mergeTransactions()
 {
-    const auto loads = Card.ReadLoadLog();
-    const auto debits = Card.ReadDebitLog();
-    LastArchive = MergeCardTransactions(Transactions, loads, debits, MenuArchivbenutzen->isChecked(), dataFolder_,
-                                        ArchiveBaseName(Card.ReadPurseAccount()));
+    const auto loads = card.readLoadLog();
+    const auto debits = card.readDebitLog();
+    lastArchive = mergeCardTransactions(transactions, loads, debits, useArchiveAction->isChecked(), dataFolder_,
+                                        ArchiveBaseName(card.readPurseAccount()));
 }
 
 void MainWindow::reportArchiveProblem()
 {
-    if (!LastArchive.readFailed())
+    if (!lastArchive.readFailed())
         return;
-    const QString path = QString::fromStdString(LastArchive.path);
+    const QString path = QString::fromStdString(lastArchive.path);
     if (reportedArchives_.contains(path))
         return;
     reportedArchives_ << path;
-    if (ShowNotice)
-        ShowNotice(QStringLiteral("Zentavo"), ArchiveUnreadableText(LastArchive.path, LastArchive.read), 1, this);
+    if (showNotice)
+        showNotice(QStringLiteral("Zentavo"), archiveUnreadableText(lastArchive.path, lastArchive.read), 1, this);
 }
 
 }  // namespace zentavo::ui

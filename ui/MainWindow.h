@@ -54,106 +54,106 @@ public:
     ~MainWindow() override;
 
     // ---- controls ----
-    StatusLine* Status;
-    QWidget* ToolBar1;  // the flat bar holding the two currency buttons
-    QToolButton* DMKnopf;
-    QToolButton* EuroKnopf;
-    QTabWidget* PageControl;
-    QWidget* Kartensheet;
-    TransactionsPage* BuchungenSheet;
-    BalanceChart* VerlaufSheet;  // the balance over time
-    QWidget* SystemSheet;
-    QListWidget* Kartendatenlistbox;
-    QListWidget* SystemListBox;
-    QStatusBar* StatusBar1;
-    QLabel* StatusHint;  // the status bar's one text
-    QTimer* Timer1;
-    QAction* MenuSpeichern;
-    QAction* MenuCsvExport;
-    QAction* MenuDrucken;
-    QAction* MenuSeitenansicht;
-    QAction* Beenden1;
-    QAction* Auswahlkopieren1;
-    QAction* Kopieren1;
-    QAction* AlleDatenkopieren1;
-    QAction* MenuArchivbenutzen;
-    QAction* ReadAgainAction;  // "Karte neu lesen", F5
-    QAction* MenuProgrammaktualisieren;
-    QAction* MenuTreiberaktualisieren;
-    QAction* Inhalt1;
-    QAction* Info1;
+    StatusLine* statusLine;
+    QWidget* currencyBar;  // the flat bar holding the two currency buttons
+    QToolButton* dmButton;
+    QToolButton* eurButton;
+    QTabWidget* pages;
+    QWidget* cardDataPage;
+    TransactionsPage* transactionsPage;
+    BalanceChart* balanceChartPage;  // the balance over time
+    QWidget* systemPage;
+    QListWidget* cardDataList;
+    QListWidget* systemList;
+    QStatusBar* statusBarWidget;
+    QLabel* statusHint;  // the status bar's one text
+    QTimer* pollTimer;
+    QAction* exportAction;
+    QAction* exportCsvAction;
+    QAction* printAction;
+    QAction* printPreviewAction;
+    QAction* quitAction;
+    QAction* copySelectionAction;
+    QAction* copyPageAction;
+    QAction* copyAllAction;
+    QAction* useArchiveAction;
+    QAction* readAgainAction;  // "Karte neu lesen", F5
+    QAction* programUpdateAction;
+    QAction* driverUpdateAction;
+    QAction* helpContentsAction;
+    QAction* aboutAction;
 
     // ---- state ----
-    bool CardCurrencyDM = true;
-    bool DisplayDM = true;
-    bool CardDataValid = false;
-    bool InTimer = false;
-    uint8_t LastReaderState[256];
-    Reader* CurrentDevice = nullptr;
-    int RowHeight = 0;
-    int ValueColumn = 0;
-    std::unique_ptr<ReaderManager> Pcsc;  // none when PC/SC could not be initialised
-    GeldKarte Card;
-    TransactionList Transactions;
-    ReadOutcome LastReadOutcome = ReadOutcome::None;
-    ArchiveResult LastArchive;  // what became of the card's archive in the last merge
+    bool cardInDM = true;
+    bool displayDM = true;
+    bool cardDataValid = false;
+    bool inTick = false;
+    uint8_t lastReaderState[256];
+    Reader* currentReader = nullptr;
+    int rowHeight = 0;
+    int valueColumn = 0;
+    std::unique_ptr<ReaderManager> readerManager;  // none when PC/SC could not be initialised
+    GeldKarte card;
+    TransactionList transactions;
+    ReadOutcome lastReadOutcome = ReadOutcome::None;
+    ArchiveResult lastArchive;  // what became of the card's archive in the last merge
     // A card in a reader is held by another program, and no card is shown.
-    bool CardHeldElsewhere() const { return heldNoticeReader_ >= 0; }
+    bool cardHeldElsewhere() const { return heldNoticeReader_ >= 0; }
 
     // ---- start-up, settings ----
     // Creates the reader manager (user scope) and suspends its status thread.
-    void CreateReaderManager(const std::string& pcscLibrary = kPcscLiteLibrary);
+    void createReaderManager(const std::string& pcscLibrary = kPcscLiteLibrary);
     // Starts the cycle, or shows the start-up error and asks the program to end.
-    void CheckReaderAtStartup();
-    void LoadWindowSettings(const QRect& screen);
-    void LoadWindowSettings();
-    void SaveWindowSettings();
-    void LoadColumnWidths();
-    void SaveColumnWidths();
+    void checkReaderAtStartup();
+    void loadWindowSettings(const QRect& screen);
+    void loadWindowSettings();
+    void saveWindowSettings();
+    void loadColumnWidths();
+    void saveColumnWidths();
 
     // ---- what the pages show ----
-    void ShowStatus(const QString& text);
-    void UpdateMenuState();
-    void ResetPages();
-    void FillCardDataPage();
-    void FillTransactionsPage();
-    QString TerminalName(const QString& terminalNumber) const;
+    void showStatus(const QString& text);
+    void updateMenuState();
+    void resetPages();
+    void fillCardDataPage();
+    void fillTransactionsPage();
+    QString terminalName(const QString& terminalNumber) const;
 
     // ---- the reading cycle ----
-    void Timer1Timer();
-    void PollReaders();
-    void ReadCard(Reader& device, int cardState);
-    void CardRemoved(Reader& device);
-    void CloseDialogs();
+    void tick();
+    void pollReaders();
+    void readCard(Reader& device, int cardState);
+    void cardRemoved(Reader& device);
+    void closeDialogs();
 
     // ---- commands ----
-    void DMKnopfClick();
-    void EuroKnopfClick();
-    void MenuArchivbenutzenClick();
+    void dmButtonClicked();
+    void eurButtonClicked();
+    void toggleArchive();
     // Reads every card in a reader again, without its being taken out.
-    void ReadCardsAgain();
-    void Beenden1Click();
+    void readCardsAgain();
+    void quit();
 
-    SettingsFile& Settings() { return settings_; }
-    const std::string& DataFolder() const { return dataFolder_; }
+    SettingsFile& settings() { return settings_; }
+    const std::string& dataFolder() const { return dataFolder_; }
 
     // ---- the other windows, wired by the program entry ----
     // The message window (caption, text with '|' line breaks, kind, centre-on window).
-    std::function<void(const QString&, const QString&, int, QWidget*)> ShowNotice;
+    std::function<void(const QString&, const QString&, int, QWidget*)> showNotice;
     // A plain error box, used for card data that cannot be read.
-    std::function<void(const QString&)> ShowErrorBox;
-    std::function<void()> OnHelp, OnAbout, OnExport, OnExportCsv, OnPrintPreview, OnPrint, OnCopyPage, OnCopyAll, OnCopySelection,
-        OnUpdateProgram, OnUpdateDriver;
+    std::function<void(const QString&)> showErrorBox;
+    std::function<void()> onHelp, onAbout, onExport, onExportCsv, onPrintPreview, onPrint, onCopyPage, onCopyAll, onCopySelection,
+        onUpdateProgram, onUpdateDriver;
     // Closed when the card is removed: a dialog whose result becomes cancel,
     // and windows whose named slot runs as if its button had been pressed.
-    QPointer<QDialog> PinDialog;
-    QPointer<TerminalNameDialog> NameDialog;
+    QPointer<QDialog> pinDialog;
+    QPointer<TerminalNameDialog> nameDialog;
     // Names the terminal of the selected row, then refills the page and
     // selects the row at the same place again.
-    void TerminalNameKnopfClick();
-    QPointer<QObject> MessageWindow;   // slot OKKnopfClick
+    void nameTerminal();
+    QPointer<QObject> messageDialog;   // slot confirm
     // Called after every read of a card has ended (also a broken one).
-    std::function<void()> OnReadFinished;
+    std::function<void()> onReadFinished;
 
 signals:
     void statusShown(const QString& text);

@@ -17,14 +17,14 @@ namespace zentavo::ui {
 
 namespace {
 
-const char* const DefaultButtonCaption = "&OK";
-const char* const DefaultCheckBoxCaption = "Diese Meldung beim nächsten Mal nicht wieder anzeigen.";
+const char* const defaultButtonCaption = "&OK";
+const char* const defaultCheckBoxCaption = "Diese Meldung beim nächsten Mal nicht wieder anzeigen.";
 
-constexpr int MaxLines = 10;
-constexpr int LineStep = 24;    // line i sits at top 24 i
-constexpr int TextLeft = 80;    // right of the pictures
-constexpr int TextMargin = 112; // the text's width plus room for the picture and the right edge
-constexpr int ButtonWidth = 81, ButtonHeight = 25;
+constexpr int maxLines = 10;
+constexpr int lineStep = 24;    // line i sits at top 24 i
+constexpr int textLeft = 80;    // right of the pictures
+constexpr int textMargin = 112; // the text's width plus room for the picture and the right edge
+constexpr int buttonWidth = 81, buttonHeight = 25;
 
 // Halves to even, as everywhere in the program's layout arithmetic.
 int roundHalfEven(double v)
@@ -63,81 +63,81 @@ MessageDialog::MessageDialog(QWidget* parent)
     setModal(true);
     resize(440, 310);
 
-    fehlerbild = picture(this, "fehlerbild", ErrorPicture());
-    InfoBild = picture(this, "InfoBild", InfoPicture());
-    Fragebild = picture(this, "Fragebild", QuestionPicture());
+    errorLabel_ = picture(this, "fehlerbild", errorPicture());
+    infoLabel_ = picture(this, "InfoBild", infoPicture());
+    questionLabel_ = picture(this, "Fragebild", questionPicture());
 
-    OKKnopf = new QPushButton(QString::fromUtf8(DefaultButtonCaption), this);
-    OKKnopf->setObjectName("OKKnopf");
-    OKKnopf->resize(ButtonWidth, ButtonHeight);
-    OKKnopf->setDefault(true);
-    connect(OKKnopf, &QPushButton::clicked, this, &MessageDialog::OKKnopfClick);
+    okButton_ = new QPushButton(QString::fromUtf8(defaultButtonCaption), this);
+    okButton_->setObjectName("OKKnopf");
+    okButton_->resize(buttonWidth, buttonHeight);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &MessageDialog::confirm);
 
-    NichtNochMalCB = new QCheckBox(QString::fromUtf8(DefaultCheckBoxCaption), this);
-    NichtNochMalCB->setObjectName("NichtNochMalCB");
-    NichtNochMalCB->setGeometry(16, 0, 409, 17);
-    NichtNochMalCB->hide();
+    dontAskAgainBox_ = new QCheckBox(QString::fromUtf8(defaultCheckBoxCaption), this);
+    dontAskAgainBox_->setObjectName("NichtNochMalCB");
+    dontAskAgainBox_->setGeometry(16, 0, 409, 17);
+    dontAskAgainBox_->hide();
 
-    for (int i = 0; i < MaxLines; ++i) {
+    for (int i = 0; i < maxLines; ++i) {
         auto* label = new QLabel(QStringLiteral(" "), this);
         label->setObjectName(QStringLiteral("label%1").arg(i + 1));
         label->setTextFormat(Qt::PlainText);  // a message is text, never markup
-        label->setGeometry(TextLeft, LineStep * (i + 1), 100, 16);
-        Lines[i] = label;
+        label->setGeometry(textLeft, lineStep * (i + 1), 100, 16);
+        lines_[i] = label;
     }
-    OKKnopf->setFocus();
+    okButton_->setFocus();
 }
 
-bool MessageDialog::ShowNotice(const QString& caption, const QString& text, std::uint8_t kind,
+bool MessageDialog::showNotice(const QString& caption, const QString& text, std::uint8_t kind,
                                   const QWidget* centreOn, const QStringList& captions, bool withCheckBox)
 {
     if (isVisible())
         return false;  // no queue: a second message while one shows is dropped
-    LayoutNotice(caption, text, kind, centreOn, captions, withCheckBox);
-    Answer = false;
-    OKKnopf->setFocus();
+    layoutNotice(caption, text, kind, centreOn, captions, withCheckBox);
+    answer_ = false;
+    okButton_->setFocus();
     exec();
-    Answer = NichtNochMalCB->isChecked();
-    return Answer;
+    answer_ = dontAskAgainBox_->isChecked();
+    return answer_;
 }
 
-void MessageDialog::LayoutNotice(const QString& caption, const QString& text, std::uint8_t kind,
+void MessageDialog::layoutNotice(const QString& caption, const QString& text, std::uint8_t kind,
                                     const QWidget* centreOn, const QStringList& captions, bool withCheckBox)
 {
-    for (QLabel* p : {fehlerbild, InfoBild, Fragebild})
+    for (QLabel* p : {errorLabel_, infoLabel_, questionLabel_})
         p->hide();
     if (kind == Information)
-        InfoBild->show();
+        infoLabel_->show();
     else if (kind == Error)
-        fehlerbild->show();
+        errorLabel_->show();
     else if (kind == Question)
-        Fragebild->show();
+        questionLabel_->show();
 
-    for (QLabel* label : Lines)
+    for (QLabel* label : lines_)
         label->setText(QStringLiteral(" "));
     setWindowTitle(caption);
 
     const int n = fillLines(text);
     const int pictureTop = n == 1 ? 16 : 24;
-    for (QLabel* p : {fehlerbild, InfoBild, Fragebild})
+    for (QLabel* p : {errorLabel_, infoLabel_, questionLabel_})
         p->move(16, pictureTop);
 
     int w = 0;
     for (int i = 0; i < n; ++i)
-        w = std::max(w, Lines[i]->width());
+        w = std::max(w, lines_[i]->width());
 
-    const int width = w + TextMargin;
-    const int buttonTop = LineStep * n + 40;
-    OKKnopf->move(roundHalfEven((width - ButtonWidth) / 2.0), buttonTop);
+    const int width = w + textMargin;
+    const int buttonTop = lineStep * n + 40;
+    okButton_->move(roundHalfEven((width - buttonWidth) / 2.0), buttonTop);
 
     const int height = buttonTop + (withCheckBox ? 60 : 40);
     setFixedSize(width, height);
-    NichtNochMalCB->move(16, height - 26);
-    NichtNochMalCB->setVisible(withCheckBox);
+    dontAskAgainBox_->move(16, height - 26);
+    dontAskAgainBox_->setVisible(withCheckBox);
 
-    NichtNochMalCB->setChecked(false);
-    OKKnopf->setText(captions.size() >= 1 ? captions[0] : QString::fromUtf8(DefaultButtonCaption));
-    NichtNochMalCB->setText(captions.size() >= 2 ? captions[1] : QString::fromUtf8(DefaultCheckBoxCaption));
+    dontAskAgainBox_->setChecked(false);
+    okButton_->setText(captions.size() >= 1 ? captions[0] : QString::fromUtf8(defaultButtonCaption));
+    dontAskAgainBox_->setText(captions.size() >= 2 ? captions[1] : QString::fromUtf8(defaultCheckBoxCaption));
 
     placeWindow(centreOn);
 }
@@ -149,7 +149,7 @@ int MessageDialog::fillLines(const QString& text)
     const QFontMetrics metrics(font());
     int filled = 0;
     const auto give = [&](const QString& line) {
-        QLabel* label = Lines[filled++];
+        QLabel* label = lines_[filled++];
         label->setText(line);
         label->resize(metrics.horizontalAdvance(line), std::max(16, metrics.height()));
     };
@@ -162,14 +162,14 @@ int MessageDialog::fillLines(const QString& text)
         }
         give(line.isEmpty() ? QStringLiteral(" ") : line);  // an empty line in the middle keeps its row
         line.clear();
-        if (filled == MaxLines)
+        if (filled == maxLines)
             break;  // what follows the tenth line break is not shown
     }
-    if (filled < MaxLines)
+    if (filled < maxLines)
         give(line);
 
-    for (int i = 0; i < MaxLines; ++i)
-        Lines[i]->setVisible(i < filled);  // unused lines would lie under the button and catch its clicks
+    for (int i = 0; i < maxLines; ++i)
+        lines_[i]->setVisible(i < filled);  // unused lines would lie under the button and catch its clicks
     return filled;
 }
 
@@ -196,7 +196,7 @@ void MessageDialog::placeWindow(const QWidget* centreOn)
     move(left, top);
 }
 
-void MessageDialog::OKKnopfClick()
+void MessageDialog::confirm()
 {
     if (isVisible())
         accept();
@@ -208,7 +208,7 @@ void MessageDialog::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
-        OKKnopfClick();
+        confirm();
         event->accept();
         return;
     default:

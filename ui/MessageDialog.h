@@ -29,21 +29,21 @@ public:
     // check box caption (second entry). Returns whether the check box was
     // ticked when the window closed; false at once, without showing anything,
     // while a message is already showing.
-    bool ShowNotice(const QString& caption, const QString& text, std::uint8_t kind,
+    bool showNotice(const QString& caption, const QString& text, std::uint8_t kind,
                     const QWidget* centreOn = nullptr, const QStringList& captions = {},
                     bool withCheckBox = false);
 
-    // Everything ShowNotice does before the window is shown: pictures, lines,
+    // Everything showNotice does before the window is shown: pictures, lines,
     // sizes, captions and position. Public so that tests can look at a laid
     // out message without a modal loop.
-    void LayoutNotice(const QString& caption, const QString& text, std::uint8_t kind,
+    void layoutNotice(const QString& caption, const QString& text, std::uint8_t kind,
                       const QWidget* centreOn = nullptr, const QStringList& captions = {},
                       bool withCheckBox = false);
 
 public slots:
     // Closes the window, as the button does. The reading cycle calls it when
     // the card is pulled out while a message is showing.
-    void OKKnopfClick();
+    void confirm();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;  // Enter and Escape close
@@ -52,13 +52,13 @@ private:
     int fillLines(const QString& text);
     void placeWindow(const QWidget* centreOn);
 
-    QLabel* fehlerbild;
-    QLabel* InfoBild;
-    QLabel* Fragebild;
-    QPushButton* OKKnopf;
-    QCheckBox* NichtNochMalCB;
-    std::array<QLabel*, 10> Lines{};
-    bool Answer = false;
+    QLabel* errorLabel_;
+    QLabel* infoLabel_;
+    QLabel* questionLabel_;
+    QPushButton* okButton_;
+    QCheckBox* dontAskAgainBox_;
+    std::array<QLabel*, 10> lines_{};
+    bool answer_ = false;
 };
 
 }  // namespace zentavo::ui

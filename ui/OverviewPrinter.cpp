@@ -34,13 +34,13 @@ int roundEven(double v)
 
 QString printedDate(double timestamp)
 {
-    const DateTimeFields f = SplitTimestamp(timestamp);
+    const DateTimeFields f = splitTimestamp(timestamp);
     return QString::asprintf("%02d.%02d.%04d", f.day, f.month, f.year);
 }
 
 QString printedTime(double timestamp)
 {
-    const DateTimeFields f = SplitTimestamp(timestamp);
+    const DateTimeFields f = splitTimestamp(timestamp);
     return QString::asprintf("%02d:%02d", f.hour, f.minute);
 }
 
@@ -57,28 +57,28 @@ struct WaitCursor {
 void printEntry(OverviewPrinter& d, MainWindow& window, const Transaction& r, char sep)
 {
     QString name;
-    if (r.Kind == KindGap) {
-        d.WriteAt(36, QString::fromUtf8("gelöschte Buchung(en)"));
+    if (r.kind == kindGap) {
+        d.writeAt(36, QString::fromUtf8("gelöschte Buchung(en)"));
     } else {
-        const QString terminal = toQ(r.Kind == KindLoad ? r.LoadTerminalId : r.DebitTerminalId);
-        d.WriteLeft(printedDate(r.Timestamp));
-        d.WriteAt(22, printedTime(r.Timestamp));
-        d.WriteAt(36, terminal);
-        name = window.TerminalName(terminal);
+        const QString terminal = toQ(r.kind == kindLoad ? r.loadTerminalId : r.debitTerminalId);
+        d.writeLeft(printedDate(r.timestamp));
+        d.writeAt(22, printedTime(r.timestamp));
+        d.writeAt(36, terminal);
+        name = window.terminalName(terminal);
     }
-    const QString amount = toQ(r.AmountTextWithSign(sep));
-    if (r.Negative)
-        d.WriteRightAt(130, amount);  // column "Abbuchen"
+    const QString amount = toQ(r.amountTextWithSign(sep));
+    if (r.negative)
+        d.writeRightAt(130, amount);  // column "Abbuchen"
     else
-        d.WriteRightAt(153, amount);  // column "Laden"
-    d.NextLine();
+        d.writeRightAt(153, amount);  // column "Laden"
+    d.nextLine();
     if (!name.isEmpty()) {
         for (const QString& line : WrapTerminalName(name)) {
-            d.WriteAt(36, line);
-            d.NextLine();
+            d.writeAt(36, line);
+            d.nextLine();
         }
     }
-    d.Feed(3);
+    d.feed(3);
 }
 
 }  // namespace
@@ -92,12 +92,12 @@ OverviewPrinter::OverviewPrinter(QPrinter& printer)
 
 OverviewPrinter::~OverviewPrinter()
 {
-    EndDocument();
+    endDocument();
 }
 
-bool OverviewPrinter::StartDocument()
+bool OverviewPrinter::startDocument()
 {
-    SetMargins(20, 15, 15, 1);
+    setMargins(20, 15, 15, 1);
     if (!painter_.begin(&printer_))
         return false;
     pages_ = 1;
@@ -106,44 +106,44 @@ bool OverviewPrinter::StartDocument()
     font_.setPointSize(10);
     applyFont();
     painter_.drawText(QPoint(0, painter_.fontMetrics().ascent()), QStringLiteral(" "));
-    PageWidth = printer_.width();
-    PageHeight = printer_.height();
+    pageWidth = printer_.width();
+    pageHeight = printer_.height();
     return true;
 }
 
-void OverviewPrinter::SetMargins(int left, int right, int top, int bottom)
+void OverviewPrinter::setMargins(int left, int right, int top, int bottom)
 {
-    LeftMargin = left;
-    RightMargin = right;
-    TopMargin = top;
-    BottomMargin = bottom;
+    leftMargin = left;
+    rightMargin = right;
+    topMargin = top;
+    bottomMargin = bottom;
 }
 
-void OverviewPrinter::EndDocument()
+void OverviewPrinter::endDocument()
 {
     if (painter_.isActive())
         painter_.end();
 }
 
-void OverviewPrinter::SetFontSize(int points)
+void OverviewPrinter::setFontSize(int points)
 {
     font_.setPointSize(std::clamp(points, 2, 128));
     applyFont();
 }
 
-void OverviewPrinter::SetFontName(const QString& name)
+void OverviewPrinter::setFontName(const QString& name)
 {
     font_.setFamily(name);
     applyFont();
 }
 
-void OverviewPrinter::BoldOn()
+void OverviewPrinter::boldOn()
 {
     font_.setBold(true);
     applyFont();
 }
 
-void OverviewPrinter::BoldOff()
+void OverviewPrinter::boldOff()
 {
     font_.setBold(false);
     applyFont();
@@ -155,19 +155,19 @@ void OverviewPrinter::applyFont()
         painter_.setFont(font_);
 }
 
-int OverviewPrinter::Resolution() const
+int OverviewPrinter::resolution() const
 {
     return printer_.logicalDpiY();
 }
 
-int OverviewPrinter::MmToDots(double mm) const
+int OverviewPrinter::mmToDots(double mm) const
 {
-    return roundEven(Resolution() * mm / 25.4);
+    return roundEven(resolution() * mm / 25.4);
 }
 
-int OverviewPrinter::LineHeight() const
+int OverviewPrinter::lineHeight() const
 {
-    return std::abs(roundEven(font_.pointSize() * Resolution() * 1.2 / 72));
+    return std::abs(roundEven(font_.pointSize() * resolution() * 1.2 / 72));
 }
 
 void OverviewPrinter::newPage()
@@ -178,9 +178,9 @@ void OverviewPrinter::newPage()
 
 void OverviewPrinter::checkLine()
 {
-    if (Y + LineHeight() >= PageHeight - MmToDots(BottomMargin)) {
+    if (Y + lineHeight() >= pageHeight - mmToDots(bottomMargin)) {
         newPage();
-        Y = MmToDots(TopMargin);
+        Y = mmToDots(topMargin);
     }
 }
 
@@ -195,81 +195,81 @@ int OverviewPrinter::textWidth(const QString& text) const
     return painter_.fontMetrics().horizontalAdvance(text);
 }
 
-void OverviewPrinter::NextLine(const QString& text)
+void OverviewPrinter::nextLine(const QString& text)
 {
-    const int h = LineHeight();
+    const int h = lineHeight();
     Y += h;
-    if (Y >= PageHeight - MmToDots(BottomMargin)) {
+    if (Y >= pageHeight - mmToDots(bottomMargin)) {
         newPage();
-        Y = MmToDots(TopMargin) + h;
+        Y = mmToDots(topMargin) + h;
     }
     if (text.isEmpty())
         return;
     Y -= h;
-    draw(MmToDots(LeftMargin), text);
+    draw(mmToDots(leftMargin), text);
     Y += h;
 }
 
-void OverviewPrinter::WriteLeft(const QString& text)
+void OverviewPrinter::writeLeft(const QString& text)
 {
     checkLine();
-    draw(MmToDots(LeftMargin), text);
+    draw(mmToDots(leftMargin), text);
 }
 
-void OverviewPrinter::WriteRight(const QString& text)
+void OverviewPrinter::writeRight(const QString& text)
 {
     checkLine();
-    draw(PageWidth - MmToDots(RightMargin) - textWidth(text), text);
+    draw(pageWidth - mmToDots(rightMargin) - textWidth(text), text);
 }
 
-void OverviewPrinter::WriteCentred(const QString& text)
+void OverviewPrinter::writeCentred(const QString& text)
 {
     checkLine();
-    const int left = MmToDots(LeftMargin);
-    draw(left + (PageWidth - left - MmToDots(RightMargin) - textWidth(text)) / 2, text);
+    const int left = mmToDots(leftMargin);
+    draw(left + (pageWidth - left - mmToDots(rightMargin) - textWidth(text)) / 2, text);
 }
 
-void OverviewPrinter::WriteAt(int mm, const QString& text)
+void OverviewPrinter::writeAt(int mm, const QString& text)
 {
     checkLine();
-    draw(MmToDots(LeftMargin) + MmToDots(mm), text);
+    draw(mmToDots(leftMargin) + mmToDots(mm), text);
 }
 
-void OverviewPrinter::WriteRightAt(int mm, const QString& text)
+void OverviewPrinter::writeRightAt(int mm, const QString& text)
 {
     checkLine();
-    draw(MmToDots(LeftMargin) + MmToDots(mm) - textWidth(text), text);
+    draw(mmToDots(leftMargin) + mmToDots(mm) - textWidth(text), text);
 }
 
-void OverviewPrinter::Rule(int w)
+void OverviewPrinter::rule(int w)
 {
-    Feed(1);
+    feed(1);
     QPen pen(Qt::black);
     pen.setWidth(w);
     pen.setCapStyle(Qt::RoundCap);
     painter_.setPen(pen);
-    painter_.drawLine(MmToDots(LeftMargin), Y, PageWidth - MmToDots(RightMargin), Y);
+    painter_.drawLine(mmToDots(leftMargin), Y, pageWidth - mmToDots(rightMargin), Y);
     painter_.setPen(Qt::black);
     Y += w;
-    Feed(1);
-    if (Y >= PageHeight - MmToDots(BottomMargin)) {
+    feed(1);
+    if (Y >= pageHeight - mmToDots(bottomMargin)) {
         newPage();
-        Y = MmToDots(TopMargin);
+        Y = mmToDots(topMargin);
     }
 }
 
-void OverviewPrinter::Feed(int n)
+void OverviewPrinter::feed(int n)
 {
-    Y += n >= 0 ? MmToDots(n) : MmToDots(-n / 10.0);
-    if (Y >= PageHeight - MmToDots(BottomMargin)) {
+    Y += n >= 0 ? mmToDots(n) : mmToDots(-n / 10.0);
+    if (Y >= pageHeight - mmToDots(bottomMargin)) {
         newPage();
-        Y = MmToDots(TopMargin);
+        Y = mmToDots(topMargin);
     }
 }
 
-void OverviewPrinter::SetLinePosition(int mm)
+void OverviewPrinter::setLinePosition(int mm)
 {
-    Y = MmToDots(TopMargin) + MmToDots(mm);
+    Y = mmToDots(topMargin) + mmToDots(mm);
 }
 
 // ---- the overview ----
@@ -311,59 +311,59 @@ QStringList WrapTerminalName(const QString& name)
     return lines;
 }
 
-bool PrintTransactions(MainWindow& window, QPrinter& printer)
+bool printTransactions(MainWindow& window, QPrinter& printer)
 {
     OverviewPrinter d(printer);
-    if (!d.StartDocument())
+    if (!d.startDocument())
         return false;
 
-    d.SetMargins(25, 20, 20, 20);
-    d.BoldOn();
-    d.SetFontName(QStringLiteral("Arial"));
-    d.SetLinePosition(1);
-    d.SetFontSize(12);
-    d.WriteCentred(QString::fromUtf8("Buchungsübersicht"));
-    d.BoldOff();
-    d.SetFontSize(10);
-    d.NextLine();
-    d.Feed(3);
-    d.Rule(8);
+    d.setMargins(25, 20, 20, 20);
+    d.boldOn();
+    d.setFontName(QStringLiteral("Arial"));
+    d.setLinePosition(1);
+    d.setFontSize(12);
+    d.writeCentred(QString::fromUtf8("Buchungsübersicht"));
+    d.boldOff();
+    d.setFontSize(10);
+    d.nextLine();
+    d.feed(3);
+    d.rule(8);
 
-    const PurseAccount purse = window.Card.ReadPurseAccount();
+    const PurseAccount purse = window.card.readPurseAccount();
     // Bank code and account number are digits: a cut never splits a character.
-    d.WriteLeft(("BLZ: " + toQ(purse.BankCode)).left(13));
-    d.WriteAt(33, ("Konto: " + toQ(purse.AccountNumber)).left(17));
-    d.WriteAt(77, QString::fromUtf8(window.CardCurrencyDM ? "Kartenwährung: DM" : "Kartenwährung: EUR"));
-    d.WriteRight("Datum: " + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    d.NextLine();
-    d.Rule(6);
-    d.NextLine();
-    d.Rule(6);
+    d.writeLeft(("BLZ: " + toQ(purse.bankCode)).left(13));
+    d.writeAt(33, ("Konto: " + toQ(purse.accountNumber)).left(17));
+    d.writeAt(77, QString::fromUtf8(window.cardInDM ? "Kartenwährung: DM" : "Kartenwährung: EUR"));
+    d.writeRight("Datum: " + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    d.nextLine();
+    d.rule(6);
+    d.nextLine();
+    d.rule(6);
 
-    d.WriteLeft(QStringLiteral("Datum"));
-    d.WriteAt(22, QStringLiteral("Zeit"));
-    d.WriteAt(36, QStringLiteral("Buchungsterminal"));
-    d.WriteRightAt(130, QStringLiteral("Abbuchen"));
-    d.WriteRightAt(153, QStringLiteral("Laden"));
-    d.NextLine();
-    d.Rule(6);
+    d.writeLeft(QStringLiteral("Datum"));
+    d.writeAt(22, QStringLiteral("Zeit"));
+    d.writeAt(36, QStringLiteral("Buchungsterminal"));
+    d.writeRightAt(130, QStringLiteral("Abbuchen"));
+    d.writeRightAt(153, QStringLiteral("Laden"));
+    d.nextLine();
+    d.rule(6);
 
-    TransactionList& list = window.Transactions;
+    TransactionList& list = window.transactions;
     for (const Transaction& r : list)
         printEntry(d, window, r, list.decimalSeparator());
 
-    d.Rule(3);
-    d.BoldOn();
-    d.WriteAt(90, QStringLiteral("neues Kartenguthaben: "));
-    d.WriteRightAt(153, toQ(window.Card.ReadAmounts().FormatBalance()));
-    d.NextLine();
-    d.BoldOff();
-    d.Rule(8);
-    d.EndDocument();
+    d.rule(3);
+    d.boldOn();
+    d.writeAt(90, QStringLiteral("neues Kartenguthaben: "));
+    d.writeRightAt(153, toQ(window.card.readAmounts().formatBalance()));
+    d.nextLine();
+    d.boldOff();
+    d.rule(8);
+    d.endDocument();
     return true;
 }
 
-bool PrintTransactionsToPdf(MainWindow& window, const QString& path)
+bool printTransactionsToPdf(MainWindow& window, const QString& path)
 {
     // Printed into a private folder first, so the target is replaced in one
     // step (or written to standard output) only once the document is complete.
@@ -379,7 +379,7 @@ bool PrintTransactionsToPdf(MainWindow& window, const QString& path)
         printer.setFullPage(true);
         printer.setCreator(QStringLiteral("Zentavo"));
         printer.setDocName(QString::fromUtf8("Buchungsübersicht"));
-        if (!PrintTransactions(window, printer) || printer.printerState() == QPrinter::Error)
+        if (!printTransactions(window, printer) || printer.printerState() == QPrinter::Error)
             return false;
     }
     QFile file(pdf);
@@ -389,7 +389,7 @@ bool PrintTransactionsToPdf(MainWindow& window, const QString& path)
     if (!bytes.trimmed().endsWith("%%EOF"))
         return false;  // cut short, by a full disk for one
 
-    return WriteExportFile(path, bytes);
+    return writeExportFile(path, bytes);
 }
 
 // ---- the command ----
@@ -399,7 +399,7 @@ PrintCommand::PrintCommand(MainWindow& window)
     , window_(window)
 {
     setObjectName("PrintCommand");
-    PrintDialog = [](QPrinter& printer, QWidget* parent) {
+    printDialog = [](QPrinter& printer, QWidget* parent) {
         QPrintDialog dialog(&printer, parent);  // gathering the printers takes its time, under the hourglass
         // Inside the dialog the user works: the normal pointer there.
         QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -407,42 +407,42 @@ PrintCommand::PrintCommand(MainWindow& window)
         QApplication::restoreOverrideCursor();
         return accepted;
     };
-    window.OnPrint = [this] { MenuDruckenClick(); };
-    window.OnPrintPreview = [this] { MenuSeitenansichtClick(); };
-    ShowPreview = [](QPrintPreviewDialog& preview) { preview.exec(); };
+    window.onPrint = [this] { print(); };
+    window.onPrintPreview = [this] { preview(); };
+    showPreview = [](QPrintPreviewDialog& preview) { preview.exec(); };
 }
 
-void PrintCommand::MenuSeitenansichtClick()
+void PrintCommand::preview()
 {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, &window_);
     preview.setWindowTitle(QStringLiteral("Seitenansicht"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
         try {
-            PrintTransactions(window_, *target);
+            printTransactions(window_, *target);
         } catch (const std::exception& e) {
-            if (window_.ShowErrorBox)
-                window_.ShowErrorBox(QString::fromUtf8(e.what()));
+            if (window_.showErrorBox)
+                window_.showErrorBox(QString::fromUtf8(e.what()));
         }
     });
-    if (ShowPreview)
-        ShowPreview(preview);
+    if (showPreview)
+        showPreview(preview);
 }
 
-void PrintCommand::MenuDruckenClick()
+void PrintCommand::print()
 {
     // The hourglass from the start, as the program always did: the dialog
     // takes a moment to gather the printers, and printing follows it.
     WaitCursor wait;
     QPrinter printer(QPrinter::HighResolution);
-    if (!PrintDialog || !PrintDialog(printer, &window_))
+    if (!printDialog || !printDialog(printer, &window_))
         return;
     try {
-        PrintTransactions(window_, printer);
+        printTransactions(window_, printer);
     } catch (const std::exception& e) {
         // The job is already ended; the error is shown like every other unexpected one.
-        if (window_.ShowErrorBox)
-            window_.ShowErrorBox(QString::fromUtf8(e.what()));
+        if (window_.showErrorBox)
+            window_.showErrorBox(QString::fromUtf8(e.what()));
     }
 }
 

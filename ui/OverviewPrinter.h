@@ -1,7 +1,7 @@
 #pragma once
 // Printing the transaction overview: OverviewPrinter keeps a line position on the
 // printer page, converts millimetres to printer dots and breaks pages by
-// itself; PrintTransactions lays out the overview with it.
+// itself; printTransactions lays out the overview with it.
 
 #include <QFont>
 #include <QObject>
@@ -28,43 +28,43 @@ public:
 
     // Margins 20, 15, 15, 1 mm; starts the job; Arial 10 pt regular; reads the
     // page size. False when the job cannot start (no printer, file not writable).
-    bool StartDocument();
-    void SetMargins(int left, int right, int top, int bottom);
-    void EndDocument();
-    void SetFontSize(int points);  // limited to 2 .. 128
-    void SetFontName(const QString& name);
-    void BoldOn();
-    void BoldOff();
+    bool startDocument();
+    void setMargins(int left, int right, int top, int bottom);
+    void endDocument();
+    void setFontSize(int points);  // limited to 2 .. 128
+    void setFontName(const QString& name);
+    void boldOn();
+    void boldOff();
 
     // Moves to the next line and draws text (if any) on the line just left.
-    void NextLine(const QString& text = {});
+    void nextLine(const QString& text = {});
     // These draw on the current line, after a page check, and do not move it.
-    void WriteLeft(const QString& text);
-    void WriteRight(const QString& text);
-    void WriteCentred(const QString& text);
-    void WriteAt(int mm, const QString& text);       // starts mm right of the left margin
-    void WriteRightAt(int mm, const QString& text);  // ends mm right of the left margin
+    void writeLeft(const QString& text);
+    void writeRight(const QString& text);
+    void writeCentred(const QString& text);
+    void writeAt(int mm, const QString& text);       // starts mm right of the left margin
+    void writeRightAt(int mm, const QString& text);  // ends mm right of the left margin
     // A black line of pen width w dots across the page, with 1 mm above and below.
-    void Rule(int w);
+    void rule(int w);
     // n >= 0: n millimetres down; n < 0: -n tenths of a millimetre.
-    void Feed(int n);
+    void feed(int n);
     // The line position mm below the top margin, without a page check.
-    void SetLinePosition(int mm);
+    void setLinePosition(int mm);
 
     // round(r * mm / 25.4), r the printer's vertical resolution.
-    int MmToDots(double mm) const;
+    int mmToDots(double mm) const;
     // 120 % of the font size, in dots.
-    int LineHeight() const;
-    int Resolution() const;
+    int lineHeight() const;
+    int resolution() const;
 
-    int LeftMargin = 20;    // millimetres
-    int RightMargin = 15;   // millimetres
-    int TopMargin = 15;     // millimetres
-    int BottomMargin = 1;   // millimetres
+    int leftMargin = 20;    // millimetres
+    int rightMargin = 15;   // millimetres
+    int topMargin = 15;     // millimetres
+    int bottomMargin = 1;   // millimetres
     int Y = 0;              // the current line, printer dots from the top of the page
-    int PageWidth = 0;      // printer dots
-    int PageHeight = 0;     // printer dots
-    int Pages() const { return pages_; }
+    int pageWidth = 0;      // printer dots
+    int pageHeight = 0;     // printer dots
+    int pages() const { return pages_; }
 
 private:
     void newPage();
@@ -83,19 +83,19 @@ private:
 // Lays out the overview of the window's transaction list on the printer:
 // title, header line, headings, one entry per record in list order, the
 // closing balance. False when the print job could not start.
-bool PrintTransactions(MainWindow& window, QPrinter& printer);
+bool printTransactions(MainWindow& window, QPrinter& printer);
 
 // The same overview into a PDF file (A4, the printable area the whole page),
 // replacing the file in one step; "-" writes to standard output. False when
 // it cannot be written.
-bool PrintTransactionsToPdf(MainWindow& window, const QString& path);
+bool printTransactionsToPdf(MainWindow& window, const QString& path);
 
 // A terminal name broken into lines as a word-wrapping text box 270 pixels
 // wide shows it in the window font (Arial, 13 px): at blanks, and within a
 // word only when the word alone is wider than the box.
 QStringList WrapTerminalName(const QString& name);
 
-// "Buchungen drucken" of the main window, wired into its OnPrint hook when
+// "Buchungen drucken" of the main window, wired into its onPrint hook when
 // created; owned by the window.
 class PrintCommand : public QObject {
     Q_OBJECT
@@ -104,15 +104,15 @@ public:
 
     // The print dialog: true when the user chose to print on printer.
     // Tests put their answer here.
-    std::function<bool(QPrinter& printer, QWidget* parent)> PrintDialog;
+    std::function<bool(QPrinter& printer, QWidget* parent)> printDialog;
 
-    void MenuDruckenClick();
+    void print();
     // "Seitenansicht...": the same overview in Qt's print preview, from
     // which the user may print it.
-    void MenuSeitenansichtClick();
+    void preview();
 
     // Shows the preview; tests put a function here that inspects it instead.
-    std::function<void(QPrintPreviewDialog& preview)> ShowPreview;
+    std::function<void(QPrintPreviewDialog& preview)> showPreview;
 
 private:
     MainWindow& window_;

@@ -46,36 +46,36 @@ int rampIndex(int x, int y)
 
 }  // namespace
 
-QImage IconStrip()
+QImage iconStrip()
 {
     return loadImage(":/pictures/iconImage.xpm");
 }
 
-QImage CurrencySymbols()
+QImage currencySymbols()
 {
     return loadImage(":/pictures/Image1.xpm");
 }
 
-QPixmap ErrorPicture()
+QPixmap errorPicture()
 {
     return loadPixmap(":/pictures/fehlerbild.xpm");
 }
 
-QPixmap InfoPicture()
+QPixmap infoPicture()
 {
     return loadPixmap(":/pictures/InfoBild.xpm");
 }
 
-QPixmap QuestionPicture()
+QPixmap questionPicture()
 {
     return loadPixmap(":/pictures/Fragebild.xpm");
 }
 
-std::array<QImage, 6> BuildListIcons(const QImage& strip, const QColor& activeCaption)
+std::array<QImage, 6> buildListIcons(const QImage& strip, const QColor& activeCaption)
 {
     const QRgb navy = qRgb(0, 0, 128), blue = qRgb(0, 0, 255), lightBlue = qRgb(192, 192, 255);
-    const QColor c0 = CaptionTone(activeCaption);
-    const QRgb tone0 = opaque(c0), tone1 = opaque(AddToColour(c0, 105)), tone2 = opaque(AddToColour(c0, 210));
+    const QColor c0 = captionTone(activeCaption);
+    const QRgb tone0 = opaque(c0), tone1 = opaque(addToColour(c0, 105)), tone2 = opaque(addToColour(c0, 210));
     const QImage source = strip.convertToFormat(QImage::Format_RGB32);
 
     std::array<QImage, 6> icons;
@@ -92,18 +92,18 @@ std::array<QImage, 6> BuildListIcons(const QImage& strip, const QColor& activeCa
     return icons;
 }
 
-std::array<QImage, 6> BuildListIcons()
+std::array<QImage, 6> buildListIcons()
 {
-    return BuildListIcons(IconStrip(), ActiveCaptionColour());
+    return buildListIcons(iconStrip(), activeCaptionColour());
 }
 
-CurrencyGlyphs BuildCurrencyGlyphs(const QImage& symbols, const QColor& activeCaption)
+CurrencyGlyphs buildCurrencyGlyphs(const QImage& symbols, const QColor& activeCaption)
 {
     const QColor a(activeCaption.red(), activeCaption.green(), activeCaption.blue());
-    const QColor b = LightenColour(a, 0.6);
+    const QColor b = lightenColour(a, 0.6);
     std::array<QRgb, 1000> ramp;
     for (int i = 0; i < 1000; ++i)
-        ramp[i] = opaque(RampColour(a, b, i, 1000));
+        ramp[i] = opaque(rampColour(a, b, i, 1000));
 
     const QRgb red = qRgb(255, 0, 0);
     const QImage source = symbols.convertToFormat(QImage::Format_RGB32);
@@ -122,12 +122,12 @@ CurrencyGlyphs BuildCurrencyGlyphs(const QImage& symbols, const QColor& activeCa
     return glyphs;
 }
 
-CurrencyGlyphs BuildCurrencyGlyphs()
+CurrencyGlyphs buildCurrencyGlyphs()
 {
-    return BuildCurrencyGlyphs(CurrencySymbols(), ActiveCaptionColour());
+    return buildCurrencyGlyphs(currencySymbols(), activeCaptionColour());
 }
 
-QPixmap TransparentPixmap(const QImage& image, const QColor& transparent)
+QPixmap transparentPixmap(const QImage& image, const QColor& transparent)
 {
     QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     const QRgb key = opaque(transparent);
@@ -140,9 +140,9 @@ QPixmap TransparentPixmap(const QImage& image, const QColor& transparent)
     return QPixmap::fromImage(argb);
 }
 
-QPixmap ButtonPicture(const QImage& glyph)
+QPixmap buttonPicture(const QImage& glyph)
 {
-    return TransparentPixmap(glyph, glyph.pixelColor(0, glyph.height() - 1));
+    return transparentPixmap(glyph, glyph.pixelColor(0, glyph.height() - 1));
 }
 
 }  // namespace zentavo::ui

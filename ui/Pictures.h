@@ -15,22 +15,22 @@ namespace zentavo::ui {
 // navy, blue and light blue on white. In list order: archive record with the
 // balance up, archive record down, card record up, card record down, gap
 // entry up, gap entry down.
-QImage IconStrip();
+QImage iconStrip();
 
 // Image1: the DM symbol (rows 0 to 34) above the EUR symbol (rows 35 to 69),
 // 46 wide, on pure red, which stands for "no picture here".
-QImage CurrencySymbols();
+QImage currencySymbols();
 
 // The 48 x 48 message pictures, transparent around the picture.
-QPixmap ErrorPicture();
-QPixmap InfoPicture();
-QPixmap QuestionPicture();
+QPixmap errorPicture();
+QPixmap infoPicture();
+QPixmap questionPicture();
 
 // Icon i is rows 16 i to 16 i + 15 of the strip, with navy, blue and light
 // blue replaced by the caption tone and two lighter steps of it; every other
 // colour, the white background included, is copied unchanged.
-std::array<QImage, 6> BuildListIcons(const QImage& strip, const QColor& activeCaption);
-std::array<QImage, 6> BuildListIcons();  // IconStrip(), ActiveCaptionColour()
+std::array<QImage, 6> buildListIcons(const QImage& strip, const QColor& activeCaption);
+std::array<QImage, 6> buildListIcons();  // iconStrip(), activeCaptionColour()
 
 struct CurrencyGlyphs {
     QImage dm;   // 46 x 35
@@ -40,12 +40,12 @@ struct CurrencyGlyphs {
 // A diagonal colour ramp between the caption colour and a light tint of it,
 // the symbols laid over it wherever they are not pure red, and pixel (0, 34)
 // pure red again so that the button shows red as transparent.
-CurrencyGlyphs BuildCurrencyGlyphs(const QImage& symbols, const QColor& activeCaption);
-CurrencyGlyphs BuildCurrencyGlyphs();  // CurrencySymbols(), ActiveCaptionColour()
+CurrencyGlyphs buildCurrencyGlyphs(const QImage& symbols, const QColor& activeCaption);
+CurrencyGlyphs buildCurrencyGlyphs();  // currencySymbols(), activeCaptionColour()
 
 // The image as a pixmap on which one colour is transparent: white for the
 // list icons, the bottom-left pixel's colour for a button glyph.
-QPixmap TransparentPixmap(const QImage& image, const QColor& transparent);
-QPixmap ButtonPicture(const QImage& glyph);
+QPixmap transparentPixmap(const QImage& image, const QColor& transparent);
+QPixmap buttonPicture(const QImage& glyph);
 
 }  // namespace zentavo::ui

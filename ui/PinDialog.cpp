@@ -12,8 +12,8 @@ namespace zentavo::ui {
 
 PinDialog::PinDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      label1_(new QLabel(this)), pin_(new QLineEdit(this)), bitBtn1_(new QPushButton(this)),
-      bitBtn2_(new QPushButton(this))
+      prompt_(new QLabel(this)), pin_(new QLineEdit(this)), okButton_(new QPushButton(this)),
+      cancelButton_(new QPushButton(this))
 {
     setObjectName(QStringLiteral("TamraPin"));
     setWindowTitle(QStringLiteral("PIN-Eingabe"));
@@ -22,12 +22,12 @@ PinDialog::PinDialog(QWidget* parent)
     font.setPixelSize(13);
     setFont(font);
 
-    label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setText(QStringLiteral(
+    prompt_->setObjectName(QStringLiteral("Label1"));
+    prompt_->setText(QStringLiteral(
         "Um die gewünschte Funktion auszuführen, ist die Eingabe Ihrer PIN erforderlich:"));
-    label1_->setWordWrap(true);
-    label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label1_->setGeometry(28, 16, 201, 57);
+    prompt_->setWordWrap(true);
+    prompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    prompt_->setGeometry(28, 16, 201, 57);
 
     pin_->setObjectName(QStringLiteral("Pin"));
     pin_->setGeometry(32, 80, 193, 24);
@@ -37,26 +37,26 @@ PinDialog::PinDialog(QWidget* parent)
     // A PIN shows as asterisks, whatever mask character the desktop style prefers.
     pin_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
-    bitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
-    bitBtn1_->setText(QStringLiteral("&OK"));
-    bitBtn1_->setGeometry(32, 136, 89, 27);
-    bitBtn1_->setDefault(true);
-    connect(bitBtn1_, &QPushButton::clicked, this, &QDialog::accept);
+    okButton_->setObjectName(QStringLiteral("BitBtn1"));
+    okButton_->setText(QStringLiteral("&OK"));
+    okButton_->setGeometry(32, 136, 89, 27);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-    bitBtn2_->setObjectName(QStringLiteral("BitBtn2"));
-    bitBtn2_->setText(QStringLiteral("&Abbrechen"));
-    bitBtn2_->setGeometry(136, 136, 89, 27);
-    connect(bitBtn2_, &QPushButton::clicked, this, &QDialog::reject);
+    cancelButton_->setObjectName(QStringLiteral("BitBtn2"));
+    cancelButton_->setText(QStringLiteral("&Abbrechen"));
+    cancelButton_->setGeometry(136, 136, 89, 27);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     // Escape ends the dialog with the cancel result through QDialog itself.
 }
 
-void PinDialog::CloseAsCancelled()
+void PinDialog::closeAsCancelled()
 {
     if (isVisible())
         reject();
 }
 
-void PinDialog::FormShow()
+void PinDialog::selectEntry()
 {
     pin_->setFocus(Qt::OtherFocusReason);
     pin_->selectAll();
@@ -78,7 +78,7 @@ void PinDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        selectEntry();
 }
 
 }  // namespace zentavo::ui

@@ -18,27 +18,27 @@ public:
 
     explicit PinDialog(QWidget* parent = nullptr);
 
-    QLineEdit* Pin() const { return pin_; }
+    QLineEdit* pin() const { return pin_; }
 
     // The card was pulled out: an open dialog ends with the cancel result
     // (QDialog::Rejected). Does nothing while the dialog is hidden.
-    void CloseAsCancelled();
+    void closeAsCancelled();
 
     // Placed in the middle of the screen before every showing.
     void setVisible(bool visible) override;
 
 public slots:
     // Every showing starts with the whole previous entry selected, so typing replaces it.
-    void FormShow();
+    void selectEntry();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* label1_;
+    QLabel* prompt_;
     QLineEdit* pin_;
-    QPushButton* bitBtn1_;
-    QPushButton* bitBtn2_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
 };
 
 }  // namespace zentavo::ui

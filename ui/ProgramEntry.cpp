@@ -34,7 +34,7 @@ namespace {
 QString versionText(const char* programPath)
 {
     // The short form, e.g. "V1.63"; a file without version gives the fallback.
-    return QString::fromStdString(ReadFileVersionText(programPath, "1.61"));
+    return QString::fromStdString(readFileVersionText(programPath, "1.61"));
 }
 
 void loadGermanQtTexts(QApplication& app)
@@ -46,37 +46,37 @@ void loadGermanQtTexts(QApplication& app)
 
 }  // namespace
 
-void ConfigureApplication(QApplication& app, const QString& title)
+void configureApplication(QApplication& app, const QString& title)
 {
     // No application display name: Qt would add it to the caption of every
     // window ("Namenverwaltung — Zentavo V1.63").
     QApplication::setApplicationName("Zentavo");
-    SetApplicationTitle(title);
-    QGuiApplication::setDesktopFileName(DesktopFileName());
-    QApplication::setWindowIcon(ApplicationIcon());
+    setApplicationTitle(title);
+    QGuiApplication::setDesktopFileName(desktopFileName());
+    QApplication::setWindowIcon(applicationIcon());
     loadGermanQtTexts(app);
 }
 
-int RunProgram(int argc, char** argv)
+int runProgram(int argc, char** argv)
 {
     const QString version = versionText("/proc/self/exe");
     const QString title = "Zentavo " + version;
-    const CommandLine command = ParseCommandLine(argc, argv);
+    const CommandLine command = parseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::Window)
-        return RunCommandLine(command, argc, argv, title);
+        return runCommandLine(command, argc, argv, title);
 
     QApplication app(argc, argv);
-    ConfigureApplication(app, title);
+    configureApplication(app, title);
 
     SingleInstance instance;
-    if (!instance.TryBecomeFirst()) {
-        instance.AskFirstToRaise();
+    if (!instance.tryBecomeFirst()) {
+        instance.askFirstToRaise();
         return 0;
     }
 
-    const std::string dataFolder = ProgramDataFolder();
+    const std::string dataFolder = programDataFolder();
     auto settings = std::make_unique<SettingsFile>(dataFolder + "zvm.ini");
-    SetHelpFile(FindHelpFile(QString::fromStdString(ProgramFolder())));
+    setHelpFile(findHelpFile(QString::fromStdString(ProgramFolder())));
 
     int exitCode = 0;
     {
@@ -87,36 +87,36 @@ int RunProgram(int argc, char** argv)
         MessageDialog messageWindow(&window);
         AboutDialog about(version, &messageWindow, &window);
         PinDialog pin(&window);
-        window.NameDialog = &nameDialog;
-        window.MessageWindow = &messageWindow;
-        window.PinDialog = &pin;
-        window.OnAbout = [&] { about.ShowAbout(&window); };
-        window.OnHelp = [&] { ShowHelpContents(&window); };
-        nameDialog.OnHelp = [&] { ShowHelpContents(&nameDialog); };
-        window.OnUpdateProgram = [&] { MenuProgrammaktualisierenClick(&window); };
-        window.OnUpdateDriver = [&] { MenuTreiberaktualisierenClick(&window); };
-        window.ShowNotice = [&messageWindow](const QString& caption, const QString& text, int kind,
+        window.nameDialog = &nameDialog;
+        window.messageDialog = &messageWindow;
+        window.pinDialog = &pin;
+        window.onAbout = [&] { about.showAbout(&window); };
+        window.onHelp = [&] { showHelpContents(&window); };
+        nameDialog.onHelp = [&] { showHelpContents(&nameDialog); };
+        window.onUpdateProgram = [&] { openProgramUpdatePage(&window); };
+        window.onUpdateDriver = [&] { openDriverUpdatePage(&window); };
+        window.showNotice = [&messageWindow](const QString& caption, const QString& text, int kind,
                                              QWidget* centreOn) {
-            messageWindow.ShowNotice(caption, text, std::uint8_t(kind), centreOn);
+            messageWindow.showNotice(caption, text, std::uint8_t(kind), centreOn);
         };
         new ExportCommands(window);        // owned by the window
         new PrintCommand(window);  // owned by the window
-        instance.OnRaiseRequest = [&window] {
+        instance.onRaiseRequest = [&window] {
             window.showNormal();
             window.raise();
             window.activateWindow();
         };
-        window.CreateReaderManager();
+        window.createReaderManager();
         window.show();
-        if (!settings->WritesAllowed())
-            window.ShowNotice(QStringLiteral("Zentavo"),
-                              SettingsUnreadableText(settings->FileName(), settings->LoadResult()), 1, &window);
-        window.CheckReaderAtStartup();
+        if (!settings->writesAllowed())
+            window.showNotice(QStringLiteral("Zentavo"),
+                              settingsUnreadableText(settings->fileName(), settings->loadResult()), 1, &window);
+        window.checkReaderAtStartup();
         exitCode = app.exec();
     }
     // Freeing the settings writes them once more.
     try {
-        settings->Save();
+        settings->save();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zentavo: %s\n", e.what());
     }

@@ -8,10 +8,10 @@ namespace zentavo::ui {
 // Names, icon and German texts of the application, set before any window:
 // the title goes to the main window alone, so every dialog keeps its own
 // caption ("Zentavo", "Namenverwaltung", ...).
-void ConfigureApplication(QApplication& app, const QString& title);
+void configureApplication(QApplication& app, const QString& title);
 
 // The program: one copy per user, the settings in the data folder, the
 // windows, the card reading cycle. Returns the process exit code.
-int RunProgram(int argc, char** argv);
+int runProgram(int argc, char** argv);
 
 }  // namespace zentavo::ui

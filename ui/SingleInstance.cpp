@@ -39,7 +39,7 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent)
 {
 }
 
-QString SingleInstance::PrivateFolder()
+QString SingleInstance::privateFolder()
 {
     const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
     if (isPrivateFolder(runtime))
@@ -49,27 +49,27 @@ QString SingleInstance::PrivateFolder()
     return isPrivateFolder(own) ? own : QString();
 }
 
-QString SingleInstance::SocketPath() const
+QString SingleInstance::socketPath() const
 {
     return folder_.isEmpty() ? QString() : folder_ + "/" + name_;
 }
 
-bool SingleInstance::TryBecomeFirst()
+bool SingleInstance::tryBecomeFirst()
 {
-    folder_ = PrivateFolder();
+    folder_ = privateFolder();
     if (folder_.isEmpty())
         return true;
     lock_ = std::make_unique<QLockFile>(folder_ + "/" + name_ + ".lock");
     lock_->setStaleLockTime(0);  // a lock left by a crashed copy is taken over
     if (!lock_->tryLock(0))
         return false;
-    QLocalServer::removeServer(SocketPath());  // a socket left by a crashed copy
+    QLocalServer::removeServer(socketPath());  // a socket left by a crashed copy
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* peer = server_.nextPendingConnection())
             answer(peer);
     });
-    server_.listen(SocketPath());
+    server_.listen(socketPath());
     return true;
 }
 
@@ -86,17 +86,17 @@ void SingleInstance::answer(QLocalSocket* peer)
         const QByteArray token = request.startsWith("raise ") ? request.mid(6).trimmed() : QByteArray();
         if (!token.isEmpty())
             qputenv("XDG_ACTIVATION_TOKEN", token);
-        if (OnRaiseRequest)
-            OnRaiseRequest();
+        if (onRaiseRequest)
+            onRaiseRequest();
         peer->write("ok\n");
         peer->flush();
     });
 }
 
-void SingleInstance::AskFirstToRaise()
+void SingleInstance::askFirstToRaise()
 {
     QLocalSocket socket;
-    socket.connectToServer(SocketPath());
+    socket.connectToServer(socketPath());
     if (!socket.waitForConnected(2000))
         return;  // the first copy has no window to show: nothing to do
     socket.write("raise " + qgetenv("XDG_ACTIVATION_TOKEN") + "\n");

@@ -23,19 +23,19 @@ public:
     // True for the first copy, which then listens for raise requests. Also
     // true, without any lock, when there is no private folder to be had: a
     // second window is better than none.
-    bool TryBecomeFirst();
+    bool tryBecomeFirst();
     // For a second copy: asks the first to show its window, passing the
     // desktop's activation token along so it may come to the front.
-    void AskFirstToRaise();
+    void askFirstToRaise();
 
     // The folder of the lock and the socket: $XDG_RUNTIME_DIR when it is a
     // folder of this user's that nobody else may enter, otherwise
     // zentavo-<uid> in the temporary folder, made with mode 0700 and checked
     // the same way. Empty when neither is safe.
-    static QString PrivateFolder();
-    QString SocketPath() const;
+    static QString privateFolder();
+    QString socketPath() const;
 
-    std::function<void()> OnRaiseRequest;
+    std::function<void()> onRaiseRequest;
 
 private:
     void answer(class QLocalSocket* peer);

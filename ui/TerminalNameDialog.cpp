@@ -34,9 +34,9 @@ int roundHalfEven(double v)
 
 }  // namespace
 
-QString StoredTerminalName(const SettingsFile& settings, const QString& terminalNumber)
+QString storedTerminalName(const SettingsFile& settings, const QString& terminalNumber)
 {
-    return toQ(settings.ReadString("Names", fromQ(terminalNumber), ""));
+    return toQ(settings.readString("Names", fromQ(terminalNumber), ""));
 }
 
 TerminalNameDialog::TerminalNameDialog(SettingsFile& settings, QWidget* parent)
@@ -51,36 +51,36 @@ TerminalNameDialog::TerminalNameDialog(SettingsFile& settings, QWidget* parent)
     setFixedSize(313, 136);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName("Panel1");
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setGeometry(8, 8, 297, 81);
-    Label1 = new QLabel(QString::fromUtf8("Name für:"), Panel1);
-    Label1->setObjectName("Label1");
-    Label1->setGeometry(12, 10, 70, 17);
-    NrLabel = new QLabel(QStringLiteral("-"), Panel1);
-    NrLabel->setObjectName("NrLabel");
-    NrLabel->setGeometry(82, 10, 205, 17);
-    NameEdit = new QLineEdit(Panel1);
-    NameEdit->setObjectName("NameEdit");
-    NameEdit->setMaxLength(kMaxNameLength);
-    NameEdit->setGeometry(12, 40, 273, 24);
-    NameEdit->setAccessibleName(QString::fromUtf8("Name für das Terminal"));
+    panel = new QFrame(this);
+    panel->setObjectName("Panel1");
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setGeometry(8, 8, 297, 81);
+    note = new QLabel(QString::fromUtf8("Name für:"), panel);
+    note->setObjectName("Label1");
+    note->setGeometry(12, 10, 70, 17);
+    terminalNumberLabel = new QLabel(QStringLiteral("-"), panel);
+    terminalNumberLabel->setObjectName("NrLabel");
+    terminalNumberLabel->setGeometry(82, 10, 205, 17);
+    nameEdit = new QLineEdit(panel);
+    nameEdit->setObjectName("NameEdit");
+    nameEdit->setMaxLength(kMaxNameLength);
+    nameEdit->setGeometry(12, 40, 273, 24);
+    nameEdit->setAccessibleName(QString::fromUtf8("Name für das Terminal"));
 
-    OKKnopf = new QPushButton(QStringLiteral("&OK"), this);
-    OKKnopf->setObjectName("OKKnopf");
-    OKKnopf->setDefault(true);
-    OKKnopf->setGeometry(64, 100, 81, 25);
-    AbbruchKnopf = new QPushButton(QStringLiteral("&Abbruch"), this);
-    AbbruchKnopf->setObjectName("AbbruchKnopf");
-    AbbruchKnopf->setGeometry(168, 100, 81, 25);
-    connect(OKKnopf, &QPushButton::clicked, this, &TerminalNameDialog::OKKnopfClick);
-    connect(AbbruchKnopf, &QPushButton::clicked, this, &TerminalNameDialog::AbbruchKnopfClick);
+    okButton = new QPushButton(QStringLiteral("&OK"), this);
+    okButton->setObjectName("OKKnopf");
+    okButton->setDefault(true);
+    okButton->setGeometry(64, 100, 81, 25);
+    cancelButton = new QPushButton(QStringLiteral("&Abbruch"), this);
+    cancelButton->setObjectName("AbbruchKnopf");
+    cancelButton->setGeometry(168, 100, 81, 25);
+    connect(okButton, &QPushButton::clicked, this, &TerminalNameDialog::confirm);
+    connect(cancelButton, &QPushButton::clicked, this, &TerminalNameDialog::cancel);
 
-    ShowError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+    showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
 }
 
-QPoint TerminalNameDialog::PlaceOver(const QRect& main, const QRect& screen) const
+QPoint TerminalNameDialog::placeOver(const QRect& main, const QRect& screen) const
 {
     int left = main.left() + roundHalfEven((main.width() - width()) / 2.0);
     int top = main.top() + roundHalfEven((main.height() - height()) / 2.0);
@@ -93,46 +93,46 @@ QPoint TerminalNameDialog::PlaceOver(const QRect& main, const QRect& screen) con
     return {left, top};
 }
 
-bool TerminalNameDialog::EditTerminalName(QWidget* mainWindow)
+bool TerminalNameDialog::editTerminalName(QWidget* mainWindow)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     if (mainWindow)
-        move(PlaceOver(mainWindow->frameGeometry(), screenRect));
-    NameChanged = false;
-    PreviousName = trimmed(StoredTerminalName(settings_, NrLabel->text()));
-    NameEdit->setText(PreviousName);
+        move(placeOver(mainWindow->frameGeometry(), screenRect));
+    nameChanged = false;
+    previousName = trimmed(storedTerminalName(settings_, terminalNumberLabel->text()));
+    nameEdit->setText(previousName);
     exec();
-    return NameChanged;
+    return nameChanged;
 }
 
 void TerminalNameDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    NameEdit->setFocus();
-    NameEdit->selectAll();
+    nameEdit->setFocus();
+    nameEdit->selectAll();
 }
 
-void TerminalNameDialog::OKKnopfClick()
+void TerminalNameDialog::confirm()
 {
-    NameEdit->setText(trimmed(NameEdit->text()));
-    NameChanged = NameEdit->text() != PreviousName;
-    settings_.WriteStringVerbatim("Names", fromQ(NrLabel->text()), fromQ(NameEdit->text()));
+    nameEdit->setText(trimmed(nameEdit->text()));
+    nameChanged = nameEdit->text() != previousName;
+    settings_.writeStringVerbatim("Names", fromQ(terminalNumberLabel->text()), fromQ(nameEdit->text()));
     try {
-        settings_.Save();
+        settings_.save();
     } catch (const std::exception& e) {
         // The dialog stays open: the name is kept for this run, and the user
         // may try again or cancel.
-        if (ShowError)
-            ShowError(QString::fromUtf8(e.what()));
+        if (showError)
+            showError(QString::fromUtf8(e.what()));
         return;
     }
     accept();
 }
 
-void TerminalNameDialog::AbbruchKnopfClick()
+void TerminalNameDialog::cancel()
 {
-    NameChanged = false;
+    nameChanged = false;
     reject();
 }
 
@@ -140,18 +140,18 @@ void TerminalNameDialog::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_F1:
-        if (OnHelp)
-            OnHelp();
+        if (onHelp)
+            onHelp();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (NameEdit->hasFocus()) {
-            OKKnopfClick();
+        if (nameEdit->hasFocus()) {
+            confirm();
             return;
         }
         break;
     case Qt::Key_Escape:
-        AbbruchKnopfClick();
+        cancel();
         return;
     default:
         break;

@@ -21,31 +21,31 @@ class TerminalNameDialog : public QDialog {
 public:
     explicit TerminalNameDialog(SettingsFile& settings, QWidget* parent = nullptr);
 
-    QFrame* Panel1;
-    QLabel* Label1;
-    QLabel* NrLabel;
-    QLineEdit* NameEdit;
-    QPushButton* OKKnopf;
-    QPushButton* AbbruchKnopf;
+    QFrame* panel;
+    QLabel* note;
+    QLabel* terminalNumberLabel;
+    QLineEdit* nameEdit;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
 
-    bool NameChanged = false;
-    QString PreviousName;
+    bool nameChanged = false;
+    QString previousName;
 
-    // Shows the dialog for the terminal number in NrLabel, centred on the
+    // Shows the dialog for the terminal number in terminalNumberLabel, centred on the
     // main window and kept on the screen; true when the user confirmed a name
     // that differs from the stored one.
-    bool EditTerminalName(QWidget* mainWindow);
-    // Where EditTerminalName puts the dialog for a main window on a screen.
-    QPoint PlaceOver(const QRect& mainWindow, const QRect& screen) const;
+    bool editTerminalName(QWidget* mainWindow);
+    // Where editTerminalName puts the dialog for a main window on a screen.
+    QPoint placeOver(const QRect& mainWindow, const QRect& screen) const;
 
     // The help command, run by F1.
-    std::function<void()> OnHelp;
+    std::function<void()> onHelp;
     // Shows an error the dialog cannot get past (the settings file cannot be written).
-    std::function<void(const QString&)> ShowError;
+    std::function<void(const QString&)> showError;
 
 public slots:
-    void OKKnopfClick();
-    void AbbruchKnopfClick();
+    void confirm();
+    void cancel();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,6 +56,6 @@ private:
 };
 
 // The terminal name stored for a terminal number ("" when there is none).
-QString StoredTerminalName(const SettingsFile& settings, const QString& terminalNumber);
+QString storedTerminalName(const SettingsFile& settings, const QString& terminalNumber);
 
 }  // namespace zentavo::ui

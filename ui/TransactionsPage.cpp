@@ -36,51 +36,51 @@ int compareTexts(const QString& a, const QString& b)
 
 }  // namespace
 
-QString FormatRowTimestamp(double timestamp)
+QString formatRowTimestamp(double timestamp)
 {
-    const DateTimeFields f = SplitTimestamp(timestamp);
+    const DateTimeFields f = splitTimestamp(timestamp);
     return QString::asprintf("%02d.%02d.%04d - %02d:%02d:%02d", f.day, f.month, f.year, f.hour, f.minute, f.second);
 }
 
-TransactionRow MakeTransactionRow(const Transaction& r, char sep,
+TransactionRow makeTransactionRow(const Transaction& r, char sep,
                                   const std::function<QString(const QString&)>& terminalName)
 {
     TransactionRow row;
     row.record = &r;
-    row.caption = toQ(r.Operation);
-    row.icon = r.FromArchive ? (r.Negative ? 1 : 0) : (r.Negative ? 3 : 2);
-    const QString amount = toQ((r.Negative ? "-" : "+") + r.AmountText(sep));
-    if (r.Kind == KindGap) {
-        row.icon = r.Negative ? 5 : 4;
+    row.caption = toQ(r.operation);
+    row.icon = r.fromArchive ? (r.negative ? 1 : 0) : (r.negative ? 3 : 2);
+    const QString amount = toQ((r.negative ? "-" : "+") + r.amountText(sep));
+    if (r.kind == kindGap) {
+        row.icon = r.negative ? 5 : 4;
         row.subItems[1] = amount;
-        row.subItems[2] = toQ(r.BalanceText(sep));
+        row.subItems[2] = toQ(r.balanceText(sep));
         return row;
     }
-    const QString terminal = toQ(r.Kind == KindLoad ? r.LoadTerminalId : r.DebitTerminalId);
-    row.subItems[0] = FormatRowTimestamp(r.Timestamp);
+    const QString terminal = toQ(r.kind == kindLoad ? r.loadTerminalId : r.debitTerminalId);
+    row.subItems[0] = formatRowTimestamp(r.timestamp);
     row.subItems[1] = amount;
-    row.subItems[2] = toQ(r.BalanceText(sep));
+    row.subItems[2] = toQ(r.balanceText(sep));
     row.subItems[3] = terminal;
     row.subItems[4] = terminalName ? terminalName(terminal) : QString();
     return row;
 }
 
-int CompareTransactionRows(const TransactionRow& a, const TransactionRow& b, int k)
+int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int k)
 {
     if (k < 0)
-        return -CompareTransactionRows(a, b, -k);
-    const char sep = DecimalSeparator();
+        return -compareTransactionRows(a, b, -k);
+    const char sep = decimalSeparator();
     switch (k) {
     case 1:
         return compareTexts(a.caption, b.caption);
     case 2:
-        return compareTexts(a.record->SortKeyText(), b.record->SortKeyText());
+        return compareTexts(a.record->sortKeyText(), b.record->sortKeyText());
     case 3: {
-        const double x = a.record->SignedAmount(), y = b.record->SignedAmount();
+        const double x = a.record->signedAmount(), y = b.record->signedAmount();
         return x < y ? -1 : x > y ? 1 : 0;
     }
     case 4:
-        return compareTexts(a.record->BalanceSortText(sep), b.record->BalanceSortText(sep));
+        return compareTexts(a.record->balanceSortText(sep), b.record->balanceSortText(sep));
     case 5:
         return compareTexts(a.subItems[3], b.subItems[3]);
     case 6:
@@ -93,14 +93,14 @@ int CompareTransactionRows(const TransactionRow& a, const TransactionRow& b, int
 TransactionModel::TransactionModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
-    SetPalette(QApplication::palette());
+    setPalette(QApplication::palette());
 }
 
-void TransactionModel::SetPalette(const QPalette& palette)
+void TransactionModel::setPalette(const QPalette& palette)
 {
-    loadColour_ = AmountColour(AmountKind::Load, palette);
-    debitColour_ = AmountColour(AmountKind::Debit, palette);
-    gapColour_ = AmountColour(AmountKind::Gap, palette);
+    loadColour_ = amountColour(AmountKind::Load, palette);
+    debitColour_ = amountColour(AmountKind::Debit, palette);
+    gapColour_ = amountColour(AmountKind::Gap, palette);
     if (!rows_.empty())
         emit dataChanged(index(0, colBetrag), index(rowCount() - 1, colBetrag), {Qt::ForegroundRole});
 }
@@ -135,9 +135,9 @@ QVariant TransactionModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         if (col != colBetrag)
             return {};
-        if (row.record->Kind == KindGap)
+        if (row.record->kind == kindGap)
             return gapColour_;
-        return row.record->Negative ? debitColour_ : loadColour_;
+        return row.record->negative ? debitColour_ : loadColour_;
     default:
         return {};
     }
@@ -154,20 +154,20 @@ QVariant TransactionModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
-void TransactionModel::SetRows(std::vector<TransactionRow> rows)
+void TransactionModel::setRows(std::vector<TransactionRow> rows)
 {
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
 }
 
-void TransactionModel::Sort(int sortKey)
+void TransactionModel::sort(int sortKey)
 {
     if (sortKey == 0)
         return;
     beginResetModel();
     std::stable_sort(rows_.begin(), rows_.end(), [sortKey](const TransactionRow& a, const TransactionRow& b) {
-        return CompareTransactionRows(a, b, sortKey) < 0;
+        return compareTransactionRows(a, b, sortKey) < 0;
     });
     endResetModel();
 }
@@ -180,141 +180,141 @@ TransactionsPage::TransactionsPage(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* top = new QHBoxLayout;
-    TerminalNameKnopf = new QPushButton(QString::fromUtf8("&Terminalname für selektierten Eintrag setzen"), this);
-    TerminalNameKnopf->setObjectName("TerminalNameKnopf");
-    TerminalNameKnopf->setEnabled(false);
-    TerminalNameKnopf->setDefault(true);
-    Label1 = new QLabel(QString::fromUtf8(
+    terminalNameButton = new QPushButton(QString::fromUtf8("&Terminalname für selektierten Eintrag setzen"), this);
+    terminalNameButton->setObjectName("TerminalNameKnopf");
+    terminalNameButton->setEnabled(false);
+    terminalNameButton->setDefault(true);
+    note = new QLabel(QString::fromUtf8(
                             "Es sind maximal drei Ladevorgänge und 15 Abbuchungen auf der Karte gespeichert."),
                         this);
-    Label1->setObjectName("Label1");
-    Label1->setWordWrap(true);
-    top->addWidget(TerminalNameKnopf);
-    top->addWidget(Label1, 1);
+    note->setObjectName("Label1");
+    note->setWordWrap(true);
+    top->addWidget(terminalNameButton);
+    top->addWidget(note, 1);
     layout->addLayout(top);
 
-    Model = new TransactionModel(this);
-    BuchungenListView = new QTreeView(this);
-    BuchungenListView->setObjectName("BuchungenListView");
-    BuchungenListView->setModel(Model);
-    BuchungenListView->setRootIsDecorated(false);
-    BuchungenListView->setItemsExpandable(false);
-    BuchungenListView->setUniformRowHeights(true);
-    BuchungenListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    BuchungenListView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    BuchungenListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    BuchungenListView->setAllColumnsShowFocus(true);
-    BuchungenListView->header()->setSectionsClickable(true);
-    BuchungenListView->header()->setSectionsMovable(false);
-    BuchungenListView->header()->setMinimumSectionSize(20);
-    BuchungenListView->header()->setStretchLastSection(false);
-    layout->addWidget(BuchungenListView, 1);
-    Model->SetPalette(BuchungenListView->palette());
-    BuchungenListView->installEventFilter(this);
+    model = new TransactionModel(this);
+    view = new QTreeView(this);
+    view->setObjectName("BuchungenListView");
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAllColumnsShowFocus(true);
+    view->header()->setSectionsClickable(true);
+    view->header()->setSectionsMovable(false);
+    view->header()->setMinimumSectionSize(20);
+    view->header()->setStretchLastSection(false);
+    layout->addWidget(view, 1);
+    model->setPalette(view->palette());
+    view->installEventFilter(this);
 
-    connect(BuchungenListView->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { BuchungenListViewColumnClick(column); });
-    connect(BuchungenListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { BuchungenListViewSelectItem(); });
-    connect(BuchungenListView, &QAbstractItemView::doubleClicked, this, [this] { BuchungenListViewDblClick(); });
-    connect(TerminalNameKnopf, &QPushButton::clicked, this, [this] {
-        if (OnTerminalNameClick)
-            OnTerminalNameClick();
+    connect(view->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { columnClicked(column); });
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectionChanged(); });
+    connect(view, &QAbstractItemView::doubleClicked, this, [this] { rowDoubleClicked(); });
+    connect(terminalNameButton, &QPushButton::clicked, this, [this] {
+        if (onTerminalNameClick)
+            onTerminalNameClick();
     });
 }
 
-void TransactionsPage::SetTransactionColumns()
+void TransactionsPage::setTransactionColumns()
 {
-    Model->Clear();
-    TerminalNameKnopf->setEnabled(false);
+    model->clear();
+    terminalNameButton->setEnabled(false);
 }
 
-void TransactionsPage::Fill(TransactionList& list, const std::function<QString(const QString&)>& terminalName)
+void TransactionsPage::fill(TransactionList& list, const std::function<QString(const QString&)>& terminalName)
 {
-    SetTransactionColumns();
+    setTransactionColumns();
     std::vector<TransactionRow> rows;
     for (const Transaction& r : list)
-        rows.push_back(MakeTransactionRow(r, list.decimalSeparator(), terminalName));
-    Model->SetRows(std::move(rows));
-    SortTransactions();
+        rows.push_back(makeTransactionRow(r, list.decimalSeparator(), terminalName));
+    model->setRows(std::move(rows));
+    sortTransactions();
 }
 
-void TransactionsPage::SortTransactions()
+void TransactionsPage::sortTransactions()
 {
-    Model->Sort(SortKey);
+    model->sort(sortKey);
 }
 
-void TransactionsPage::BuchungenListViewColumnClick(int column)
+void TransactionsPage::columnClicked(int column)
 {
     if (column < 0)
         return;
-    if (column != SortColumn)
-        SortToggle = false;
-    SortColumn = column;
-    SortKey = SortToggle ? -(column + 1) : column + 1;
-    SortToggle = !SortToggle;
-    SortTransactions();
+    if (column != sortColumn)
+        sortToggle = false;
+    sortColumn = column;
+    sortKey = sortToggle ? -(column + 1) : column + 1;
+    sortToggle = !sortToggle;
+    sortTransactions();
 }
 
-void TransactionsPage::BuchungenListViewSelectItem()
+void TransactionsPage::selectionChanged()
 {
-    const QModelIndexList selected = BuchungenListView->selectionModel()->selectedRows();
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
     if (selected.size() != 1) {
-        TerminalNameKnopf->setEnabled(false);
+        terminalNameButton->setEnabled(false);
         return;
     }
-    const TransactionRow& row = Model->Rows()[size_t(selected.first().row())];
+    const TransactionRow& row = model->rows()[size_t(selected.first().row())];
     // A gap entry has no terminal number, so it can never be named.
-    TerminalNameKnopf->setEnabled(row.record->Kind != KindGap);
+    terminalNameButton->setEnabled(row.record->kind != kindGap);
 }
 
-void TransactionsPage::BuchungenSheetShow()
+void TransactionsPage::pageShown()
 {
-    BuchungenListView->setFocus();
-    const Transaction* focused = FocusedRecord();
-    TerminalNameKnopf->setEnabled(focused && focused->Kind != KindGap &&
-                                  BuchungenListView->selectionModel()->selectedRows().size() <= 1);
+    view->setFocus();
+    const Transaction* focused = focusedRecord();
+    terminalNameButton->setEnabled(focused && focused->kind != kindGap &&
+                                  view->selectionModel()->selectedRows().size() <= 1);
 }
 
-void TransactionsPage::BuchungenListViewDblClick()
+void TransactionsPage::rowDoubleClicked()
 {
-    if (TerminalNameKnopf->isEnabled() && OnTerminalNameClick)
-        OnTerminalNameClick();
+    if (terminalNameButton->isEnabled() && onTerminalNameClick)
+        onTerminalNameClick();
 }
 
-int TransactionsPage::FocusedRow() const
+int TransactionsPage::focusedRow() const
 {
-    const QModelIndex current = BuchungenListView->currentIndex();
+    const QModelIndex current = view->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
-const Transaction* TransactionsPage::FocusedRecord() const
+const Transaction* TransactionsPage::focusedRecord() const
 {
-    const int row = FocusedRow();
-    return row < 0 || size_t(row) >= Model->Rows().size() ? nullptr : Model->Rows()[size_t(row)].record;
+    const int row = focusedRow();
+    return row < 0 || size_t(row) >= model->rows().size() ? nullptr : model->rows()[size_t(row)].record;
 }
 
-void TransactionsPage::SelectRow(int row)
+void TransactionsPage::selectRow(int row)
 {
-    if (row < 0 || row >= Model->rowCount())
+    if (row < 0 || row >= model->rowCount())
         return;
-    const QModelIndex index = Model->index(row, 0);
-    BuchungenListView->setCurrentIndex(index);
-    BuchungenListView->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+    const QModelIndex index = model->index(row, 0);
+    view->setCurrentIndex(index);
+    view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
                                                            QItemSelectionModel::Rows);
-    BuchungenListView->scrollTo(index);
+    view->scrollTo(index);
 }
 
 void TransactionsPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    BuchungenSheetShow();
+    pageShown();
 }
 
 bool TransactionsPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == BuchungenListView && event->type() == QEvent::PaletteChange)
-        Model->SetPalette(BuchungenListView->palette());
+    if (watched == view && event->type() == QEvent::PaletteChange)
+        model->setPalette(view->palette());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -29,13 +29,13 @@ struct TransactionRow {
 };
 
 // "dd.mm.yyyy - hh:nn:ss"
-QString FormatRowTimestamp(double timestamp);
+QString formatRowTimestamp(double timestamp);
 // The row of one record; names: the terminal name for a terminal number.
-TransactionRow MakeTransactionRow(const Transaction& r, char decimalSeparator,
+TransactionRow makeTransactionRow(const Transaction& r, char decimalSeparator,
                                   const std::function<QString(const QString&)>& terminalName);
 // Negative, zero or positive. Sort key k > 0: ascending by column k - 1;
 // -k: descending; 0: no order.
-int CompareTransactionRows(const TransactionRow& a, const TransactionRow& b, int sortKey);
+int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int sortKey);
 
 class TransactionModel : public QAbstractTableModel {
     Q_OBJECT
@@ -47,15 +47,15 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void SetIcons(QList<QIcon> icons) { icons_ = std::move(icons); }
-    // The amounts take their colours for this palette (AmountColour); the
+    void setIcons(QList<QIcon> icons) { icons_ = std::move(icons); }
+    // The amounts take their colours for this palette (amountColour); the
     // view's, so that they read on its background.
-    void SetPalette(const QPalette& palette);
-    void SetRows(std::vector<TransactionRow> rows);
-    void Clear() { SetRows({}); }
+    void setPalette(const QPalette& palette);
+    void setRows(std::vector<TransactionRow> rows);
+    void clear() { setRows({}); }
     // A stable sort: rows that compare equal keep their order.
-    void Sort(int sortKey);
-    const std::vector<TransactionRow>& Rows() const { return rows_; }
+    void sort(int sortKey);
+    const std::vector<TransactionRow>& rows() const { return rows_; }
 
 private:
     std::vector<TransactionRow> rows_;
@@ -68,31 +68,31 @@ class TransactionsPage : public QWidget {
 public:
     explicit TransactionsPage(QWidget* parent = nullptr);
 
-    QTreeView* BuchungenListView;
-    QPushButton* TerminalNameKnopf;
-    QLabel* Label1;
-    TransactionModel* Model;
+    QTreeView* view;
+    QPushButton* terminalNameButton;
+    QLabel* note;
+    TransactionModel* model;
 
     // Empties the rows and sets the column captions.
-    void SetTransactionColumns();
+    void setTransactionColumns();
     // Rebuilds the rows from the list and applies the current sort again.
-    void Fill(TransactionList& list, const std::function<QString(const QString&)>& terminalName);
-    void SortTransactions();
-    void BuchungenListViewColumnClick(int column);
-    void BuchungenListViewSelectItem();
-    void BuchungenSheetShow();
-    void BuchungenListViewDblClick();
+    void fill(TransactionList& list, const std::function<QString(const QString&)>& terminalName);
+    void sortTransactions();
+    void columnClicked(int column);
+    void selectionChanged();
+    void pageShown();
+    void rowDoubleClicked();
     // The record of the focused row, or none.
-    const Transaction* FocusedRecord() const;
-    int FocusedRow() const;
-    void SelectRow(int row);
+    const Transaction* focusedRecord() const;
+    int focusedRow() const;
+    void selectRow(int row);
 
-    int SortColumn = -1;
-    bool SortToggle = false;
-    int SortKey = 0;
+    int sortColumn = -1;
+    bool sortToggle = false;
+    int sortKey = 0;
 
     // Run by the terminal-name button, Enter in the list and a double click.
-    std::function<void()> OnTerminalNameClick;
+    std::function<void()> onTerminalNameClick;
 
 protected:
     void showEvent(QShowEvent* event) override;

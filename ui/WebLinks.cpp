@@ -23,9 +23,9 @@ QString server()
 
 bool openOrComplain(QWidget* parent, const QString& address)
 {
-    const bool opened = OpenInBrowser(address);
+    const bool opened = openInBrowser(address);
     if (!opened) {
-        QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(),
+        QMessageBox box(QMessageBox::NoIcon, applicationTitle(),
                         QStringLiteral("Es wurde kein Web-Browser gefunden."), QMessageBox::Ok, parent);
         box.exec();
     }
@@ -34,35 +34,35 @@ bool openOrComplain(QWidget* parent, const QString& address)
 
 }  // namespace
 
-QString ProjectPageAddress()
+QString projectPageAddress()
 {
     return QString::fromLatin1(kProjectPage);
 }
 
-QString ProgramUpdateAddress()
+QString programUpdateAddress()
 {
     return server() + QStringLiteral("/dbu/update/1/p13b08147");
 }
 
-QString DriverUpdateAddress()
+QString driverUpdateAddress()
 {
     // The driver page is chosen by the name of the reader interface.
     return server() + QStringLiteral("/dbu/update/1/pdrb") + QStringLiteral("PC/SC");
 }
 
-bool OpenInBrowser(const QString& address)
+bool openInBrowser(const QString& address)
 {
     return QDesktopServices::openUrl(QUrl(address));
 }
 
-bool MenuProgrammaktualisierenClick(QWidget* parent)
+bool openProgramUpdatePage(QWidget* parent)
 {
-    return openOrComplain(parent, ProgramUpdateAddress());
+    return openOrComplain(parent, programUpdateAddress());
 }
 
-bool MenuTreiberaktualisierenClick(QWidget* parent)
+bool openDriverUpdatePage(QWidget* parent)
 {
-    return openOrComplain(parent, DriverUpdateAddress());
+    return openOrComplain(parent, driverUpdateAddress());
 }
 
 }  // namespace zentavo::ui

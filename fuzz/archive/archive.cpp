@@ -48,15 +48,15 @@ std::string readFile(const std::string& path)
 void checkLine(std::string_view line)
 {
     Transaction first(0.0);
-    if (!first.ParseArchiveLine(line, ','))
+    if (!first.parseArchiveLine(line, ','))
         return;
-    const std::string written = first.FormatArchiveLine(',');
+    const std::string written = first.formatArchiveLine(',');
     if (written.size() >= 255)
         return;  // cut to the line limit: no longer a line of this transaction
     Transaction second(0.0);
-    check(second.ParseArchiveLine(written, ','));
-    check(second.FormatArchiveLine(',') == written);
-    check(second.FromArchive && second.SortKey == first.SortKey);
+    check(second.parseArchiveLine(written, ','));
+    check(second.formatArchiveLine(',') == written);
+    check(second.fromArchive && second.sortKey == first.sortKey);
 }
 
 // Loads and rewrites the archive, returning what was written.
@@ -68,7 +68,7 @@ std::string rewrite(size_t& records)
     check(list.saveArchive(folder(), kBase).ok());
     records = list.size();
     list.markGaps();
-    return readFile(zentavo::ArchivePath(folder(), kBase));
+    return readFile(zentavo::archivePath(folder(), kBase));
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         start = end + 1;
     }
 
-    std::ofstream(zentavo::ArchivePath(folder(), kBase), std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(zentavo::archivePath(folder(), kBase), std::ios::binary | std::ios::trunc) << text;
     size_t first = 0, second = 0, third = 0;
     rewrite(first);
     const std::string settled = rewrite(second);

@@ -42,35 +42,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int n = int(size & 0xFF);  // the length travels as one byte
 
     if (n == 0 || n > Atr::kMaxAtr) {
-        require(atr.AtrLength == 0 && atr.AtrText.empty() && atr.TS == -1 && atr.T0 == -1);
+        require(atr.atrLength == 0 && atr.atrText.empty() && atr.TS == -1 && atr.T0 == -1);
         return 0;
     }
-    require(atr.AtrLength == n);
-    require(std::equal(data, data + n, atr.AtrBytes.begin()));
-    require(std::all_of(atr.AtrBytes.begin() + n, atr.AtrBytes.end(), [](uint8_t b) { return b == 0; }));
-    require(atr.AtrText.empty() || sameBytes(atr.AtrText, data, n));
+    require(atr.atrLength == n);
+    require(std::equal(data, data + n, atr.atrBytes.begin()));
+    require(std::all_of(atr.atrBytes.begin() + n, atr.atrBytes.end(), [](uint8_t b) { return b == 0; }));
+    require(atr.atrText.empty() || sameBytes(atr.atrText, data, n));
 
-    require(atr.HistLength >= 0 && atr.HistLength <= 15);
-    require(atr.RestLength >= 0 && atr.RestLength <= n);
-    require(sameBytes(atr.HistText, atr.HistBytes.data(), atr.HistLength));
-    require(sameBytes(atr.RestText, atr.RestBytes.data(), atr.RestLength));
+    require(atr.histLength >= 0 && atr.histLength <= 15);
+    require(atr.restLength >= 0 && atr.restLength <= n);
+    require(sameBytes(atr.histText, atr.histBytes.data(), atr.histLength));
+    require(sameBytes(atr.restText, atr.restBytes.data(), atr.restLength));
     require(atr.TS == -1 || atr.TS == 0x3B || atr.TS == 0x3F);
     require(atr.TCK >= -1 && atr.TCK <= 0xFF);
 
     const int interface = interfaceCharacterCount(atr);
     if (atr.T0 == -1) {
-        require(interface == 0 && atr.HistLength == 0 && atr.RestLength == 0 && atr.TCK == -1);
+        require(interface == 0 && atr.histLength == 0 && atr.restLength == 0 && atr.TCK == -1);
         return 0;
     }
     // TS, T0, the interface characters, the historical bytes, TCK and the
     // rest lie one after another; the rest reaches the end of the ATR.
     const int hist = 2 + interface;
-    require(hist + atr.HistLength <= n);
-    require(std::equal(data + hist, data + hist + atr.HistLength, atr.HistBytes.begin()));
-    const int tck = hist + atr.HistLength;
+    require(hist + atr.histLength <= n);
+    require(std::equal(data + hist, data + hist + atr.histLength, atr.histBytes.begin()));
+    const int tck = hist + atr.histLength;
     const int rest = tck + (atr.TCK != -1 ? 1 : 0);
     if (atr.TCK != -1)
         require(data[tck] == atr.TCK);
-    require(atr.RestLength == 0 || rest + atr.RestLength == n);
+    require(atr.restLength == 0 || rest + atr.restLength == n);
     return 0;
 }

@@ -58,43 +58,43 @@ void within(const std::string& text, size_t capacity)
 
 void checkLog(const zentavo::LogEntry& e, size_t terminalCapacity)
 {
-    within(e.Operation, 20);
-    within(e.TerminalId, terminalCapacity);
+    within(e.operation, 20);
+    within(e.terminalId, terminalCapacity);
 }
 
 // The whole read of the reading cycle; a conversion error ends it, as there.
 void readCard(zentavo::GeldKarte& card)
 {
     try {
-        const auto version = card.ReadVersion();
-        within(version.Version, 16);
-        for (const auto& e : card.ReadErrorLog()) {
-            within(e.Command, 4);
-            within(e.StatusWord, 4);
-            within(e.Path, 12);
+        const auto version = card.readVersion();
+        within(version.version, 16);
+        for (const auto& e : card.readErrorLog()) {
+            within(e.command, 4);
+            within(e.statusWord, 4);
+            within(e.path, 12);
         }
-        const auto pin = card.ReadPinCounter();
-        within(pin.Total, 3);
-        within(pin.Remaining, 3);
-        const auto id = card.ReadIdentity();
-        within(id.ShortBankCode, 6);
-        within(id.CardNumber, 10);
-        within(id.ValidUntil, 5);
-        within(id.ActivatedOn, 8);
-        within(id.CountryCode, 4);
-        within(id.Currency, 3);
-        within(id.CurrencyQualifier, 6);
-        const auto account = card.ReadPurseAccount();
-        within(account.CardType, 20);
-        within(account.BankCode, 8);
-        within(account.AccountNumber, 10);
-        const auto& amounts = card.ReadAmounts();
-        amounts.FormatBalance();
-        amounts.FormatMaxBalance();
-        amounts.FormatMaxTransaction();
-        for (const auto& e : card.ReadLoadLog())
+        const auto pin = card.readPinCounter();
+        within(pin.total, 3);
+        within(pin.remaining, 3);
+        const auto id = card.readIdentity();
+        within(id.shortBankCode, 6);
+        within(id.cardNumber, 10);
+        within(id.validUntil, 5);
+        within(id.activatedOn, 8);
+        within(id.countryCode, 4);
+        within(id.currency, 3);
+        within(id.currencyQualifier, 6);
+        const auto account = card.readPurseAccount();
+        within(account.cardType, 20);
+        within(account.bankCode, 8);
+        within(account.accountNumber, 10);
+        const auto& amounts = card.readAmounts();
+        amounts.formatBalance();
+        amounts.formatMaxBalance();
+        amounts.formatMaxTransaction();
+        for (const auto& e : card.readLoadLog())
             checkLog(e, 16);
-        for (const auto& e : card.ReadDebitLog())
+        for (const auto& e : card.readDebitLog())
             checkLog(e, 20);
     } catch (const zentavo::CardDataError& e) {
         if (std::strlen(e.what()) == 0)
@@ -105,22 +105,22 @@ void readCard(zentavo::GeldKarte& card)
 // Every record decoder over one answer, as if any file had sent it.
 void decodeAll(const Bytes& record)
 {
-    zentavo::DecodePinCounter(record);
-    zentavo::DecodeVersion(record);
-    zentavo::DecodeErrorEntry(record);
-    zentavo::DecodeIdentity(record);
-    zentavo::DecodePurseAccount(record);
+    zentavo::decodePinCounter(record);
+    zentavo::decodeVersion(record);
+    zentavo::decodeErrorEntry(record);
+    zentavo::decodeIdentity(record);
+    zentavo::decodePurseAccount(record);
     try {
-        zentavo::DecodeAmounts(record);
+        zentavo::decodeAmounts(record);
     } catch (const zentavo::CardDataError&) {
     }
     try {
-        checkLog(zentavo::DecodeLoadEntry(record, 1), 16);
+        checkLog(zentavo::decodeLoadEntry(record, 1), 16);
     } catch (const zentavo::CardDataError&) {
     }
     for (bool older : {false, true}) {
         try {
-            checkLog(zentavo::DecodeDebitEntry(record, older, 1), 20);
+            checkLog(zentavo::decodeDebitEntry(record, older, 1), 20);
         } catch (const zentavo::CardDataError&) {
         }
     }
@@ -132,10 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     AnswerScript script(data, size);
     zentavo::GeldKarte card(true, true);
-    card.Device = &script;
+    card.device = &script;
     // Twice: the second card meets whatever selection the first one left.
     for (int i = 0; i < 2; ++i)
-        if (card.Open())
+        if (card.open())
             readCard(card);
 
     decodeAll(Bytes(data, data + size));
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&v, data, sizeof v);
         for (bool cardDM : {false, true})
             for (bool displayDM : {false, true})
-                if (zentavo::FormatAmountText(v, cardDM, displayDM, ',').empty())
+                if (zentavo::formatAmountText(v, cardDM, displayDM, ',').empty())
                     __builtin_trap();
     }
     return 0;

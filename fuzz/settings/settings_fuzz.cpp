@@ -12,12 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace zentavo;
     SettingsSections first;
-    ParseIniText(std::string_view(reinterpret_cast<const char*>(data), size), first);
-    const std::string written = FormatIniText(first);
+    parseSettingsText(std::string_view(reinterpret_cast<const char*>(data), size), first);
+    const std::string written = formatSettingsText(first);
 
     SettingsSections second;
-    ParseIniText(written, second);
-    if (FormatIniText(second) != written || second.Count() != first.Count())
+    parseSettingsText(written, second);
+    if (formatSettingsText(second) != written || second.count() != first.count())
         std::abort();
     return 0;
 }

@@ -85,7 +85,7 @@ struct AtrCase {
     Bytes atr;
     size_t lengthGiven;  // what the caller passes; the byte count when 0
     int atrLength;
-    bool textKept;  // AtrText still holds the ATR
+    bool textKept;  // atrText still holds the ATR
     int ts;
     int t0;
     std::string interface;
@@ -99,7 +99,7 @@ void PrintTo(const AtrCase& c, std::ostream* os) { *os << c.name; }
 constexpr int no = -1;
 
 const AtrCase kAtrCases[] = {
-    // name, ATR, length given, AtrLength, text kept, TS, T0, interface characters, historical, TCK, rest
+    // name, ATR, length given, atrLength, text kept, TS, T0, interface characters, historical, TCK, rest
     {"a bare TS and T0 have nothing after them",
      hexBytes("3B 00"), 0, 2, true, 0x3B, 0x00, "", "", no, ""},
     {"an ATR of TS alone has no T0",
@@ -158,28 +158,28 @@ TEST_P(AtrStructure, FieldsMatchTheCharacterStructure)
     const size_t given = c.lengthGiven ? c.lengthGiven : c.atr.size();
     const Atr atr(c.atr.data(), given);
 
-    EXPECT_EQ(atr.AtrLength, c.atrLength);
+    EXPECT_EQ(atr.atrLength, c.atrLength);
     const Bytes kept(c.atr.begin(), c.atr.begin() + c.atrLength);
-    EXPECT_EQ(hexText(atr.AtrBytes.data(), atr.AtrBytes.size()),
+    EXPECT_EQ(hexText(atr.atrBytes.data(), atr.atrBytes.size()),
               hexText(padded(hexText(kept.data(), kept.size()), Atr::kMaxAtr).data(), Atr::kMaxAtr))
         << "the stored bytes, zero behind them";
-    EXPECT_EQ(hexText(atr.AtrText), c.textKept ? hexText(kept.data(), kept.size()) : "");
+    EXPECT_EQ(hexText(atr.atrText), c.textKept ? hexText(kept.data(), kept.size()) : "");
     EXPECT_EQ(atr.TS, c.ts);
     EXPECT_EQ(atr.T0, c.t0);
     EXPECT_EQ(interfaceCharacters(atr), c.interface);
 
     const Bytes hist = hexBytes(c.hist);
-    EXPECT_EQ(atr.HistLength, int(hist.size()));
-    EXPECT_EQ(hexText(atr.HistBytes.data(), atr.HistBytes.size()),
+    EXPECT_EQ(atr.histLength, int(hist.size()));
+    EXPECT_EQ(hexText(atr.histBytes.data(), atr.histBytes.size()),
               hexText(padded(c.hist, Atr::kMaxHist).data(), Atr::kMaxHist))
         << "the historical bytes, zero behind them";
-    EXPECT_EQ(hexText(atr.HistText), c.hist);
+    EXPECT_EQ(hexText(atr.histText), c.hist);
 
     EXPECT_EQ(atr.TCK, c.tck);
     const Bytes rest = hexBytes(c.rest);
-    EXPECT_EQ(atr.RestLength, int(rest.size()));
-    EXPECT_EQ(hexText(atr.RestBytes.data(), size_t(atr.RestLength)), c.rest);
-    EXPECT_EQ(hexText(atr.RestText), c.rest);
+    EXPECT_EQ(atr.restLength, int(rest.size()));
+    EXPECT_EQ(hexText(atr.restBytes.data(), size_t(atr.restLength)), c.rest);
+    EXPECT_EQ(hexText(atr.restText), c.rest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AtrStructure, testing::ValuesIn(kAtrCases),
@@ -194,20 +194,20 @@ TEST(AtrClearing, ClearParsedKeepsTheStoredBytesAndForgetsTheRest)
 {
     const Bytes bytes = hexBytes("3B 81 01 41 C1 90 00");
     Atr atr(bytes.data(), bytes.size());
-    atr.ClearParsed();
-    EXPECT_EQ(atr.AtrLength, 7);
-    EXPECT_EQ(hexText(atr.AtrBytes.data(), 7), "3B 81 01 41 C1 90 00");
-    EXPECT_EQ(atr.AtrText, "");
+    atr.clearParsed();
+    EXPECT_EQ(atr.atrLength, 7);
+    EXPECT_EQ(hexText(atr.atrBytes.data(), 7), "3B 81 01 41 C1 90 00");
+    EXPECT_EQ(atr.atrText, "");
     EXPECT_EQ(atr.TS, -1);
     EXPECT_EQ(atr.TD[0], -1);
     EXPECT_EQ(atr.TCK, -1);
-    EXPECT_EQ(atr.HistLength, 0);
-    EXPECT_EQ(atr.RestLength, 0);
-    EXPECT_EQ(atr.RestText, "");
+    EXPECT_EQ(atr.histLength, 0);
+    EXPECT_EQ(atr.restLength, 0);
+    EXPECT_EQ(atr.restText, "");
 
-    atr.Clear();
-    EXPECT_EQ(atr.AtrLength, 0);
-    EXPECT_EQ(atr.AtrBytes[0], 0);
+    atr.clear();
+    EXPECT_EQ(atr.atrLength, 0);
+    EXPECT_EQ(atr.atrBytes[0], 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -373,7 +373,7 @@ std::vector<std::string> differences(const Bytes& bytes, const PyscardAtr& py, i
         for (size_t i = 0; i < 8; ++i)
             differ(std::string(kind) + std::to_string(i + 1), ours[i], i < theirs.size() ? theirs[i] : -1);
     }
-    const std::string ourHist = compactHex(atr.HistBytes.data(), size_t(atr.HistLength));
+    const std::string ourHist = compactHex(atr.histBytes.data(), size_t(atr.histLength));
     if (ourHist != py.hist)
         found.push_back("historical bytes: Atr " + ourHist + ", pyscard " + py.hist);
 

@@ -59,15 +59,15 @@ protected:
     {
         ASSERT_NE(testkit::Harness::get().port, 0);
         pcsc_ = std::make_unique<ReaderManager>(1);
-        ASSERT_TRUE(pcsc_->Active()) << "error " << std::hex << pcsc_->LastError();
-        pcsc_->OnError = [this](Reader* sender, const std::string& context, PcscResult code) {
+        ASSERT_TRUE(pcsc_->active()) << "error " << std::hex << pcsc_->lastError();
+        pcsc_->onError = [this](Reader* sender, const std::string& context, PcscResult code) {
             reports_.push_back({sender, context, code});
         };
     }
 
     Reader& deviceFor(const testkit::SimCard& card)
     {
-        Reader* device = pcsc_->GetDevice(card.readerName());
+        Reader* device = pcsc_->getDevice(card.readerName());
         if (!device)
             ADD_FAILURE() << "no device for " << card.readerName();
         return *device;
@@ -91,8 +91,8 @@ void expectAtrPart(const CardInfo& info, const Bytes& atrBytes)
     EXPECT_EQ(info.atrBytes[63], atrBytes.size()) << "the length of the parser's ATR text";
     EXPECT_EQ(info.ts, atr.TS);
     EXPECT_EQ(info.t0, atr.T0);
-    EXPECT_EQ(info.histLength, atr.HistLength);
-    EXPECT_TRUE(std::equal(atr.HistBytes.begin(), atr.HistBytes.end(), info.histBytes));
+    EXPECT_EQ(info.histLength, atr.histLength);
+    EXPECT_TRUE(std::equal(atr.histBytes.begin(), atr.histBytes.end(), info.histBytes));
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE("group " + std::to_string(i + 1));
         EXPECT_EQ(info.ta[i], atr.TA[size_t(i)]);
@@ -149,8 +149,8 @@ TEST_P(ProcessorCardInfo, DescribesTheReaderAndTheCardsAtr)
     ASSERT_TRUE(card.waitPresent());
     Reader& device = deviceFor(card);
 
-    ASSERT_EQ(device.Connect(ptT0 | ptT1, smExclusive), 0u);
-    EXPECT_EQ(device.Protocol(), c.protocol);
+    ASSERT_EQ(device.connect(ptT0 | ptT1, smExclusive), 0u);
+    EXPECT_EQ(device.protocol(), c.protocol);
     const CardInfo& info = device.cardInfo();
     EXPECT_EQ(info.protocolName, c.protocolName);
     expectAtrPart(info, profileAtr(c.profile));
@@ -170,22 +170,22 @@ TEST_F(CardInfoTest, ANewCardInTheReaderStartsFromAClearedRecord)
     card.emplace("generic-t1.card");
     ASSERT_TRUE(card->waitPresent());
     Reader& device = deviceFor(*card);
-    ASSERT_EQ(device.Connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(device.connect(ptT0 | ptT1, smExclusive), 0u);
     ASSERT_EQ(device.cardInfo().td[0], 0x01) << "the T1 card names its protocol in TD1";
 
     // pcscd keeps a removed card's exclusive hold until its handle is
     // disconnected, so let go of the card before it is swapped.
-    ASSERT_EQ(device.Disconnect(0), 0u);
+    ASSERT_EQ(device.disconnect(0), 0u);
     card.reset();
     card.emplace("generic-t0.card");
     ASSERT_TRUE(card->waitPresent());
-    ASSERT_EQ(device.Connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(device.connect(ptT0 | ptT1, smExclusive), 0u);
     EXPECT_EQ(device.cardInfo().protocolName, "T0");
     expectAtrPart(device.cardInfo(), profileAtr("generic-t0.card"));
 
-    pcsc_->AutoCardInfo = false;
-    ASSERT_EQ(device.Disconnect(0), 0u);
-    ASSERT_EQ(device.Connect(ptT0 | ptT1, smExclusive), 0u);
+    pcsc_->autoCardInfo = false;
+    ASSERT_EQ(device.disconnect(0), 0u);
+    ASSERT_EQ(device.connect(ptT0 | ptT1, smExclusive), 0u);
     EXPECT_TRUE(device.cardInfo() == CardInfo{}) << "cleared, and not filled again";
 }
 
@@ -194,15 +194,15 @@ TEST_F(CardInfoTest, ANewCardInTheReaderStartsFromAClearedRecord)
 
 TEST_F(CardInfoTest, AMemoryCardConnectWithoutLibraryFailsAndIsReported)
 {
-    Reader* found = pcsc_->GetDevice(testkit::Harness::get().readerName[0]);
+    Reader* found = pcsc_->getDevice(testkit::Harness::get().readerName[0]);
     ASSERT_NE(found, nullptr);
     Reader& device = *found;
     EXPECT_FALSE(device.MCardAvailable());
     EXPECT_EQ(device.MCardLibraryName(), "");
 
-    EXPECT_EQ(device.Connect(ptMemory, smExclusive), 0xFFFFFFFFu);
-    EXPECT_EQ(device.Handle(), 0);
-    EXPECT_EQ(device.Protocol(), protoNone);
+    EXPECT_EQ(device.connect(ptMemory, smExclusive), 0xFFFFFFFFu);
+    EXPECT_EQ(device.handle(), 0);
+    EXPECT_EQ(device.protocol(), protoNone);
     ASSERT_EQ(reports_.size(), 1u);
     EXPECT_EQ(reports_[0].sender, &device);
     EXPECT_EQ(reports_[0].context, "TPcscDevice.Connect");
@@ -329,10 +329,10 @@ TEST_P(MemoryCardInfo, ComesFromTheVendorLibrary)
     const MemoryCase& c = GetParam();
     insert(c);
 
-    ASSERT_EQ(device_->Connect(ptMemory, smExclusive), 0u);
-    EXPECT_EQ(device_->Protocol(), protoMemory);
-    EXPECT_EQ(device_->Handle(), kStandinHandle);
-    EXPECT_EQ(card_->connectContext, pcsc_->Context());
+    ASSERT_EQ(device_->connect(ptMemory, smExclusive), 0u);
+    EXPECT_EQ(device_->protocol(), protoMemory);
+    EXPECT_EQ(device_->handle(), kStandinHandle);
+    EXPECT_EQ(card_->connectContext, pcsc_->context());
     EXPECT_STREQ(card_->connectReader, kLamberixReader);
     EXPECT_EQ(card_->connectShareMode, uint32_t(SCARD_SHARE_EXCLUSIVE));
     EXPECT_EQ(card_->readZone, 0);
@@ -370,11 +370,11 @@ INSTANTIATE_TEST_SUITE_P(Cards, MemoryCardInfo, testing::ValuesIn(kMemoryCards),
 TEST_F(MemoryCardTest, ASecondConnectKeepsNothingOfTheFirstCard)
 {
     insert(kMemoryCards[0]);
-    ASSERT_EQ(device_->Connect(ptMemory, smShared), 0u);
+    ASSERT_EQ(device_->connect(ptMemory, smShared), 0u);
     ASSERT_EQ(device_->cardInfo().zoneSizes.size(), 2u);
 
     insert(kMemoryCards[std::size(kMemoryCards) - 1]);  // answers nothing
-    ASSERT_EQ(device_->Connect(ptMemory, smShared), 0u);
+    ASSERT_EQ(device_->connect(ptMemory, smShared), 0u);
     CardInfo expected;
     expected.memoryHead = device_->cardInfo().memoryHead;  // the one thing this card gives
     EXPECT_TRUE(device_->cardInfo() == expected);
@@ -385,20 +385,20 @@ TEST_F(MemoryCardTest, TheDeviceKeepsTheLibraryUntilItIsUnloaded)
     EXPECT_TRUE(device_->MCardAvailable());
     EXPECT_EQ(device_->MCardLibraryName(), "MCARDLBX.DLL");
 
-    ASSERT_EQ(device_->Connect(ptMemory, smExclusive), 0u);
-    EXPECT_EQ(device_->Disconnect(2), 0u);
+    ASSERT_EQ(device_->connect(ptMemory, smExclusive), 0u);
+    EXPECT_EQ(device_->disconnect(2), 0u);
     EXPECT_EQ(card_->disconnectHandle, kStandinHandle) << "disconnected through the library";
     EXPECT_EQ(card_->disconnectDisposition, 2u);
-    EXPECT_EQ(device_->Handle(), 0);
+    EXPECT_EQ(device_->handle(), 0);
 
-    EXPECT_EQ(device_->UnloadMCardLibrary(), 0u);
+    EXPECT_EQ(device_->unloadMCardLibrary(), 0u);
     EXPECT_FALSE(device_->MCardAvailable());
     EXPECT_EQ(device_->MCardLibraryName(), "");
     EXPECT_EQ(device_->MCardLibraryHandle(), nullptr);
-    EXPECT_EQ(device_->UnloadMCardLibrary(), 1u);
-    EXPECT_EQ(device_->Connect(ptMemory, smExclusive), 0xFFFFFFFFu);
+    EXPECT_EQ(device_->unloadMCardLibrary(), 1u);
+    EXPECT_EQ(device_->connect(ptMemory, smExclusive), 0xFFFFFFFFu);
 
-    EXPECT_EQ(device_->LoadMCardLibrary(), 0u);
+    EXPECT_EQ(device_->loadMCardLibrary(), 0u);
     EXPECT_TRUE(device_->MCardAvailable());
 }
 

@@ -39,7 +39,7 @@ std::string caseName(const char* sentence)
 struct ReaderNameCase {
     const char* name;
     const char* reader;
-    const char* library;  // the file SelectLibrary names, "" for none
+    const char* library;  // the file selectLibrary names, "" for none
     uint32_t loadCode;    // with every library present in the folder
 };
 
@@ -63,23 +63,23 @@ TEST_P(ReaderNameTable, ChoosesTheLibraryAndLoadsIt)
 {
     const ReaderNameCase& c = GetParam();
     std::string file = "left over";
-    EXPECT_TRUE(MemoryCardLibrary::SelectLibrary(c.reader, file));
+    EXPECT_TRUE(MemoryCardLibrary::selectLibrary(c.reader, file));
     EXPECT_EQ(file, c.library);
 
     MemoryCardLibrary mcard(MCARD_COMPLETE);
-    EXPECT_EQ(mcard.LoadLibrary(c.reader), c.loadCode);
-    EXPECT_EQ(mcard.Loaded(), c.loadCode == 0);
-    EXPECT_EQ(mcard.LibraryFileName(), c.loadCode == 0 ? c.library : "");
-    EXPECT_EQ(mcard.ReaderName(), c.loadCode == 0 ? c.reader : "");
+    EXPECT_EQ(mcard.loadLibrary(c.reader), c.loadCode);
+    EXPECT_EQ(mcard.loaded(), c.loadCode == 0);
+    EXPECT_EQ(mcard.libraryFileName(), c.loadCode == 0 ? c.library : "");
+    EXPECT_EQ(mcard.readerName(), c.loadCode == 0 ? c.reader : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderNameTable, testing::ValuesIn(kReaderNames),
                          [](const auto& info) { return caseName(info.param.name); });
 
-TEST(LibraryFileName, BecomesALowerCaseSharedObjectWithoutExtension)
+TEST(libraryFileName, BecomesALowerCaseSharedObjectWithoutExtension)
 {
-    EXPECT_EQ(MemoryCardLibrary::SharedObjectName("MCARDLBX.DLL"), "libmcardlbx.so");
-    EXPECT_EQ(MemoryCardLibrary::SharedObjectName("MCQRV.DLL"), "libmcqrv.so");
+    EXPECT_EQ(MemoryCardLibrary::sharedObjectName("MCARDLBX.DLL"), "libmcardlbx.so");
+    EXPECT_EQ(MemoryCardLibrary::sharedObjectName("MCQRV.DLL"), "libmcqrv.so");
 }
 
 // ---------------------------------------------------------------------------
@@ -133,13 +133,13 @@ TEST_P(LibraryLoading, GivesItsCodeAndState)
 {
     const LoadCase& c = GetParam();
     MemoryCardLibrary mcard(folder(c.folder));
-    EXPECT_EQ(mcard.LoadLibrary(c.reader), c.code);
-    EXPECT_EQ(mcard.Loaded(), c.loaded);
-    EXPECT_EQ(mcard.LibraryHandle() != nullptr, c.loaded);
-    EXPECT_EQ(mcard.ReaderName(), c.loaded ? c.reader : "");
+    EXPECT_EQ(mcard.loadLibrary(c.reader), c.code);
+    EXPECT_EQ(mcard.loaded(), c.loaded);
+    EXPECT_EQ(mcard.libraryHandle() != nullptr, c.loaded);
+    EXPECT_EQ(mcard.readerName(), c.loaded ? c.reader : "");
     if (!c.loaded)
         return;
-    const StandinCard* card = standinCard(mcard.LibraryHandle());
+    const StandinCard* card = standinCard(mcard.libraryHandle());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->initializeCalls, 1u) << "initialised once, right after loading";
     EXPECT_TRUE(card->initializeGotSlots);
@@ -149,7 +149,7 @@ TEST_P(LibraryLoading, GivesItsCodeAndState)
 INSTANTIATE_TEST_SUITE_P(Cases, LibraryLoading, testing::ValuesIn(kLoads),
                          [](const auto& info) { return caseName(info.param.name); });
 
-TEST(LibraryFolder, IsTheProgramsOwnFolderUnlessGiven)
+TEST(libraryFolder, IsTheProgramsOwnFolderUnlessGiven)
 {
     char exe[PATH_MAX] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
@@ -157,10 +157,10 @@ TEST(LibraryFolder, IsTheProgramsOwnFolderUnlessGiven)
     own.erase(own.rfind('/') + 1);
 
     MemoryCardLibrary mcard;
-    EXPECT_EQ(mcard.LibraryFolder(), own);
+    EXPECT_EQ(mcard.libraryFolder(), own);
     // This test's own folder holds the complete stand-in.
-    EXPECT_EQ(mcard.LoadLibrary("LAMBERIX 0"), 0u);
-    EXPECT_EQ(MemoryCardLibrary(MCARD_NO_DECREMENT).LibraryFolder(), std::string(MCARD_NO_DECREMENT) + "/");
+    EXPECT_EQ(mcard.loadLibrary("LAMBERIX 0"), 0u);
+    EXPECT_EQ(MemoryCardLibrary(MCARD_NO_DECREMENT).libraryFolder(), std::string(MCARD_NO_DECREMENT) + "/");
 }
 
 // ---------------------------------------------------------------------------
@@ -184,10 +184,10 @@ TEST(MCardCalls, AnswerMinusOneWithoutALoadedLibrary)
 {
     MemoryCardLibrary never(MCARD_COMPLETE);
     MemoryCardLibrary refused(MCARD_NO_DECREMENT);
-    ASSERT_EQ(refused.LoadLibrary("LAMBERIX 0"), 3u);
+    ASSERT_EQ(refused.loadLibrary("LAMBERIX 0"), 3u);
     MemoryCardLibrary unloaded(MCARD_COMPLETE);
-    ASSERT_EQ(unloaded.LoadLibrary("LAMBERIX 0"), 0u);
-    ASSERT_TRUE(unloaded.UnloadLibrary());
+    ASSERT_EQ(unloaded.loadLibrary("LAMBERIX 0"), 0u);
+    ASSERT_TRUE(unloaded.unloadLibrary());
 
     for (MemoryCardLibrary* m : {&never, &refused, &unloaded}) {
         Calls calls;
@@ -208,9 +208,9 @@ TEST(MCardCalls, ReachTheLibraryWhileLoadedEvenIfItsInitialisationFailed)
     for (const char* folder : {MCARD_COMPLETE, MCARD_INIT_FAILS}) {
         SCOPED_TRACE(folder);
         MemoryCardLibrary mcard(folder);
-        mcard.LoadLibrary("LAMBERIX 0");
-        ASSERT_TRUE(mcard.Loaded());
-        StandinCard* card = standinCard(mcard.LibraryHandle());
+        mcard.loadLibrary("LAMBERIX 0");
+        ASSERT_TRUE(mcard.loaded());
+        StandinCard* card = standinCard(mcard.libraryHandle());
         ASSERT_NE(card, nullptr);
         card->handle = 0x5A17;
         card->attributes[zentavo::mcaCardText] = {0, 6, "hello"};
@@ -246,14 +246,14 @@ TEST(MCardCalls, ReachTheLibraryWhileLoadedEvenIfItsInitialisationFailed)
 TEST(LibraryUnloading, ForgetsTheLibraryOnceAndOnlyOnce)
 {
     MemoryCardLibrary mcard(MCARD_COMPLETE);
-    EXPECT_FALSE(mcard.UnloadLibrary()) << "nothing loaded yet";
-    ASSERT_EQ(mcard.LoadLibrary("LAMBERIX 0"), 0u);
-    EXPECT_TRUE(mcard.UnloadLibrary());
-    EXPECT_FALSE(mcard.Loaded());
-    EXPECT_EQ(mcard.LibraryHandle(), nullptr);
-    EXPECT_EQ(mcard.LibraryFileName(), "");
-    EXPECT_EQ(mcard.ReaderName(), "");
-    EXPECT_FALSE(mcard.UnloadLibrary());
+    EXPECT_FALSE(mcard.unloadLibrary()) << "nothing loaded yet";
+    ASSERT_EQ(mcard.loadLibrary("LAMBERIX 0"), 0u);
+    EXPECT_TRUE(mcard.unloadLibrary());
+    EXPECT_FALSE(mcard.loaded());
+    EXPECT_EQ(mcard.libraryHandle(), nullptr);
+    EXPECT_EQ(mcard.libraryFileName(), "");
+    EXPECT_EQ(mcard.readerName(), "");
+    EXPECT_FALSE(mcard.unloadLibrary());
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ namespace {
 TEST(PcscBinding, LoadsTheRealLibrary)
 {
     PcscLibrary raw;
-    ASSERT_EQ(raw.LoadLibraries(), 0u);
-    EXPECT_TRUE(raw.Loaded());
-    EXPECT_TRUE(raw.UnloadLibraries());
-    EXPECT_FALSE(raw.UnloadLibraries()) << "a second unload does nothing";
+    ASSERT_EQ(raw.loadLibraries(), 0u);
+    EXPECT_TRUE(raw.loaded());
+    EXPECT_TRUE(raw.unloadLibraries());
+    EXPECT_FALSE(raw.unloadLibraries()) << "a second unload does nothing";
 }
 
 TEST(PcscBinding, ReportsWhatKeptItFromLoading)
@@ -29,8 +29,8 @@ TEST(PcscBinding, ReportsWhatKeptItFromLoading)
     };
     for (const auto& c : cases) {
         PcscLibrary raw(c.path);
-        EXPECT_EQ(raw.LoadLibraries(), c.code) << c.name;
-        EXPECT_FALSE(raw.Loaded()) << c.name;
+        EXPECT_EQ(raw.loadLibraries(), c.code) << c.name;
+        EXPECT_FALSE(raw.loaded()) << c.name;
         SCARDCONTEXT ctx = 0;
         EXPECT_EQ(raw.SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &ctx), kScardFInternalError)
             << c.name << ": a failed load leaves every forwarder answering 0x80100001";
@@ -57,21 +57,21 @@ TEST(PcscBinding, EveryForwarderAnswersInternalErrorWhileUnloaded)
         EXPECT_EQ(raw.SCardCancel(ctx), kScardFInternalError);
         EXPECT_EQ(ctx, 0) << "nothing was called";
         // Second round: after a load and an unload the answers are the same.
-        ASSERT_EQ(raw.LoadLibraries(), 0u);
-        ASSERT_TRUE(raw.UnloadLibraries());
+        ASSERT_EQ(raw.loadLibraries(), 0u);
+        ASSERT_TRUE(raw.unloadLibraries());
     }
 }
 
 TEST(PcscBinding, ErrorTextsComeFromPcscLiteWithAHexFallback)
 {
     PcscLibrary raw;
-    ASSERT_EQ(raw.LoadLibraries(), 0u);
-    EXPECT_EQ(raw.ErrorToText(0x80100069), "Card was removed.");
-    EXPECT_EQ(raw.ErrorToText(0x80100001), "Internal error.");
-    EXPECT_EQ(raw.ErrorToText(0x12345678), "12345678") << "a code pcsc-lite does not know";
-    EXPECT_EQ(raw.ErrorToText(0xABC), "00000ABC") << "eight digits, upper case, leading zeros";
+    ASSERT_EQ(raw.loadLibraries(), 0u);
+    EXPECT_EQ(raw.errorToText(0x80100069), "Card was removed.");
+    EXPECT_EQ(raw.errorToText(0x80100001), "Internal error.");
+    EXPECT_EQ(raw.errorToText(0x12345678), "12345678") << "a code pcsc-lite does not know";
+    EXPECT_EQ(raw.errorToText(0xABC), "00000ABC") << "eight digits, upper case, leading zeros";
     PcscLibrary unloaded;
-    EXPECT_EQ(unloaded.ErrorToText(0x80100069), "80100069") << "no library, no message";
+    EXPECT_EQ(unloaded.errorToText(0x80100069), "80100069") << "no library, no message";
 }
 
 }  // namespace

@@ -25,13 +25,13 @@ protected:
     {
         ASSERT_NE(testkit::Harness::get().port, 0);
         pcsc = std::make_unique<ReaderManager>(1);
-        ASSERT_TRUE(pcsc->Active()) << "LastError " << std::hex << pcsc->LastError();
-        pcsc->OnError = [this](Reader* s, const std::string& c, PcscResult code) {
+        ASSERT_TRUE(pcsc->active()) << "LastError " << std::hex << pcsc->lastError();
+        pcsc->onError = [this](Reader* s, const std::string& c, PcscResult code) {
             reports.push_back({s, c, code});
         };
     }
 
-    Reader& reader(int slot) { return *pcsc->GetDevice(testkit::Harness::get().readerName[slot]); }
+    Reader& reader(int slot) { return *pcsc->getDevice(testkit::Harness::get().readerName[slot]); }
 
     PcscResult transmit(Reader& d, std::vector<uint8_t> cmd, std::vector<uint8_t>& response)
     {
@@ -48,29 +48,29 @@ protected:
 
 TEST_F(RealReader, ListsBothVirtualReadersInOrder)
 {
-    ASSERT_EQ(pcsc->DeviceCount(), 2);
-    EXPECT_EQ(pcsc->Devices(0)->Name(), testkit::Harness::get().readerName[0]);
-    EXPECT_EQ(pcsc->Devices(1)->Name(), testkit::Harness::get().readerName[1]);
-    EXPECT_EQ(pcsc->Devices(1)->Index(), 1);
-    EXPECT_EQ(pcsc->StatusThread()->EntryCount(), 2u);
+    ASSERT_EQ(pcsc->deviceCount(), 2);
+    EXPECT_EQ(pcsc->devices(0)->name(), testkit::Harness::get().readerName[0]);
+    EXPECT_EQ(pcsc->devices(1)->name(), testkit::Harness::get().readerName[1]);
+    EXPECT_EQ(pcsc->devices(1)->index(), 1);
+    EXPECT_EQ(pcsc->statusThread()->entryCount(), 2u);
 }
 
 TEST_F(RealReader, CardStateFollowsTheCardAndOtherPrograms)
 {
-    EXPECT_EQ(reader(0).GetCardState(), csEmpty);
+    EXPECT_EQ(reader(0).getCardState(), csEmpty);
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
-    EXPECT_EQ(reader(0).GetCardState(), csFree);
-    EXPECT_EQ(reader(1).GetCardState(), csEmpty) << "the other slot stays empty";
+    EXPECT_EQ(reader(0).getCardState(), csFree);
+    EXPECT_EQ(reader(1).getCardState(), csEmpty) << "the other slot stays empty";
 
     // Another program holds the card exclusively.
     testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
     ASSERT_EQ(other.result(), SCARD_S_SUCCESS);
-    EXPECT_EQ(reader(0).GetCardState(), csExclusive);
-    EXPECT_EQ(reader(0).Connect(ptT0 | ptT1, smExclusive), PcscResult(SCARD_E_SHARING_VIOLATION));
+    EXPECT_EQ(reader(0).getCardState(), csExclusive);
+    EXPECT_EQ(reader(0).connect(ptT0 | ptT1, smExclusive), PcscResult(SCARD_E_SHARING_VIOLATION));
     other.letGo();
-    EXPECT_EQ(reader(0).GetCardState(), csFree);
-    EXPECT_EQ(reader(0).CardState(), 0) << "the query never touches CardState";
+    EXPECT_EQ(reader(0).getCardState(), csFree);
+    EXPECT_EQ(reader(0).cardState(), 0) << "the query never touches CardState";
 }
 
 TEST_F(RealReader, ConnectsWithTheProtocolTheCardOffers)
@@ -86,15 +86,15 @@ TEST_F(RealReader, ConnectsWithTheProtocolTheCardOffers)
         SimCard card(c.profile);
         ASSERT_TRUE(card.waitPresent()) << c.profile;
         Reader& d = reader(0);
-        ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u) << c.profile;
-        EXPECT_EQ(d.Protocol(), c.protocol) << c.profile;
-        EXPECT_EQ(d.CardState(), 1) << c.profile;
-        EXPECT_EQ(pcsc->StatusThread()->Marker(0), markerOwnExclusive) << c.profile;
-        EXPECT_EQ(d.GetCardState(), csExclusive) << c.profile;
-        EXPECT_EQ(d.Disconnect(SCARD_LEAVE_CARD), 0u) << c.profile;
-        EXPECT_EQ(pcsc->StatusThread()->Marker(0), markerOwnDisconnect) << c.profile;
-        EXPECT_EQ(d.Handle(), 0) << c.profile;
-        EXPECT_EQ(d.Protocol(), protoNone) << c.profile;
+        ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u) << c.profile;
+        EXPECT_EQ(d.protocol(), c.protocol) << c.profile;
+        EXPECT_EQ(d.cardState(), 1) << c.profile;
+        EXPECT_EQ(pcsc->statusThread()->marker(0), markerOwnExclusive) << c.profile;
+        EXPECT_EQ(d.getCardState(), csExclusive) << c.profile;
+        EXPECT_EQ(d.disconnect(SCARD_LEAVE_CARD), 0u) << c.profile;
+        EXPECT_EQ(pcsc->statusThread()->marker(0), markerOwnDisconnect) << c.profile;
+        EXPECT_EQ(d.handle(), 0) << c.profile;
+        EXPECT_EQ(d.protocol(), protoNone) << c.profile;
     }
     EXPECT_TRUE(reports.empty());
 }
@@ -104,7 +104,7 @@ TEST_F(RealReader, TransmitReturnsTheCardsAnswerAndTheCardSawExactlyTheCommand)
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
     Reader& d = reader(0);
-    ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u);
     card.clearLog();
 
     std::vector<uint8_t> r;
@@ -136,7 +136,7 @@ TEST_F(RealReader, ACardPulledOutMakesTransmitFailWithThePlatformsCode)
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
     Reader& d = reader(0);
-    ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u);
     card.pull();
     ASSERT_TRUE(card.waitAbsent());
 
@@ -148,12 +148,12 @@ TEST_F(RealReader, ACardPulledOutMakesTransmitFailWithThePlatformsCode)
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().context, "TPcscDevice.CPUTransmit");
     EXPECT_EQ(reports.back().code, rc);
-    EXPECT_EQ(pcsc->LastError(), rc);
-    EXPECT_EQ(d.GetCardState(), csEmpty);
+    EXPECT_EQ(pcsc->lastError(), rc);
+    EXPECT_EQ(d.getCardState(), csEmpty);
 
     card.insert();  // the next connect replaces the dead handle
     ASSERT_TRUE(card.waitPresent());
-    ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u);
     ASSERT_EQ(transmit(d, {0x00, 0xA4, 0x00, 0x0C}, r), 0u);
     EXPECT_EQ(r, (std::vector<uint8_t>{0x90, 0x00}));
 }
@@ -163,10 +163,10 @@ TEST_F(RealReader, BadConnectAndDisconnectRequestsAreRefusedAndReported)
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
     Reader& d = reader(0);
-    EXPECT_EQ(d.Connect(0, smExclusive), kScardEInvalidParameter);
-    EXPECT_EQ(d.Connect(ptT0 | ptT1, 3), kScardEInvalidParameter);
-    EXPECT_EQ(d.Disconnect(SCARD_LEAVE_CARD), 1u) << "not connected";
-    EXPECT_EQ(d.Connect(ptMemory, smExclusive), 0xFFFFFFFFu) << "no memory-card library for this reader";
+    EXPECT_EQ(d.connect(0, smExclusive), kScardEInvalidParameter);
+    EXPECT_EQ(d.connect(ptT0 | ptT1, 3), kScardEInvalidParameter);
+    EXPECT_EQ(d.disconnect(SCARD_LEAVE_CARD), 1u) << "not connected";
+    EXPECT_EQ(d.connect(ptMemory, smExclusive), 0xFFFFFFFFu) << "no memory-card library for this reader";
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(reports[0].sender, nullptr) << "a bad request is reported without sender";
     EXPECT_EQ(reports[1].sender, nullptr);
@@ -174,18 +174,18 @@ TEST_F(RealReader, BadConnectAndDisconnectRequestsAreRefusedAndReported)
     EXPECT_EQ(reports[3].context, "TPcscDevice.Connect");
     EXPECT_EQ(reports[3].sender, &d);
 
-    ASSERT_EQ(d.Connect(ptT0 | ptT1, smShared), 0u);
-    EXPECT_EQ(d.Disconnect(7), kScardEInvalidParameter);
-    EXPECT_NE(d.Handle(), 0) << "a refused disconnect keeps the connection";
-    EXPECT_EQ(d.CardState(), 2);
+    ASSERT_EQ(d.connect(ptT0 | ptT1, smShared), 0u);
+    EXPECT_EQ(d.disconnect(7), kScardEInvalidParameter);
+    EXPECT_NE(d.handle(), 0) << "a refused disconnect keeps the connection";
+    EXPECT_EQ(d.cardState(), 2);
 }
 
 TEST_F(RealReader, AfterALeaveCardDisconnectAnotherProgramCanTakeTheCard)
 {
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
-    ASSERT_EQ(reader(0).Connect(ptT0 | ptT1, smExclusive), 0u);
-    ASSERT_EQ(reader(0).Disconnect(SCARD_LEAVE_CARD), 0u);
+    ASSERT_EQ(reader(0).connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(reader(0).disconnect(SCARD_LEAVE_CARD), 0u);
 
     testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
 
@@ -201,7 +201,7 @@ TEST(NoPcscd, CreationIsInactiveWithCode6)
         {
             setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/pcscd.comm", 1);
             ReaderManager pcsc(1);
-            std::exit(!pcsc.Active() && pcsc.LastError() == 6 ? 0 : 1);
+            std::exit(!pcsc.active() && pcsc.lastError() == 6 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

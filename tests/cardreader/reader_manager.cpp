@@ -39,12 +39,12 @@ public:
     };
     std::vector<Entry> entries;
 
-    void Clear() override { entries.clear(); }
-    void AddEntry(const std::string& caption, bool radio, int) override { entries.push_back({caption, radio, false}); }
-    int EntryCount() const override { return int(entries.size()); }
-    std::string Caption(int e) const override { return entries[size_t(e)].caption; }
-    bool Checked(int e) const override { return entries[size_t(e)].checked; }
-    void SetChecked(int e, bool c) override { entries[size_t(e)].checked = c; }
+    void clear() override { entries.clear(); }
+    void addEntry(const std::string& caption, bool radio, int) override { entries.push_back({caption, radio, false}); }
+    int entryCount() const override { return int(entries.size()); }
+    std::string caption(int e) const override { return entries[size_t(e)].caption; }
+    bool checked(int e) const override { return entries[size_t(e)].checked; }
+    void setChecked(int e, bool c) override { entries[size_t(e)].checked = c; }
 };
 
 TEST_F(FakePcsc, CreationFailuresLeaveTheManagerInactiveWithTheirCode)
@@ -68,10 +68,10 @@ TEST_F(FakePcsc, CreationFailuresLeaveTheManagerInactiveWithTheirCode)
         else
             unsetenv("FAKE_PCSC_CONTEXTS");
         ReaderManager pcsc(c.scope, c.library);
-        EXPECT_FALSE(pcsc.Active()) << c.name;
-        EXPECT_EQ(pcsc.LastError(), c.code) << c.name;
-        EXPECT_EQ(pcsc.DeviceCount(), 0) << c.name;
-        EXPECT_EQ(pcsc.StatusThread(), nullptr) << c.name;
+        EXPECT_FALSE(pcsc.active()) << c.name;
+        EXPECT_EQ(pcsc.lastError(), c.code) << c.name;
+        EXPECT_EQ(pcsc.deviceCount(), 0) << c.name;
+        EXPECT_EQ(pcsc.statusThread(), nullptr) << c.name;
     }
 }
 
@@ -79,52 +79,52 @@ TEST_F(FakePcsc, ADeviceWithoutAStatusContextStaysListedAndAnswersUndetermined)
 {
     setenv("FAKE_PCSC_CONTEXTS", "2", 1);  // manager and status thread only
     ReaderManager pcsc(1, FAKE_PCSC);
-    ASSERT_TRUE(pcsc.Active());
-    EXPECT_EQ(pcsc.LastError(), 6u) << "reported by Reader.Create";
-    ASSERT_EQ(pcsc.DeviceCount(), 1);
-    EXPECT_EQ(pcsc.Devices(0)->GetCardState(), csUndetermined);
+    ASSERT_TRUE(pcsc.active());
+    EXPECT_EQ(pcsc.lastError(), 6u) << "reported by Reader.Create";
+    ASSERT_EQ(pcsc.deviceCount(), 1);
+    EXPECT_EQ(pcsc.devices(0)->getCardState(), csUndetermined);
 }
 
 TEST_F(FakePcsc, NoReaderAtStartIsActiveWithTheListingCode)
 {
     setReaders("");
     ReaderManager pcsc(1, FAKE_PCSC);
-    EXPECT_TRUE(pcsc.Active());
-    EXPECT_EQ(pcsc.DeviceCount(), 0);
-    EXPECT_EQ(pcsc.LastError(), PcscResult(SCARD_E_NO_READERS_AVAILABLE));
+    EXPECT_TRUE(pcsc.active());
+    EXPECT_EQ(pcsc.deviceCount(), 0);
+    EXPECT_EQ(pcsc.lastError(), PcscResult(SCARD_E_NO_READERS_AVAILABLE));
 }
 
 TEST_F(FakePcsc, ReadersDifferingOnlyInCaseAreTwoDevicesButLookupFindsTheFirst)
 {
     setReaders("Reader|READER||");
     ReaderManager pcsc(1, FAKE_PCSC);
-    ASSERT_EQ(pcsc.DeviceCount(), 2);
-    EXPECT_EQ(pcsc.Devices(1)->Index(), 1);
-    EXPECT_EQ(pcsc.GetDevice("READER"), pcsc.Devices(0));
-    EXPECT_EQ(pcsc.GetDevice("reader"), pcsc.Devices(0));
-    EXPECT_EQ(pcsc.GetDevice("Other"), nullptr);
-    EXPECT_EQ(pcsc.Devices(2), nullptr) << "outside the list";
-    EXPECT_EQ(pcsc.Devices(-1), nullptr);
+    ASSERT_EQ(pcsc.deviceCount(), 2);
+    EXPECT_EQ(pcsc.devices(1)->index(), 1);
+    EXPECT_EQ(pcsc.getDevice("READER"), pcsc.devices(0));
+    EXPECT_EQ(pcsc.getDevice("reader"), pcsc.devices(0));
+    EXPECT_EQ(pcsc.getDevice("Other"), nullptr);
+    EXPECT_EQ(pcsc.devices(2), nullptr) << "outside the list";
+    EXPECT_EQ(pcsc.devices(-1), nullptr);
 }
 
 TEST_F(FakePcsc, RefreshKeepsUnpluggedReadersAndAppendsNewOnes)
 {
     setReaders("A|B||");
     ReaderManager pcsc(1, FAKE_PCSC);
-    ASSERT_EQ(pcsc.DeviceCount(), 2);
-    Reader* b = pcsc.Devices(1);
+    ASSERT_EQ(pcsc.deviceCount(), 2);
+    Reader* b = pcsc.devices(1);
 
     setReaders("A|C||");  // B unplugged, C plugged in
-    pcsc.RefreshDevices();
-    ASSERT_EQ(pcsc.DeviceCount(), 3);
-    EXPECT_TRUE(pcsc.Devices(0)->Present());
-    EXPECT_EQ(pcsc.Devices(1), b) << "devices keep their place";
-    EXPECT_FALSE(b->Present());
-    EXPECT_EQ(pcsc.Devices(2)->Name(), "C");
-    EXPECT_EQ(pcsc.Devices(2)->Index(), 2);
-    ASSERT_EQ(pcsc.StatusThread()->EntryCount(), 3u);
-    EXPECT_STREQ(pcsc.StatusThread()->States()[2].szReader, "C");
-    EXPECT_FALSE(pcsc.StatusThread()->Suspended()) << "refresh resumes the thread it paused";
+    pcsc.refreshDevices();
+    ASSERT_EQ(pcsc.deviceCount(), 3);
+    EXPECT_TRUE(pcsc.devices(0)->present());
+    EXPECT_EQ(pcsc.devices(1), b) << "devices keep their place";
+    EXPECT_FALSE(b->present());
+    EXPECT_EQ(pcsc.devices(2)->name(), "C");
+    EXPECT_EQ(pcsc.devices(2)->index(), 2);
+    ASSERT_EQ(pcsc.statusThread()->entryCount(), 3u);
+    EXPECT_STREQ(pcsc.statusThread()->states()[2].szReader, "C");
+    EXPECT_FALSE(pcsc.statusThread()->suspended()) << "refresh resumes the thread it paused";
 }
 
 TEST_F(FakePcsc, ReaderMenuSelectsReadersForTheStatusThread)
@@ -132,62 +132,62 @@ TEST_F(FakePcsc, ReaderMenuSelectsReadersForTheStatusThread)
     setReaders("A|B|C||");
     ReaderManager pcsc(1, FAKE_PCSC);
     RecordingMenu menu;
-    pcsc.SetReaderMenu(&menu);
+    pcsc.setReaderMenu(&menu);
     int clicks = 0;
-    pcsc.OnReaderClick = [&](ReaderManager&) { ++clicks; };
-    pcsc.BuildReaderMenu();
-    ASSERT_EQ(menu.EntryCount(), 3);
+    pcsc.onReaderClick = [&](ReaderManager&) { ++clicks; };
+    pcsc.buildReaderMenu();
+    ASSERT_EQ(menu.entryCount(), 3);
     EXPECT_FALSE(menu.entries[0].radio) << "several readers may be selected at first";
 
-    pcsc.ReaderMenuClick(0);
-    pcsc.ReaderMenuClick(2);
-    EXPECT_TRUE(pcsc.Devices(0)->Selected());
-    EXPECT_TRUE(pcsc.Devices(2)->Selected());
-    auto& states = pcsc.StatusThread()->States();
+    pcsc.readerMenuClick(0);
+    pcsc.readerMenuClick(2);
+    EXPECT_TRUE(pcsc.devices(0)->selected());
+    EXPECT_TRUE(pcsc.devices(2)->selected());
+    auto& states = pcsc.statusThread()->states();
     EXPECT_EQ(states[0].dwCurrentState, DWORD(SCARD_STATE_UNAWARE)) << "selected readers are watched";
     EXPECT_EQ(states[1].dwCurrentState, DWORD(SCARD_STATE_IGNORE));
 
-    pcsc.MultiSelect = false;
-    pcsc.ReaderMenuClick(1);
-    EXPECT_FALSE(pcsc.Devices(0)->Selected()) << "a single selection deselects the others";
-    EXPECT_TRUE(pcsc.Devices(1)->Selected());
-    EXPECT_FALSE(pcsc.Devices(2)->Selected());
+    pcsc.multiSelect = false;
+    pcsc.readerMenuClick(1);
+    EXPECT_FALSE(pcsc.devices(0)->selected()) << "a single selection deselects the others";
+    EXPECT_TRUE(pcsc.devices(1)->selected());
+    EXPECT_FALSE(pcsc.devices(2)->selected());
     EXPECT_EQ(states[2].dwCurrentState, DWORD(SCARD_STATE_IGNORE));
     EXPECT_FALSE(menu.entries[0].checked);
     EXPECT_TRUE(menu.entries[1].checked);
     EXPECT_EQ(clicks, 3);
 
-    pcsc.BuildReaderMenu();  // rebuilt as radio items, the selection kept
+    pcsc.buildReaderMenu();  // rebuilt as radio items, the selection kept
     EXPECT_TRUE(menu.entries[1].radio);
     EXPECT_TRUE(menu.entries[1].checked);
-    EXPECT_TRUE(pcsc.Devices(1)->Selected());
+    EXPECT_TRUE(pcsc.devices(1)->selected());
 
     menu.entries[0].caption = "no such reader";
-    pcsc.UpdateMenuChecks();
+    pcsc.updateMenuChecks();
     EXPECT_FALSE(menu.entries[0].checked) << "an entry naming no device stays unchecked";
 }
 
 TEST_F(FakePcsc, AThrowingErrorHandlerDoesNotDisturbTheOperation)
 {
     ReaderManager pcsc(1, FAKE_PCSC);
-    ASSERT_TRUE(pcsc.Active());
+    ASSERT_TRUE(pcsc.active());
     std::vector<Report> reports;
-    pcsc.OnError = [&](Reader* sender, const std::string& context, PcscResult code) {
+    pcsc.onError = [&](Reader* sender, const std::string& context, PcscResult code) {
         reports.push_back({sender, context, code});
         throw std::runtime_error("handler fault");
     };
-    Reader* d = pcsc.Devices(0);
+    Reader* d = pcsc.devices(0);
     uint8_t cmd[] = {0x00, 0xA4, 0x00, 0x0C};
     uint8_t resp[256];
     uint32_t len = sizeof resp;
     EXPECT_EQ(d->CPUTransmit(cmd, sizeof cmd, resp, len), 1u);
-    EXPECT_EQ(d->Connect(ptT0 | ptT1, smExclusive), PcscResult(SCARD_E_NO_SMARTCARD));
-    EXPECT_EQ(d->Handle(), 0) << "a failed connect leaves the device unconnected";
+    EXPECT_EQ(d->connect(ptT0 | ptT1, smExclusive), PcscResult(SCARD_E_NO_SMARTCARD));
+    EXPECT_EQ(d->handle(), 0) << "a failed connect leaves the device unconnected";
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].context, "TPcscDevice.CPUTransmit");
     EXPECT_EQ(reports[0].sender, d);
     EXPECT_EQ(reports[1].context, "TPcscDevice.Connect");
-    EXPECT_EQ(pcsc.LastError(), PcscResult(SCARD_E_NO_SMARTCARD));
+    EXPECT_EQ(pcsc.lastError(), PcscResult(SCARD_E_NO_SMARTCARD));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_P(MultiString, SplitsIntoNames)
 {
     const SplitCase& c = GetParam();
     std::vector<std::string> names = {"left over from before"};
-    EXPECT_EQ(SplitMultiString(c.bytes.data(), c.bytes.size(), &names), c.result);
+    EXPECT_EQ(splitMultiString(c.bytes.data(), c.bytes.size(), &names), c.result);
     EXPECT_EQ(names, c.names);
 }
 
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MultiString, testing::ValuesIn(kSplitCases), tes
 
 TEST(MultiStringWithoutList, AnswersMinusOne)
 {
-    EXPECT_EQ(SplitMultiString("A\0\0", 3, nullptr), -1);
+    EXPECT_EQ(splitMultiString("A\0\0", 3, nullptr), -1);
 }
 
 struct StateCase {
@@ -74,7 +74,7 @@ TEST(CardState, FollowsTheEventStateBits)
         {"nothing at all", 0, false, csUndetermined},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CardStateFromEventState(c.eventState, c.reportMute), c.expected) << c.name;
+        EXPECT_EQ(cardStateFromEventState(c.eventState, c.reportMute), c.expected) << c.name;
 }
 
 TEST(ShareModes, MapToPcscModesAndMarkers)
@@ -93,7 +93,7 @@ TEST(ShareModes, MapToPcscModesAndMarkers)
         {-1, false, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        ShareMode m = MapShareMode(c.selector);
+        ShareMode m = mapShareMode(c.selector);
         EXPECT_EQ(m.valid, c.valid) << c.selector;
         if (!c.valid)
             continue;
@@ -118,25 +118,25 @@ TEST(Protocols, PreferredSetFollowsTheRequestedElements)
         {"memory card alone asks no processor protocol", ptMemory, 0, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PreferredProtocols(c.set), c.preferred) << c.name;
-        EXPECT_EQ(WantsProcessorCard(c.set), c.processor) << c.name;
+        EXPECT_EQ(preferredProtocols(c.set), c.preferred) << c.name;
+        EXPECT_EQ(wantsProcessorCard(c.set), c.processor) << c.name;
     }
 }
 
 TEST(Protocols, ActiveProtocolBecomesTheDevicesProtocol)
 {
-    EXPECT_EQ(ProtocolFromActive(SCARD_PROTOCOL_T0, protoNone), protoT0);
-    EXPECT_EQ(ProtocolFromActive(SCARD_PROTOCOL_T1, protoNone), protoT1);
-    EXPECT_EQ(ProtocolFromActive(SCARD_PROTOCOL_RAW, protoNone), protoRaw);
-    EXPECT_EQ(ProtocolFromActive(0, protoT1), protoT1) << "an unnamed protocol keeps the previous one";
+    EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_T0, protoNone), protoT0);
+    EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_T1, protoNone), protoT1);
+    EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_RAW, protoNone), protoRaw);
+    EXPECT_EQ(protocolFromActive(0, protoT1), protoT1) << "an unnamed protocol keeps the previous one";
 }
 
 TEST(ReaderNames, CompareWithoutLetterCase)
 {
-    EXPECT_TRUE(SameReaderName("Virtual PCD 00 00", "VIRTUAL pcd 00 00"));
-    EXPECT_FALSE(SameReaderName("Virtual PCD 00 00", "Virtual PCD 00 01"));
-    EXPECT_FALSE(SameReaderName("Reader", "Reader "));
-    EXPECT_FALSE(SameReaderName("Leser \xC4", "Leser \xE4")) << "only ASCII letters fold";
+    EXPECT_TRUE(sameReaderName("Virtual PCD 00 00", "VIRTUAL pcd 00 00"));
+    EXPECT_FALSE(sameReaderName("Virtual PCD 00 00", "Virtual PCD 00 01"));
+    EXPECT_FALSE(sameReaderName("Reader", "Reader "));
+    EXPECT_FALSE(sameReaderName("Leser \xC4", "Leser \xE4")) << "only ASCII letters fold";
 }
 
 }  // namespace

@@ -63,16 +63,16 @@ struct Event {
     }
 };
 
-class StatusThread : public testing::Test {
+class statusThread : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_NE(testkit::Harness::get().port, 0);
         pcsc = std::make_unique<ReaderManager>(1);
-        ASSERT_TRUE(pcsc->Active());
-        pcsc->MainThreadPoster = [this](std::function<void()> fn) { main.post(std::move(fn)); };
-        pcsc->OnCardPresent = [this](Reader& d, int state) { events.push_back({"present", d.Index(), state}); };
-        pcsc->OnCardRemoved = [this](Reader& d) { events.push_back({"removed", d.Index(), 0}); };
+        ASSERT_TRUE(pcsc->active());
+        pcsc->mainThreadPoster = [this](std::function<void()> fn) { main.post(std::move(fn)); };
+        pcsc->onCardPresent = [this](Reader& d, int state) { events.push_back({"present", d.index(), state}); };
+        pcsc->onCardRemoved = [this](Reader& d) { events.push_back({"removed", d.index(), 0}); };
     }
 
     bool waitForEvents(size_t n, std::chrono::milliseconds timeout = 10s)
@@ -85,90 +85,90 @@ protected:
     std::unique_ptr<ReaderManager> pcsc;
 };
 
-TEST_F(StatusThread, ReportsInsertionAndRemovalOfASelectedReader)
+TEST_F(statusThread, ReportsInsertionAndRemovalOfASelectedReader)
 {
-    Reader& d = *pcsc->Devices(1);
-    pcsc->SelectDevice(d, true);
+    Reader& d = *pcsc->devices(1);
+    pcsc->selectDevice(d, true);
     ASSERT_TRUE(waitForEvents(1));  // a newly watched reader reports what it holds: nothing
     EXPECT_EQ(events[0], (Event{"removed", 1, 0}));
     {
         testkit::SimCard card("generic-t1.card", 1);
         ASSERT_TRUE(waitForEvents(2));
         EXPECT_EQ(events[1], (Event{"present", 1, 3}));
-        EXPECT_EQ(d.CardState(), csFree);
+        EXPECT_EQ(d.cardState(), csFree);
     }
     ASSERT_TRUE(waitForEvents(3));
     EXPECT_EQ(events[2], (Event{"removed", 1, 0}));
-    EXPECT_EQ(d.CardState(), csEmpty);
+    EXPECT_EQ(d.cardState(), csEmpty);
     EXPECT_EQ(events.size(), 3u);
 }
 
 // pcscd does not wake a status wait when only the sharing of a card changes,
 // so these tests connect first and then start watching the reader, which
 // makes the first wait report the card with its sharing at once.
-TEST_F(StatusThread, OurOwnExclusiveConnectIsNotReported)
+TEST_F(statusThread, OurOwnExclusiveConnectIsNotReported)
 {
     testkit::SimCard card("generic-t1.card", 0);
     ASSERT_TRUE(card.waitPresent());
-    Reader& d = *pcsc->Devices(0);
-    ASSERT_EQ(d.Connect(ptT0 | ptT1, smExclusive), 0u);
-    pcsc->SelectDevice(d, true);
+    Reader& d = *pcsc->devices(0);
+    ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u);
+    pcsc->selectDevice(d, true);
     EXPECT_FALSE(waitForEvents(1, 1500ms)) << "our own connect reported";
-    EXPECT_EQ(d.CardState(), csExclusive);
-    EXPECT_EQ(pcsc->StatusThread()->Marker(0), markerNone) << "the marker holds for one pass only";
-    EXPECT_EQ(pcsc->Devices(1)->CardState(), 0) << "the unselected reader is not watched";
+    EXPECT_EQ(d.cardState(), csExclusive);
+    EXPECT_EQ(pcsc->statusThread()->marker(0), markerNone) << "the marker holds for one pass only";
+    EXPECT_EQ(pcsc->devices(1)->cardState(), 0) << "the unselected reader is not watched";
 }
 
-TEST_F(StatusThread, AnotherProgramsExclusiveConnectIsReported)
+TEST_F(statusThread, AnotherProgramsExclusiveConnectIsReported)
 {
     testkit::SimCard card("generic-t1.card", 0);
     ASSERT_TRUE(card.waitPresent());
     testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
     ASSERT_EQ(other.result(), SCARD_S_SUCCESS);
-    pcsc->SelectDevice(*pcsc->Devices(0), true);
+    pcsc->selectDevice(*pcsc->devices(0), true);
     EXPECT_TRUE(waitForEvents(1));
     other.letGo();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], (Event{"present", 0, 1}));
-    EXPECT_EQ(pcsc->Devices(0)->CardState(), csExclusive);
+    EXPECT_EQ(pcsc->devices(0)->cardState(), csExclusive);
 }
 
-TEST_F(StatusThread, WatchesNothingUntilAReaderIsSelected)
+TEST_F(statusThread, WatchesNothingUntilAReaderIsSelected)
 {
     testkit::SimCard card("generic-t1.card", 0);
     ASSERT_TRUE(card.waitPresent());
     EXPECT_FALSE(waitForEvents(1, 1500ms));
-    EXPECT_EQ(pcsc->Devices(0)->CardState(), 0);
+    EXPECT_EQ(pcsc->devices(0)->cardState(), 0);
 }
 
-TEST_F(StatusThread, ASuspendedThreadDeliversNothingUntilResumed)
+TEST_F(statusThread, ASuspendedThreadDeliversNothingUntilResumed)
 {
-    pcsc->SelectDevice(*pcsc->Devices(0), true);
-    pcsc->SuspendThread();
-    pcsc->SuspendThread();  // suspensions nest
+    pcsc->selectDevice(*pcsc->devices(0), true);
+    pcsc->suspendThread();
+    pcsc->suspendThread();  // suspensions nest
     testkit::SimCard card("generic-t1.card", 0);
     ASSERT_TRUE(card.waitPresent());
     EXPECT_FALSE(waitForEvents(1, 1500ms));
-    pcsc->ResumeThread();
+    pcsc->resumeThread();
     EXPECT_FALSE(waitForEvents(1, 1000ms)) << "one suspension is still open";
-    pcsc->ResumeThread();
+    pcsc->resumeThread();
     ASSERT_TRUE(waitForEvents(1));
     EXPECT_EQ(events[0], (Event{"present", 0, 3}));
     EXPECT_FALSE(waitForEvents(2, 1000ms)) << "one change, one notification";
 }
 
-TEST_F(StatusThread, AManagerDestroyedWhileItsThreadWaitsEndsAtOnce)
+TEST_F(statusThread, AManagerDestroyedWhileItsThreadWaitsEndsAtOnce)
 {
-    pcsc->SelectDevice(*pcsc->Devices(0), true);
+    pcsc->selectDevice(*pcsc->devices(0), true);
     ASSERT_TRUE(waitForEvents(1));
     std::this_thread::sleep_for(200ms);  // the thread is now blocked in its wait
     auto destroyed = std::async(std::launch::async, [this] { pcsc.reset(); });
     EXPECT_EQ(destroyed.wait_for(5s), std::future_status::ready);
 }
 
-TEST_F(StatusThread, AManagerDestroyedWhileANotificationWaitsForTheMainThreadEndsAtOnce)
+TEST_F(statusThread, AManagerDestroyedWhileANotificationWaitsForTheMainThreadEndsAtOnce)
 {
-    pcsc->SelectDevice(*pcsc->Devices(0), true);
+    pcsc->selectDevice(*pcsc->devices(0), true);
     std::this_thread::sleep_for(300ms);  // the first notification now waits in the queue
     auto destroyed = std::async(std::launch::async, [this] { pcsc.reset(); });
     EXPECT_EQ(destroyed.wait_for(5s), std::future_status::ready);
@@ -176,7 +176,7 @@ TEST_F(StatusThread, AManagerDestroyedWhileANotificationWaitsForTheMainThreadEnd
     EXPECT_TRUE(events.empty()) << "a notification left in the queue finds the manager gone";
 
     ReaderManager suspended(1);  // and one whose thread is suspended for good, as the program keeps it
-    suspended.SuspendThread();
+    suspended.suspendThread();
 }
 
 }  // namespace

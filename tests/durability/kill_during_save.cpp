@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using durability::ArchiveText;
+using durability::archiveText;
 
 constexpr int kKills = 300;  // per file
 
@@ -73,7 +73,7 @@ protected:
 
     // Another card's archive in the same folder: no save may touch it.
     static constexpr const char* kNeighbour = "0000000001_00000001.txt";
-    const std::string neighbourText = ArchiveText(3);
+    const std::string neighbourText = archiveText(3);
     testkit::TempDir dir;
     std::mt19937 random{20030101};  // a fixed seed: a failure can be repeated
 };
@@ -90,7 +90,7 @@ TEST_F(KilledWhileSaving, TheArchiveIsAVersionSavedAndNeverLosesATransaction)
         const int lines = int(std::count(text.begin(), text.end(), '\n'));
         ASSERT_GE(lines, count) << "kill " << kill << ": archived transactions vanished";
         for (; count < lines; ++count)
-            expected += durability::numberedTransaction(count + 1).FormatArchiveLine(',') + "\r\n";
+            expected += durability::numberedTransaction(count + 1).formatArchiveLine(',') + "\r\n";
         ASSERT_EQ(text, expected) << "kill " << kill << ": the file is no version the helper saved";
 
         std::set<std::string> names = entries(dir.path());
@@ -108,7 +108,7 @@ TEST_F(KilledWhileSaving, TheArchiveIsAVersionSavedAndNeverLosesATransaction)
     ASSERT_TRUE(list.loadArchive(dir.path(), durability::kArchiveBase));
     ASSERT_TRUE(list.saveArchive(dir.path(), durability::kArchiveBase));
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{name, kNeighbour}));
-    EXPECT_EQ(testkit::readFile(dir.file(name)), ArchiveText(count));
+    EXPECT_EQ(testkit::readFile(dir.file(name)), archiveText(count));
 
     std::cout << "archive: " << kKills << " kills survived, " << caughtInASave << " of them in the middle of a save, "
               << count << " saves\n";
@@ -122,8 +122,8 @@ TEST_F(KilledWhileSaving, TheSettingsFileIsAlwaysTheOldOrTheNewVersion)
     std::string versions[2];
     for (int v : {0, 1}) {
         zentavo::SettingsFile settings(file);
-        durability::SetSettingsVersion(settings, v);
-        settings.Save();
+        durability::setSettingsVersion(settings, v);
+        settings.save();
         versions[v] = testkit::readFile(file);
     }
     ASSERT_NE(versions[0].size(), versions[1].size());
@@ -153,7 +153,7 @@ TEST_F(KilledWhileSaving, TheSettingsFileIsAlwaysTheOldOrTheNewVersion)
 
     {
         zentavo::SettingsFile settings(file);
-        settings.Save();
+        settings.save();
     }
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"zvm.ini", kNeighbour}));
 

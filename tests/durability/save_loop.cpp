@@ -42,12 +42,12 @@ int saveArchiveForever(const std::string& folder)
 int saveSettingsForever(const std::string& file)
 {
     zentavo::SettingsFile settings(file);
-    int version = durability::SettingsVersion(settings);
+    int version = durability::settingsVersion(settings);
     for (;;) {
         version = version == 0 ? 1 : 0;
-        durability::SetSettingsVersion(settings, version);
+        durability::setSettingsVersion(settings, version);
         try {
-            settings.Save();
+            settings.save();
         } catch (const zentavo::SettingsSaveError&) {
             return 1;
         }
@@ -62,7 +62,7 @@ int mergeOnce(const std::string& folder, int day, bool pause)
     if (pause)
         list.beforeArchiveReplaced = [](const std::string&) { std::raise(SIGSTOP); };
     const zentavo::ArchiveResult result =
-        zentavo::MergeCardTransactions(list, card.loads, card.debits, true, folder, durability::kArchiveBase);
+        zentavo::mergeCardTransactions(list, card.loads, card.debits, true, folder, durability::kArchiveBase);
     return result.readFailed() || result.writeFailed() ? 1 : 0;
 }
 

@@ -26,36 +26,36 @@ zentavo::Transaction numberedTransaction(int i)
 {
     // A minute apart from the first of January 2003 on, in whole seconds as
     // the archive keeps them.
-    const double day = zentavo::DatePart(2003, 1, 1) + i / 1440;
-    zentavo::Transaction r(day + zentavo::TimePart(i % 1440 / 60, i % 60, 0));
-    r.Kind = i % 3 == 0 ? zentavo::KindLoad : zentavo::KindDebit;
-    r.Operation = r.Kind == zentavo::KindLoad ? "Laden" : "Abbuchen";
-    r.Amount = (i % 50) + 0.25;
-    r.Balance = (i % 200) + 0.5;
-    (r.Kind == zentavo::KindLoad ? r.LoadTerminalId : r.DebitTerminalId) = terminal(i);
-    r.SortKey = zentavo::TimestampKey(r.Timestamp, ',');
+    const double day = zentavo::dateValue(2003, 1, 1) + i / 1440;
+    zentavo::Transaction r(day + zentavo::timeValue(i % 1440 / 60, i % 60, 0));
+    r.kind = i % 3 == 0 ? zentavo::kindLoad : zentavo::kindDebit;
+    r.operation = r.kind == zentavo::kindLoad ? "Laden" : "Abbuchen";
+    r.amount = (i % 50) + 0.25;
+    r.balance = (i % 200) + 0.5;
+    (r.kind == zentavo::kindLoad ? r.loadTerminalId : r.debitTerminalId) = terminal(i);
+    r.sortKey = zentavo::timestampKey(r.timestamp, ',');
     return r;
 }
 
-std::string ArchiveText(int count)
+std::string archiveText(int count)
 {
     std::string text;
     for (int i = 1; i <= count; ++i)
-        text += numberedTransaction(i).FormatArchiveLine(',') + "\r\n";
+        text += numberedTransaction(i).formatArchiveLine(',') + "\r\n";
     return text;
 }
 
-void SetSettingsVersion(zentavo::SettingsFile& settings, int version)
+void setSettingsVersion(zentavo::SettingsFile& settings, int version)
 {
-    settings.WriteString("FORM", "dm", version == 0 ? "1" : "0");
+    settings.writeString("FORM", "dm", version == 0 ? "1" : "0");
     for (int i = 1; i <= kTerminals; ++i)
-        settings.WriteStringVerbatim("Names", terminal(i), terminalName(i, version));
+        settings.writeStringVerbatim("Names", terminal(i), terminalName(i, version));
 }
 
-int SettingsVersion(const zentavo::SettingsFile& settings)
+int settingsVersion(const zentavo::SettingsFile& settings)
 {
     for (int version : {0, 1})
-        if (settings.ReadString("Names", terminal(1), "") == terminalName(1, version))
+        if (settings.readString("Names", terminal(1), "") == terminalName(1, version))
             return version;
     return -1;
 }

@@ -18,12 +18,12 @@ inline const std::string kArchiveBase = "0012345678_76050101";
 zentavo::Transaction numberedTransaction(int i);
 
 // The archive file with transactions 1 to count, as the program writes it.
-std::string ArchiveText(int count);
+std::string archiveText(int count);
 
 // The settings with the terminal names of one of two versions (0 or 1); the
 // two differ in every name and in length.
-void SetSettingsVersion(zentavo::SettingsFile& settings, int version);
+void setSettingsVersion(zentavo::SettingsFile& settings, int version);
 // Which version the settings hold, -1 when neither.
-int SettingsVersion(const zentavo::SettingsFile& settings);
+int settingsVersion(const zentavo::SettingsFile& settings);
 
 }  // namespace durability

@@ -53,15 +53,15 @@ void PrintTo(const AmountCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class AmountText : public testing::TestWithParam<AmountCase> {};
+class amountText : public testing::TestWithParam<AmountCase> {};
 
-TEST_P(AmountText, IsWrittenWithTwoDecimalsAndSuffix)
+TEST_P(amountText, IsWrittenWithTwoDecimalsAndSuffix)
 {
     const AmountCase& c = GetParam();
-    EXPECT_EQ(FormatAmountText(c.value, c.cardDM, c.displayDM, c.separator), c.text);
+    EXPECT_EQ(formatAmountText(c.value, c.cardDM, c.displayDM, c.separator), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AmountText, testing::ValuesIn(kAmountCases),
+INSTANTIATE_TEST_SUITE_P(Cases, amountText, testing::ValuesIn(kAmountCases),
                          [](const testing::TestParamInfo<AmountCase>& info) {
                              std::string n;
                              for (const char* p = info.param.name; *p; ++p)
@@ -90,7 +90,7 @@ TEST(AmountFromCents, ShowsExactlyItsOwnDigitsInTheCardsCurrency)
     for (int64_t cents = 0; cents <= 999999; cents += 7) {
         std::string expected = centsText(cents);
         expected[expected.size() - 3] = ',';
-        ASSERT_EQ(FormatAmountText(AmountFromCents(cents), EUR, EUR, ','), expected + " EUR");
+        ASSERT_EQ(formatAmountText(AmountFromCents(cents), EUR, EUR, ','), expected + " EUR");
     }
 }
 
@@ -124,26 +124,26 @@ TEST(AmountFromPackedDigits, ReadsSixDigitsAsHundredths)
 TEST(PurseAmounts, SwitchingTheDisplayCurrencyTwiceGivesTheFirstTextAgain)
 {
     PurseAmounts amounts(DM, DM);
-    amounts.Balance = 12.34;
-    amounts.MaxBalance = 400;
-    amounts.MaxTransaction = 0.01;
-    const std::string first = amounts.FormatBalance();
-    amounts.SetDisplayDM(false);
-    EXPECT_EQ(amounts.FormatBalance(), "6,31 EUR");
-    EXPECT_EQ(amounts.FormatMaxBalance(), "204,52 EUR");
-    EXPECT_EQ(amounts.FormatMaxTransaction(), "0,01 EUR");
-    amounts.SetDisplayDM(true);
-    EXPECT_EQ(amounts.FormatBalance(), first);
+    amounts.balance = 12.34;
+    amounts.maxBalance = 400;
+    amounts.maxTransaction = 0.01;
+    const std::string first = amounts.formatBalance();
+    amounts.setDisplayDM(false);
+    EXPECT_EQ(amounts.formatBalance(), "6,31 EUR");
+    EXPECT_EQ(amounts.formatMaxBalance(), "204,52 EUR");
+    EXPECT_EQ(amounts.formatMaxTransaction(), "0,01 EUR");
+    amounts.setDisplayDM(true);
+    EXPECT_EQ(amounts.formatBalance(), first);
     EXPECT_EQ(first, "12,34 DM");
-    EXPECT_EQ(amounts.Balance, 12.34);
+    EXPECT_EQ(amounts.balance, 12.34);
 }
 
 TEST(PurseAmounts, ShowsDMBeforeAnyCardWasRead)
 {
     const PurseAmounts amounts(true, true);
-    EXPECT_EQ(amounts.FormatBalance(), "0,00 DM");
-    EXPECT_EQ(amounts.FormatMaxBalance(), "0,00 DM");
-    EXPECT_EQ(amounts.FormatMaxTransaction(), "0,00 DM");
+    EXPECT_EQ(amounts.formatBalance(), "0,00 DM");
+    EXPECT_EQ(amounts.formatMaxBalance(), "0,00 DM");
+    EXPECT_EQ(amounts.formatMaxTransaction(), "0,00 DM");
 }
 
 }  // namespace

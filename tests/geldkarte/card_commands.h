@@ -15,7 +15,7 @@ inline const std::string kSelectPurseNewer = "00A4040C09D27600002545500200";
 inline const std::string kSelectPurseOlder = "00A4040C09D27600002545500100";
 
 // The complete EUR card (geldkarte-eur.card), read by a fresh GeldKarte.
-inline std::vector<std::string> NewerCardCommands()
+inline std::vector<std::string> newerCardCommands()
 {
     return {
         kSelectPurseNewer,                                    // Open; the master file counts as selected
@@ -35,7 +35,7 @@ inline std::vector<std::string> NewerCardCommands()
 // The older DM card (geldkarte-dm.card), read by a fresh GeldKarte: every
 // purse file costs both purse SELECTs, because the refused newer name leaves
 // the selection unknown. Its error log ends at record 2, its debit log at 8.
-inline std::vector<std::string> OlderCardCommands()
+inline std::vector<std::string> olderCardCommands()
 {
     return {
         kSelectPurseNewer, kSelectPurseOlder,                 // Open
@@ -64,39 +64,39 @@ struct CardContents {
     std::array<DebitEntry, kDebitLogEntries> debits;
 };
 
-inline CardContents ReadWholeCard(GeldKarte& card)
+inline CardContents readWholeCard(GeldKarte& card)
 {
     CardContents c;
-    c.version = card.ReadVersion();
-    c.errorLog = card.ReadErrorLog();
-    c.pin = card.ReadPinCounter();
-    c.identity = card.ReadIdentity();
-    c.purseAccount = card.ReadPurseAccount();
-    const PurseAmounts& a = card.ReadAmounts();
-    c.amounts = {a.Balance, a.MaxBalance, a.MaxTransaction};
-    c.loads = card.ReadLoadLog();
-    c.debits = card.ReadDebitLog();
+    c.version = card.readVersion();
+    c.errorLog = card.readErrorLog();
+    c.pin = card.readPinCounter();
+    c.identity = card.readIdentity();
+    c.purseAccount = card.readPurseAccount();
+    const PurseAmounts& a = card.readAmounts();
+    c.amounts = {a.balance, a.maxBalance, a.maxTransaction};
+    c.loads = card.readLoadLog();
+    c.debits = card.readDebitLog();
     return c;
 }
 
 // Every decoded field as text, so two reads of a card compare as a whole.
-inline std::string Describe(const CardContents& c)
+inline std::string describe(const CardContents& c)
 {
     std::ostringstream s;
     s.precision(17);
-    s << "version " << c.version.Valid << ' ' << c.version.Version << '\n';
+    s << "version " << c.version.valid << ' ' << c.version.version << '\n';
     for (const auto& e : c.errorLog)
-        s << "error " << e.Valid << ' ' << e.Command << ' ' << e.StatusWord << ' ' << e.Path << '\n';
-    s << "pin " << c.pin.Valid << ' ' << c.pin.Total << ' ' << c.pin.Remaining << ' ' << c.pin.Absent << '\n';
+        s << "error " << e.valid << ' ' << e.command << ' ' << e.statusWord << ' ' << e.path << '\n';
+    s << "pin " << c.pin.valid << ' ' << c.pin.total << ' ' << c.pin.remaining << ' ' << c.pin.absent << '\n';
     const CardIdentity& i = c.identity;
-    s << "identity " << i.Valid << ' ' << i.ShortBankCode << ' ' << i.CardNumber << ' ' << i.ValidUntil << ' '
-      << i.ActivatedOn << ' ' << i.CountryCode << ' ' << i.Currency << ' ' << i.CurrencyQualifier << '\n';
+    s << "identity " << i.valid << ' ' << i.shortBankCode << ' ' << i.cardNumber << ' ' << i.validUntil << ' '
+      << i.activatedOn << ' ' << i.countryCode << ' ' << i.currency << ' ' << i.currencyQualifier << '\n';
     const PurseAccount& b = c.purseAccount;
-    s << "account " << b.Valid << ' ' << b.CardType << ' ' << b.BankCode << ' ' << b.AccountNumber << '\n';
-    s << "amounts " << c.amounts.Balance << ' ' << c.amounts.MaxBalance << ' ' << c.amounts.MaxTransaction << '\n';
+    s << "account " << b.valid << ' ' << b.cardType << ' ' << b.bankCode << ' ' << b.accountNumber << '\n';
+    s << "amounts " << c.amounts.balance << ' ' << c.amounts.maxBalance << ' ' << c.amounts.maxTransaction << '\n';
     auto entry = [&](const char* kind, const LogEntry& e) {
-        s << kind << ' ' << e.Valid << ' ' << e.Operation << ' ' << e.Amount << ' ' << e.Balance << ' '
-          << e.TerminalId << ' ' << e.Timestamp << '\n';
+        s << kind << ' ' << e.valid << ' ' << e.operation << ' ' << e.amount << ' ' << e.balance << ' '
+          << e.terminalId << ' ' << e.timestamp << '\n';
     };
     for (const auto& e : c.loads)
         entry("load", e);

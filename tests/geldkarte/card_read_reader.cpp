@@ -32,18 +32,18 @@ TEST_P(CardReadThroughReader, SendsExactlyTheExpectedReadOnlyCommands)
     testkit::SimCard sim(c.profile);
     ASSERT_TRUE(sim.waitPresent());
     ReaderManager pcsc(1);
-    ASSERT_TRUE(pcsc.Active());
-    Reader* device = pcsc.GetDevice(sim.readerName());
+    ASSERT_TRUE(pcsc.active());
+    Reader* device = pcsc.getDevice(sim.readerName());
     ASSERT_NE(device, nullptr);
-    ASSERT_EQ(device->Connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(device->connect(ptT0 | ptT1, smExclusive), 0u);
 
     ReaderTransmitter reader(*device);
     GeldKarte card(true, true);
-    card.Device = &reader;
-    ASSERT_TRUE(card.Open());
-    EXPECT_EQ(card.PurseVersion2(), c.newer);
-    const test::CardContents read = test::ReadWholeCard(card);
-    EXPECT_FALSE(card.ExchangeFailed());
+    card.device = &reader;
+    ASSERT_TRUE(card.open());
+    EXPECT_EQ(card.purseVersion2(), c.newer);
+    const test::CardContents read = test::readWholeCard(card);
+    EXPECT_FALSE(card.exchangeFailed());
 
     const std::vector<std::string> log = sim.log();
     EXPECT_EQ(log, c.commands());
@@ -57,14 +57,14 @@ TEST_P(CardReadThroughReader, SendsExactlyTheExpectedReadOnlyCommands)
     // The reader delivers the records unchanged: the same card read in-process decodes alike.
     test::ScriptedCard inProcess(c.profile);
     GeldKarte reference(true, true);
-    reference.Device = &inProcess;
-    ASSERT_TRUE(reference.Open());
-    EXPECT_EQ(test::Describe(read), test::Describe(test::ReadWholeCard(reference)));
+    reference.device = &inProcess;
+    ASSERT_TRUE(reference.open());
+    EXPECT_EQ(test::describe(read), test::describe(test::readWholeCard(reference)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, CardReadThroughReader,
-                         testing::Values(ReaderCase{"geldkarte-eur.card", test::NewerCardCommands, true},
-                                         ReaderCase{"geldkarte-dm.card", test::OlderCardCommands, false}),
+                         testing::Values(ReaderCase{"geldkarte-eur.card", test::newerCardCommands, true},
+                                         ReaderCase{"geldkarte-dm.card", test::olderCardCommands, false}),
                          [](const testing::TestParamInfo<ReaderCase>& info) {
                              return std::string(info.param.newer ? "NewerEurCard" : "OlderDmCard");
                          });

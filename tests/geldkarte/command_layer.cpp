@@ -24,7 +24,7 @@ struct Card {
     explicit Card(const std::string& profile, const std::vector<std::string>& answers = {})
         : sim(profile, answers)
     {
-        gk.Device = &sim;
+        gk.device = &sim;
     }
     ScriptedCard sim;
     GeldKarte gk{true, true};
@@ -40,61 +40,61 @@ bool sent(const ScriptedCard& card, const std::string& command)
 TEST(CardRead, NewerCardGetsExactlyTheCommandTable)
 {
     Card card("geldkarte-eur.card");
-    ASSERT_TRUE(card.gk.Open());
-    EXPECT_TRUE(card.gk.PurseVersion2());
-    const test::CardContents c = test::ReadWholeCard(card.gk);
-    EXPECT_EQ(card.sim.log, test::NewerCardCommands());
+    ASSERT_TRUE(card.gk.open());
+    EXPECT_TRUE(card.gk.purseVersion2());
+    const test::CardContents c = test::readWholeCard(card.gk);
+    EXPECT_EQ(card.sim.log, test::newerCardCommands());
 
-    EXPECT_EQ(c.version.Version, "0212000500314417");
-    EXPECT_EQ(c.errorLog[1].Command, "0020");
-    EXPECT_EQ(c.errorLog[1].StatusWord, "63C2");
-    EXPECT_EQ(c.errorLog[1].Path, "3F0000160000");
-    EXPECT_EQ(c.pin.Total, "3");
-    EXPECT_FALSE(c.pin.Absent);
-    EXPECT_EQ(c.identity.CardNumber, "4711081522");
-    EXPECT_EQ(c.identity.Currency, "EUR");
-    EXPECT_EQ(c.purseAccount.AccountNumber, "0012345678");
-    EXPECT_EQ(c.amounts.Balance, 135.45);
-    EXPECT_EQ(c.amounts.MaxBalance, 200.0);
-    EXPECT_TRUE(std::all_of(c.loads.begin(), c.loads.end(), [](auto& e) { return e.Valid; }));
-    EXPECT_TRUE(std::all_of(c.debits.begin(), c.debits.end(), [](auto& e) { return e.Valid; }));
-    EXPECT_EQ(c.loads[0].Amount, 30.0);
-    EXPECT_EQ(c.loads[0].Timestamp, MakeTimestamp(2003, 3, 14, 9, 58, 21));
-    EXPECT_EQ(c.debits[14].Operation, "Abbuchen");
-    EXPECT_EQ(c.debits[14].Balance, 47.15);
-    EXPECT_EQ(c.debits[14].TerminalId, "2800000004711023001");
+    EXPECT_EQ(c.version.version, "0212000500314417");
+    EXPECT_EQ(c.errorLog[1].command, "0020");
+    EXPECT_EQ(c.errorLog[1].statusWord, "63C2");
+    EXPECT_EQ(c.errorLog[1].path, "3F0000160000");
+    EXPECT_EQ(c.pin.total, "3");
+    EXPECT_FALSE(c.pin.absent);
+    EXPECT_EQ(c.identity.cardNumber, "4711081522");
+    EXPECT_EQ(c.identity.currency, "EUR");
+    EXPECT_EQ(c.purseAccount.accountNumber, "0012345678");
+    EXPECT_EQ(c.amounts.balance, 135.45);
+    EXPECT_EQ(c.amounts.maxBalance, 200.0);
+    EXPECT_TRUE(std::all_of(c.loads.begin(), c.loads.end(), [](auto& e) { return e.valid; }));
+    EXPECT_TRUE(std::all_of(c.debits.begin(), c.debits.end(), [](auto& e) { return e.valid; }));
+    EXPECT_EQ(c.loads[0].amount, 30.0);
+    EXPECT_EQ(c.loads[0].timestamp, makeTimestamp(2003, 3, 14, 9, 58, 21));
+    EXPECT_EQ(c.debits[14].operation, "Abbuchen");
+    EXPECT_EQ(c.debits[14].balance, 47.15);
+    EXPECT_EQ(c.debits[14].terminalId, "2800000004711023001");
 }
 
 TEST(CardRead, OlderCardSendsBothPurseSelectsBeforeEveryPurseFile)
 {
     Card card("geldkarte-dm.card");
-    ASSERT_TRUE(card.gk.Open());
-    EXPECT_FALSE(card.gk.PurseVersion2());
-    const test::CardContents c = test::ReadWholeCard(card.gk);
-    EXPECT_EQ(card.sim.log, test::OlderCardCommands());
+    ASSERT_TRUE(card.gk.open());
+    EXPECT_FALSE(card.gk.purseVersion2());
+    const test::CardContents c = test::readWholeCard(card.gk);
+    EXPECT_EQ(card.sim.log, test::olderCardCommands());
 
     // The 22-byte identity still holds every field (the last one used is byte 21).
-    EXPECT_EQ(c.identity.ShortBankCode, "370501");
-    EXPECT_EQ(c.identity.CardNumber, "5909120437");
-    EXPECT_EQ(c.identity.ValidUntil, "12.02");
-    EXPECT_EQ(c.identity.ActivatedOn, "04.10.99");
-    EXPECT_EQ(c.identity.CountryCode, "0280");
-    EXPECT_EQ(c.identity.Currency, "DEM");
-    EXPECT_EQ(c.identity.CurrencyQualifier, "01");
-    EXPECT_EQ(c.amounts.Balance, 126.0);
-    EXPECT_EQ(c.amounts.MaxTransaction, 400.0);
-    EXPECT_TRUE(c.errorLog[0].Valid);
-    EXPECT_FALSE(c.errorLog[1].Valid);
+    EXPECT_EQ(c.identity.shortBankCode, "370501");
+    EXPECT_EQ(c.identity.cardNumber, "5909120437");
+    EXPECT_EQ(c.identity.validUntil, "12.02");
+    EXPECT_EQ(c.identity.activatedOn, "04.10.99");
+    EXPECT_EQ(c.identity.countryCode, "0280");
+    EXPECT_EQ(c.identity.currency, "DEM");
+    EXPECT_EQ(c.identity.currencyQualifier, "01");
+    EXPECT_EQ(c.amounts.balance, 126.0);
+    EXPECT_EQ(c.amounts.maxTransaction, 400.0);
+    EXPECT_TRUE(c.errorLog[0].valid);
+    EXPECT_FALSE(c.errorLog[1].valid);
     // The unused load slot is skipped, the debit log ends after seven.
-    EXPECT_TRUE(c.loads[1].Valid);
-    EXPECT_FALSE(c.loads[2].Valid);
-    EXPECT_TRUE(c.debits[6].Valid);
-    EXPECT_FALSE(c.debits[7].Valid);
+    EXPECT_TRUE(c.loads[1].valid);
+    EXPECT_FALSE(c.loads[2].valid);
+    EXPECT_TRUE(c.debits[6].valid);
+    EXPECT_FALSE(c.debits[7].valid);
     // Older debit layout: amount at byte 6, terminal at 9, balance at 27, date at 30.
-    EXPECT_EQ(c.debits[4].Amount, 5.60);
-    EXPECT_EQ(c.debits[4].Balance, 99.0);
-    EXPECT_EQ(c.debits[4].TerminalId, "2800000003011450210");
-    EXPECT_EQ(c.debits[4].Timestamp, 36965 + 51725.0 / 86400);
+    EXPECT_EQ(c.debits[4].amount, 5.60);
+    EXPECT_EQ(c.debits[4].balance, 99.0);
+    EXPECT_EQ(c.debits[4].terminalId, "2800000003011450210");
+    EXPECT_EQ(c.debits[4].timestamp, 36965 + 51725.0 / 86400);
 }
 
 TEST(CardRead, AskingAgainForAnyFileSendsNothing)
@@ -102,47 +102,47 @@ TEST(CardRead, AskingAgainForAnyFileSendsNothing)
     for (const char* profile : {"geldkarte-eur.card", "geldkarte-dm.card"}) {
         SCOPED_TRACE(profile);
         Card card(profile);
-        ASSERT_TRUE(card.gk.Open());
-        const test::CardContents first = test::ReadWholeCard(card.gk);
+        ASSERT_TRUE(card.gk.open());
+        const test::CardContents first = test::readWholeCard(card.gk);
         card.sim.log.clear();
-        const test::CardContents again = test::ReadWholeCard(card.gk);
+        const test::CardContents again = test::readWholeCard(card.gk);
         EXPECT_TRUE(card.sim.log.empty());
-        EXPECT_EQ(again.identity.CardNumber, first.identity.CardNumber);
-        EXPECT_EQ(again.debits[3].Timestamp, first.debits[3].Timestamp);
-        EXPECT_EQ(again.amounts.Balance, first.amounts.Balance);
+        EXPECT_EQ(again.identity.cardNumber, first.identity.cardNumber);
+        EXPECT_EQ(again.debits[3].timestamp, first.debits[3].timestamp);
+        EXPECT_EQ(again.amounts.balance, first.amounts.balance);
     }
 }
 
 TEST(CardRead, NextCardIsOpenedFromTheMasterFileAndReadAfresh)
 {
     Card first("geldkarte-eur.card");
-    ASSERT_TRUE(first.gk.Open());
-    test::ReadWholeCard(first.gk);
+    ASSERT_TRUE(first.gk.open());
+    test::readWholeCard(first.gk);
 
     // The same object, now pointed at a card whose amount record is missing.
     ScriptedCard next("geldkarte-no-pin.card", {"00B201C40C = 6A82"});
-    first.gk.Device = &next;
-    ASSERT_TRUE(first.gk.Open());
+    first.gk.device = &next;
+    ASSERT_TRUE(first.gk.open());
     EXPECT_EQ(next.log, (std::vector<std::string>{kSelectMf, kSelectPurseNewer}));
-    EXPECT_EQ(first.gk.ReadIdentity().CardNumber, "9000312057");
-    EXPECT_EQ(first.gk.ReadAmounts().Balance, 0.0) << "never the amounts of the card before";
-    EXPECT_EQ(first.gk.ReadLoadLog()[1].Valid, false);
+    EXPECT_EQ(first.gk.readIdentity().cardNumber, "9000312057");
+    EXPECT_EQ(first.gk.readAmounts().balance, 0.0) << "never the amounts of the card before";
+    EXPECT_EQ(first.gk.readLoadLog()[1].valid, false);
 }
 
 TEST(CardRead, OpenRefusesACardWithoutThePurse)
 {
     Card card("not-geldkarte.card");
-    EXPECT_FALSE(card.gk.Open());
+    EXPECT_FALSE(card.gk.open());
     EXPECT_EQ(card.sim.log, (std::vector<std::string>{kSelectPurseNewer, kSelectPurseOlder}));
-    EXPECT_EQ(card.gk.CurrentDfName(), GeldKarte::kSelectionLost);
+    EXPECT_EQ(card.gk.currentDfName(), GeldKarte::kSelectionLost);
 }
 
 TEST(CardRead, OpenRefusesACardWithoutMasterFile)
 {
     Card card("geldkarte-eur.card", {"00A4000C = 6A82"});
-    ASSERT_TRUE(card.gk.Open());
+    ASSERT_TRUE(card.gk.open());
     card.sim.log.clear();
-    EXPECT_FALSE(card.gk.Open());
+    EXPECT_FALSE(card.gk.open());
     EXPECT_EQ(card.sim.log, std::vector<std::string>{kSelectMf});
 }
 
@@ -165,24 +165,24 @@ TEST(PinCounter, IsAbsentExactlyWhenItsSelectIsAnswered6A82)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Card card(c.profile, c.answers);
-        ASSERT_TRUE(card.gk.Open());
-        const PinCounter pin = card.gk.ReadPinCounter();
-        EXPECT_EQ(pin.Valid, c.valid);
-        EXPECT_EQ(pin.Absent, c.absent);
-        EXPECT_EQ(card.gk.FileNotFound(), c.absent);
+        ASSERT_TRUE(card.gk.open());
+        const PinCounter pin = card.gk.readPinCounter();
+        EXPECT_EQ(pin.valid, c.valid);
+        EXPECT_EQ(pin.absent, c.absent);
+        EXPECT_EQ(card.gk.fileNotFound(), c.absent);
     }
 }
 
 TEST(LoadLog, WithOneRecordStopsAfterTheFailingSecondRead)
 {
     Card card("geldkarte-eur.card", {"00B202E421 = 6A83"});
-    ASSERT_TRUE(card.gk.Open());
-    const auto loads = card.gk.ReadLoadLog();
+    ASSERT_TRUE(card.gk.open());
+    const auto loads = card.gk.readLoadLog();
     EXPECT_TRUE(sent(card.sim, "00B202E421"));
     EXPECT_FALSE(sent(card.sim, "00B203E421"));
-    EXPECT_TRUE(loads[0].Valid);
-    EXPECT_FALSE(loads[1].Valid);
-    EXPECT_FALSE(loads[2].Valid);
+    EXPECT_TRUE(loads[0].valid);
+    EXPECT_FALSE(loads[1].valid);
+    EXPECT_FALSE(loads[2].valid);
 }
 
 TEST(DebitLog, MalformedDigitsEndTheReadWithAConversionErrorAndKeepWhatCameBefore)
@@ -191,21 +191,21 @@ TEST(DebitLog, MalformedDigitsEndTheReadWithAConversionErrorAndKeepWhatCameBefor
     Card card("geldkarte-eur.card",
               {"00B203EC25 = 51 01 98 2800000005512308846F 00003321 000F00 000000 010980 0000 "
                "20030310191236 0000 9000"});
-    ASSERT_TRUE(card.gk.Open());
+    ASSERT_TRUE(card.gk.open());
     try {
-        card.gk.ReadDebitLog();
+        card.gk.readDebitLog();
         FAIL() << "no conversion error";
     } catch (const CardDataError& e) {
-        EXPECT_EQ(e.Which(), CardDataError::Field::Amount);
+        EXPECT_EQ(e.which(), CardDataError::Field::Amount);
         EXPECT_NE(std::string(e.what()).find("Abbuchungsprotokoll, Eintrag 3"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("00 0F 00"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(sent(card.sim, "00B204EC25"));
     card.sim.log.clear();
-    const auto debits = card.gk.ReadDebitLog();
+    const auto debits = card.gk.readDebitLog();
     EXPECT_TRUE(card.sim.log.empty()) << "a failed read is not repeated";
-    EXPECT_TRUE(debits[1].Valid);
-    EXPECT_FALSE(debits[2].Valid);
+    EXPECT_TRUE(debits[1].valid);
+    EXPECT_FALSE(debits[2].valid);
 }
 
 // --- The command layer ------------------------------------------------------
@@ -229,12 +229,12 @@ TEST(CommandLayer, BuildsEachLengthModeAndSplitsOffTheStatusWord)
         SCOPED_TRACE(c.name);
         ScriptedCard sim("geldkarte-eur.card", {std::string(c.command) + " = 01 02 03 90 00"});
         GeldKarte gk(true, true);
-        gk.Device = &sim;
-        const Bytes response = gk.SendCommand(0x00, c.ins, c.p1, c.p2, c.lengthMode, c.data);
+        gk.device = &sim;
+        const Bytes response = gk.sendCommand(0x00, c.ins, c.p1, c.p2, c.lengthMode, c.data);
         EXPECT_EQ(sim.log, std::vector<std::string>{c.command});
         EXPECT_EQ(response, (Bytes{1, 2, 3}));
-        EXPECT_EQ(gk.LastStatusWord(), 0x9000);
-        EXPECT_FALSE(gk.ExchangeFailed());
+        EXPECT_EQ(gk.lastStatusWord(), 0x9000);
+        EXPECT_FALSE(gk.exchangeFailed());
     }
 }
 
@@ -263,81 +263,81 @@ TEST(CommandLayer, AnswersWithoutStatusWordOrWithoutReaderFailTheCommand)
         sim.throwOnTransmit = c.throws;
         sim.claimLength = c.claimLength;
         GeldKarte gk(true, true);
-        gk.Device = &sim;
-        const bool selected = gk.SelectFile(0x0017);
-        EXPECT_EQ(gk.ExchangeFailed(), c.exchangeFailed);
+        gk.device = &sim;
+        const bool selected = gk.selectFile(0x0017);
+        EXPECT_EQ(gk.exchangeFailed(), c.exchangeFailed);
         EXPECT_FALSE(selected);
-        EXPECT_EQ(gk.LastStatusWord(), 0xFFFF);
-        EXPECT_EQ(gk.CurrentFileId(), 0);
+        EXPECT_EQ(gk.lastStatusWord(), 0xFFFF);
+        EXPECT_EQ(gk.currentFileId(), 0);
     }
 }
 
 TEST(CommandLayer, NoDeviceSendsNothingButKnownSelectionsStillAnswerTrue)
 {
     Card card("geldkarte-eur.card");
-    ASSERT_TRUE(card.gk.Open());
-    card.gk.ReadPinCounter();  // leaves the master file and 0016 selected
+    ASSERT_TRUE(card.gk.open());
+    card.gk.readPinCounter();  // leaves the master file and 0016 selected
     card.sim.log.clear();
-    card.gk.Device = nullptr;
+    card.gk.device = nullptr;
 
-    EXPECT_FALSE(card.gk.ReadRecord(RecordFile::Current(), 1, 2));
-    EXPECT_TRUE(card.gk.ExchangeFailed());
-    EXPECT_EQ(card.gk.LastStatusWord(), 0xFFFF);
-    EXPECT_TRUE(card.gk.SelectMasterFile());
-    EXPECT_TRUE(card.gk.SelectFile(0x0016));
-    EXPECT_TRUE(card.gk.ExchangeFailed()) << "a selection that sends nothing changes nothing";
-    EXPECT_FALSE(card.gk.SelectPurse());
-    EXPECT_FALSE(card.gk.ReadIdentity().Valid);
+    EXPECT_FALSE(card.gk.readRecord(RecordFile::current(), 1, 2));
+    EXPECT_TRUE(card.gk.exchangeFailed());
+    EXPECT_EQ(card.gk.lastStatusWord(), 0xFFFF);
+    EXPECT_TRUE(card.gk.selectMasterFile());
+    EXPECT_TRUE(card.gk.selectFile(0x0016));
+    EXPECT_TRUE(card.gk.exchangeFailed()) << "a selection that sends nothing changes nothing";
+    EXPECT_FALSE(card.gk.selectPurse());
+    EXPECT_FALSE(card.gk.readIdentity().valid);
     EXPECT_TRUE(card.sim.log.empty());
 }
 
 TEST(CommandLayer, StatusOnlyAnswerToReadRecordGivesAnEmptyBufferAndFalse)
 {
     Card card("geldkarte-eur.card", {"00B2010408 = 90 00"});
-    ASSERT_TRUE(card.gk.Open());
-    EXPECT_FALSE(card.gk.ReadVersion().Valid);
-    EXPECT_TRUE(card.gk.RecordBuffer().empty());
-    EXPECT_EQ(card.gk.LastStatusWord(), 0x9000);
+    ASSERT_TRUE(card.gk.open());
+    EXPECT_FALSE(card.gk.readVersion().valid);
+    EXPECT_TRUE(card.gk.recordBuffer().empty());
+    EXPECT_EQ(card.gk.lastStatusWord(), 0x9000);
 }
 
 TEST(CommandLayer, RecordOfARefusedReadStillLandsInTheBuffer)
 {
     Card card("geldkarte-eur.card", {"00B2010408 = 01 02 62 82"});
-    EXPECT_FALSE(card.gk.ReadRecord(RecordFile::FileId(0x0017), 1, 8));
-    EXPECT_EQ(card.gk.RecordBuffer(), (Bytes{1, 2}));
+    EXPECT_FALSE(card.gk.readRecord(RecordFile::FileId(0x0017), 1, 8));
+    EXPECT_EQ(card.gk.recordBuffer(), (Bytes{1, 2}));
 }
 
 TEST(CommandLayer, FileIdentifiersBelow32AreSelectedNotTakenAsShortIdentifiers)
 {
     Card card("geldkarte-eur.card");
-    ASSERT_TRUE(card.gk.SelectMasterFile());
-    EXPECT_TRUE(card.gk.ReadRecord(RecordFile::FileId(0x0016), 1, 2));
+    ASSERT_TRUE(card.gk.selectMasterFile());
+    EXPECT_TRUE(card.gk.readRecord(RecordFile::FileId(0x0016), 1, 2));
     EXPECT_EQ(card.sim.log, (std::vector<std::string>{"00A4020C020016", "00B2010402"}));
-    EXPECT_EQ(card.gk.CurrentFileId(), 0x0016);
-    EXPECT_EQ(card.gk.RecordBuffer(), (Bytes{3, 3}));
+    EXPECT_EQ(card.gk.currentFileId(), 0x0016);
+    EXPECT_EQ(card.gk.recordBuffer(), (Bytes{3, 3}));
 }
 
 TEST(CommandLayer, AFileThatCannotBeSelectedIsNotReadAndLeavesTheBuffer)
 {
     Card card("geldkarte-eur.card");
-    ASSERT_TRUE(card.gk.ReadRecord(RecordFile::FileId(0x0016), 1, 2));
+    ASSERT_TRUE(card.gk.readRecord(RecordFile::FileId(0x0016), 1, 2));
     card.sim.log.clear();
-    EXPECT_FALSE(card.gk.ReadRecord(RecordFile::FileId(0x0099), 1, 2));
+    EXPECT_FALSE(card.gk.readRecord(RecordFile::FileId(0x0099), 1, 2));
     EXPECT_EQ(card.sim.log, std::vector<std::string>{"00A4020C020099"});
-    EXPECT_TRUE(card.gk.FileNotFound());
-    EXPECT_EQ(card.gk.RecordBuffer(), (Bytes{3, 3}));
-    EXPECT_EQ(card.gk.CurrentFileId(), 0) << "the refused selection is forgotten";
+    EXPECT_TRUE(card.gk.fileNotFound());
+    EXPECT_EQ(card.gk.recordBuffer(), (Bytes{3, 3}));
+    EXPECT_EQ(card.gk.currentFileId(), 0) << "the refused selection is forgotten";
 }
 
 TEST(CommandLayer, ShortIdentifiersLeaveTheSelectedFileAlone)
 {
     Card card("geldkarte-eur.card");
-    ASSERT_TRUE(card.gk.SelectFile(0x0017));
-    EXPECT_TRUE(card.gk.ReadRecord(RecordFile::ShortId(0), 1, 8));
+    ASSERT_TRUE(card.gk.selectFile(0x0017));
+    EXPECT_TRUE(card.gk.readRecord(RecordFile::ShortId(0), 1, 8));
     EXPECT_EQ(card.sim.log.back(), "00B2010408");
-    EXPECT_EQ(card.gk.CurrentFileId(), 0x0017);
+    EXPECT_EQ(card.gk.currentFileId(), 0x0017);
     card.sim.log.clear();
-    EXPECT_FALSE(card.gk.ReadRecord(RecordFile::ShortId(32), 1, 8));
+    EXPECT_FALSE(card.gk.readRecord(RecordFile::ShortId(32), 1, 8));
     EXPECT_TRUE(card.sim.log.empty()) << "a short identifier has five bits";
 }
 
@@ -346,9 +346,9 @@ TEST(CommandLayer, SelectFileNotesFileNotFoundOnlyFor6A82)
     for (const char* sw : {"6A82", "6982", "6A86"}) {
         SCOPED_TRACE(sw);
         Card card("geldkarte-eur.card", {std::string("00A4020C020016 = ") + sw});
-        EXPECT_FALSE(card.gk.SelectFile(0x0016));
-        EXPECT_EQ(card.gk.FileNotFound(), std::string(sw) == "6A82");
-        EXPECT_FALSE(card.gk.SelectFile(0x0016));
+        EXPECT_FALSE(card.gk.selectFile(0x0016));
+        EXPECT_EQ(card.gk.fileNotFound(), std::string(sw) == "6A82");
+        EXPECT_FALSE(card.gk.selectFile(0x0016));
         EXPECT_EQ(card.sim.log.size(), 2u) << "a refused selection is sent again";
     }
 }

@@ -58,22 +58,22 @@ TEST(FieldDecoders, ReadTheirBytesOrSayUngueltig)
         const char* text;
     };
     const Case cases[] = {
-        {"number of one byte", NumberField, "FF 0A", 1, 1, "255"},
-        {"number of zero", NumberField, "00 00", 1, 2, "0"},
-        {"big-endian number", NumberField, "01 00", 1, 2, "256"},
-        {"number wider than 64 bits", NumberField, "01 00 00 00 00 00 00 00 00", 1, 9, "18446744073709551616"},
-        {"number beyond the record", NumberField, "03", 2, 1, "ungültig"},
-        {"packed digits", BcdField, "02 80", 1, 2, "0280"},
-        {"packed digits with an F nibble", BcdField, "47 1F", 1, 2, "ungültig"},
-        {"packed digits with an A nibble", BcdField, "A0", 1, 1, "ungültig"},
-        {"packed digits beyond the record", BcdField, "12 34", 2, 2, "ungültig"},
-        {"hexadecimal digits in upper case", HexField, "3F 00 ab", 1, 3, "3F00AB"},
-        {"hexadecimal beyond the record", HexField, "3F", 1, 2, "ungültig"},
-        {"text", TextField, "45 55 52", 1, 3, "EUR"},
-        {"text keeps letter case", TextField, "65 55 72", 1, 3, "eUr"},
-        {"text in Windows-1252", TextField, "80 FC", 1, 2, "€ü"},
-        {"text beyond the record", TextField, "45 55", 1, 3, "ungültig"},
-        {"position before the record", HexField, "45 55", 0, 1, "ungültig"},
+        {"number of one byte", numberField, "FF 0A", 1, 1, "255"},
+        {"number of zero", numberField, "00 00", 1, 2, "0"},
+        {"big-endian number", numberField, "01 00", 1, 2, "256"},
+        {"number wider than 64 bits", numberField, "01 00 00 00 00 00 00 00 00", 1, 9, "18446744073709551616"},
+        {"number beyond the record", numberField, "03", 2, 1, "ungültig"},
+        {"packed digits", bcdField, "02 80", 1, 2, "0280"},
+        {"packed digits with an F nibble", bcdField, "47 1F", 1, 2, "ungültig"},
+        {"packed digits with an A nibble", bcdField, "A0", 1, 1, "ungültig"},
+        {"packed digits beyond the record", bcdField, "12 34", 2, 2, "ungültig"},
+        {"hexadecimal digits in upper case", hexField, "3F 00 ab", 1, 3, "3F00AB"},
+        {"hexadecimal beyond the record", hexField, "3F", 1, 2, "ungültig"},
+        {"text", textField, "45 55 52", 1, 3, "EUR"},
+        {"text keeps letter case", textField, "65 55 72", 1, 3, "eUr"},
+        {"text in Windows-1252", textField, "80 FC", 1, 2, "€ü"},
+        {"text beyond the record", textField, "45 55", 1, 3, "ungültig"},
+        {"position before the record", hexField, "45 55", 0, 1, "ungültig"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.decoder(hex(c.record), c.p, c.n), c.text) << c.name;
@@ -92,7 +92,7 @@ TEST(FieldDecoders, CutAtTheCapacityInCharacters)
         {"EUR", 3, "EUR"},       {"", 3, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CutToCapacity(c.text, c.capacity), c.cut) << c.text << " at " << c.capacity;
+        EXPECT_EQ(cutToCapacity(c.text, c.capacity), c.cut) << c.text << " at " << c.capacity;
 }
 
 // --- Identity and purse account ---------------------------------------------
@@ -124,15 +124,15 @@ TEST(IdentityRecord, DecodesEachFieldFromItsPosition)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CardIdentity id = DecodeIdentity(c.record);
-        EXPECT_TRUE(id.Valid);
-        EXPECT_EQ(id.ShortBankCode, c.bank);
-        EXPECT_EQ(id.CardNumber, c.number);
-        EXPECT_EQ(id.ValidUntil, c.validUntil);
-        EXPECT_EQ(id.ActivatedOn, c.activated);
-        EXPECT_EQ(id.CountryCode, c.country);
-        EXPECT_EQ(id.Currency, c.currency);
-        EXPECT_EQ(id.CurrencyQualifier, c.qualifier);
+        const CardIdentity id = decodeIdentity(c.record);
+        EXPECT_TRUE(id.valid);
+        EXPECT_EQ(id.shortBankCode, c.bank);
+        EXPECT_EQ(id.cardNumber, c.number);
+        EXPECT_EQ(id.validUntil, c.validUntil);
+        EXPECT_EQ(id.activatedOn, c.activated);
+        EXPECT_EQ(id.countryCode, c.country);
+        EXPECT_EQ(id.currency, c.currency);
+        EXPECT_EQ(id.currencyQualifier, c.qualifier);
     }
 }
 
@@ -153,46 +153,46 @@ TEST(PurseAccountRecord, NamesTheCardTypeAndStillDecodesTheAccount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PurseAccount b = DecodePurseAccount(c.record);
-        EXPECT_EQ(b.CardType, c.type);
-        EXPECT_EQ(b.BankCode, c.bank);
-        EXPECT_EQ(b.AccountNumber, c.account);
+        const PurseAccount b = decodePurseAccount(c.record);
+        EXPECT_EQ(b.cardType, c.type);
+        EXPECT_EQ(b.bankCode, c.bank);
+        EXPECT_EQ(b.accountNumber, c.account);
     }
 }
 
 TEST(MasterFileRecords, DecodePinCounterVersionAndErrorLog)
 {
-    const PinCounter pin = DecodePinCounter(hex("03 02"));
-    EXPECT_EQ(pin.Total, "3");
-    EXPECT_EQ(pin.Remaining, "2");
-    EXPECT_EQ(DecodePinCounter(hex("03")).Remaining, "ung");
+    const PinCounter pin = decodePinCounter(hex("03 02"));
+    EXPECT_EQ(pin.total, "3");
+    EXPECT_EQ(pin.remaining, "2");
+    EXPECT_EQ(decodePinCounter(hex("03")).remaining, "ung");
 
-    EXPECT_EQ(DecodeVersion(hex("02 12 00 05 00 31 44 af")).Version, "02120005003144AF");
-    EXPECT_EQ(DecodeVersion(hex("02 12 00 05 00 31 44")).Version, "ungültig");
+    EXPECT_EQ(decodeVersion(hex("02 12 00 05 00 31 44 af")).version, "02120005003144AF");
+    EXPECT_EQ(decodeVersion(hex("02 12 00 05 00 31 44")).version, "ungültig");
 
-    const ErrorLogEntry e = DecodeErrorEntry(hex("00 20 63 C2 3F 00 00 16 00 00"));
-    EXPECT_EQ(e.Command, "0020");
-    EXPECT_EQ(e.StatusWord, "63C2");
-    EXPECT_EQ(e.Path, "3F0000160000");
-    const ErrorLogEntry shortEntry = DecodeErrorEntry(hex("00 20 63"));
-    EXPECT_EQ(shortEntry.Command, "0020");
-    EXPECT_EQ(shortEntry.StatusWord, "ungü");
-    EXPECT_EQ(shortEntry.Path, "ungültig");
+    const ErrorLogEntry e = decodeErrorEntry(hex("00 20 63 C2 3F 00 00 16 00 00"));
+    EXPECT_EQ(e.command, "0020");
+    EXPECT_EQ(e.statusWord, "63C2");
+    EXPECT_EQ(e.path, "3F0000160000");
+    const ErrorLogEntry shortEntry = decodeErrorEntry(hex("00 20 63"));
+    EXPECT_EQ(shortEntry.command, "0020");
+    EXPECT_EQ(shortEntry.statusWord, "ungü");
+    EXPECT_EQ(shortEntry.path, "ungültig");
 }
 
 TEST(AmountRecord, ReadsThreeAmountsAndZeroWhereTheRecordEnds)
 {
-    const AmountRecord full = DecodeAmounts(hex("013545 020000 999999 000000"));
-    EXPECT_EQ(full.Balance, 135.45);
-    EXPECT_EQ(full.MaxBalance, 200.0);
-    EXPECT_EQ(full.MaxTransaction, 9999.99);
-    const AmountRecord older = DecodeAmounts(hex("000000 040000 040000"));
-    EXPECT_EQ(older.Balance, 0.0);
-    EXPECT_EQ(older.MaxTransaction, 400.0);
-    const AmountRecord cut = DecodeAmounts(hex("013545 0200"));
-    EXPECT_EQ(cut.Balance, 135.45);
-    EXPECT_EQ(cut.MaxBalance, 0.0) << "an amount the record does not hold reads as 0";
-    EXPECT_EQ(cut.MaxTransaction, 0.0);
+    const AmountRecord full = decodeAmounts(hex("013545 020000 999999 000000"));
+    EXPECT_EQ(full.balance, 135.45);
+    EXPECT_EQ(full.maxBalance, 200.0);
+    EXPECT_EQ(full.maxTransaction, 9999.99);
+    const AmountRecord older = decodeAmounts(hex("000000 040000 040000"));
+    EXPECT_EQ(older.balance, 0.0);
+    EXPECT_EQ(older.maxTransaction, 400.0);
+    const AmountRecord cut = decodeAmounts(hex("013545 0200"));
+    EXPECT_EQ(cut.balance, 135.45);
+    EXPECT_EQ(cut.maxBalance, 0.0) << "an amount the record does not hold reads as 0";
+    EXPECT_EQ(cut.maxTransaction, 0.0);
 }
 
 // --- Logs ------------------------------------------------------------------
@@ -220,51 +220,51 @@ TEST(LogRecords, OperationCodesNameTheOperationOrLeaveTheEntryEmpty)
         SCOPED_TRACE(testing::Message() << "code " << std::hex << int(c.code));
         Bytes load = hex(kLoad), newer = hex(kDebitNewer), older = hex(kDebitOlder);
         load[0] = newer[0] = older[0] = c.code;
-        const LoadEntry l = DecodeLoadEntry(load, 1);
-        EXPECT_EQ(l.Operation, c.load ? c.load : "");
-        EXPECT_EQ(l.Valid, c.load != nullptr);
-        for (const DebitEntry& d : {DecodeDebitEntry(newer, false, 1), DecodeDebitEntry(older, true, 1)}) {
-            EXPECT_EQ(d.Operation, c.debit ? c.debit : "");
-            EXPECT_EQ(d.Valid, c.debit != nullptr);
+        const LoadEntry l = decodeLoadEntry(load, 1);
+        EXPECT_EQ(l.operation, c.load ? c.load : "");
+        EXPECT_EQ(l.valid, c.load != nullptr);
+        for (const DebitEntry& d : {decodeDebitEntry(newer, false, 1), decodeDebitEntry(older, true, 1)}) {
+            EXPECT_EQ(d.operation, c.debit ? c.debit : "");
+            EXPECT_EQ(d.valid, c.debit != nullptr);
         }
         if (!c.load) {  // nothing at all is decoded from an entry with an unknown code
-            EXPECT_TRUE(l.TerminalId.empty() && l.Amount == 0 && l.Balance == 0 && l.Timestamp == 0);
+            EXPECT_TRUE(l.terminalId.empty() && l.amount == 0 && l.balance == 0 && l.timestamp == 0);
         }
     }
 }
 
 TEST(LogRecords, FieldsComeFromTheirLayout)
 {
-    const LoadEntry load = DecodeLoadEntry(hex(kLoad), 1);
-    EXPECT_EQ(load.Amount, 30.0);
-    EXPECT_EQ(load.Balance, 139.80);
-    EXPECT_EQ(load.TerminalId, "7605010100000317");
+    const LoadEntry load = decodeLoadEntry(hex(kLoad), 1);
+    EXPECT_EQ(load.amount, 30.0);
+    EXPECT_EQ(load.balance, 139.80);
+    EXPECT_EQ(load.terminalId, "7605010100000317");
 
-    const DebitEntry newer = DecodeDebitEntry(hex(kDebitNewer), false, 1);
-    EXPECT_EQ(newer.Amount, 2.85);
-    EXPECT_EQ(newer.Balance, 135.45);
-    EXPECT_EQ(newer.TerminalId, "2800000004711023001");
+    const DebitEntry newer = decodeDebitEntry(hex(kDebitNewer), false, 1);
+    EXPECT_EQ(newer.amount, 2.85);
+    EXPECT_EQ(newer.balance, 135.45);
+    EXPECT_EQ(newer.terminalId, "2800000004711023001");
 
-    const DebitEntry older = DecodeDebitEntry(hex(kDebitOlder), true, 1);
-    EXPECT_EQ(older.Amount, 10.0);
-    EXPECT_EQ(older.Balance, 126.0);
-    EXPECT_EQ(older.TerminalId, "2800000005512308846");
+    const DebitEntry older = decodeDebitEntry(hex(kDebitOlder), true, 1);
+    EXPECT_EQ(older.amount, 10.0);
+    EXPECT_EQ(older.balance, 126.0);
+    EXPECT_EQ(older.terminalId, "2800000005512308846");
 
     // A record far longer than asked for decodes the same.
     Bytes longRecord = hex(kLoad);
     longRecord.resize(254, 0xFF);
-    const LoadEntry fromLong = DecodeLoadEntry(longRecord, 1);
-    EXPECT_EQ(fromLong.TerminalId, load.TerminalId);
-    EXPECT_EQ(fromLong.Timestamp, load.Timestamp);
+    const LoadEntry fromLong = decodeLoadEntry(longRecord, 1);
+    EXPECT_EQ(fromLong.terminalId, load.terminalId);
+    EXPECT_EQ(fromLong.timestamp, load.timestamp);
 }
 
 TEST(LogRecords, ValidMeansMoneyMovedOnlyWhereTheLayoutSaysSo)
 {
-    EXPECT_FALSE(DecodeLoadEntry(patched(kLoad, 5, "000000"), 1).Valid) << "a load of nothing";
-    EXPECT_FALSE(DecodeDebitEntry(patched(kDebitNewer, 18, "000000"), false, 1).Valid)
+    EXPECT_FALSE(decodeLoadEntry(patched(kLoad, 5, "000000"), 1).valid) << "a load of nothing";
+    EXPECT_FALSE(decodeDebitEntry(patched(kDebitNewer, 18, "000000"), false, 1).valid)
         << "newer debit with amount bytes 18 to 20 all zero";
-    EXPECT_TRUE(DecodeDebitEntry(patched(kDebitNewer, 18, "000001"), false, 1).Valid);
-    EXPECT_TRUE(DecodeDebitEntry(patched(kDebitOlder, 6, "000000"), true, 1).Valid)
+    EXPECT_TRUE(decodeDebitEntry(patched(kDebitNewer, 18, "000001"), false, 1).valid);
+    EXPECT_TRUE(decodeDebitEntry(patched(kDebitOlder, 6, "000000"), true, 1).valid)
         << "older debit with a known code is always valid";
 }
 
@@ -284,10 +284,10 @@ TEST(LogRecords, DebitTerminalNumberIgnoresItsTenthLowNibble)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DecodeDebitEntry(patched(kDebitNewer, 4, c.terminal), false, 1).TerminalId, c.text);
-        EXPECT_EQ(DecodeDebitEntry(patched(kDebitOlder, 9, c.terminal), true, 1).TerminalId, c.text);
+        EXPECT_EQ(decodeDebitEntry(patched(kDebitNewer, 4, c.terminal), false, 1).terminalId, c.text);
+        EXPECT_EQ(decodeDebitEntry(patched(kDebitOlder, 9, c.terminal), true, 1).terminalId, c.text);
     }
-    EXPECT_EQ(DecodeDebitEntry(firstBytes(kDebitNewer, 12), false, 1).TerminalId, "ungültig")
+    EXPECT_EQ(decodeDebitEntry(firstBytes(kDebitNewer, 12), false, 1).terminalId, "ungültig")
         << "record ending inside the terminal number";
 }
 
@@ -313,32 +313,32 @@ TEST(LogRecords, TimestampsCountDaysSince30December1899)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DecodeLoadEntry(patched(kLoad, 25, c.dateTime), 1).Timestamp, c.timestamp);
-        EXPECT_EQ(DecodeDebitEntry(patched(kDebitNewer, 29, c.dateTime), false, 1).Timestamp, c.timestamp);
-        EXPECT_EQ(DecodeDebitEntry(patched(kDebitOlder, 30, c.dateTime), true, 1).Timestamp, c.timestamp);
+        EXPECT_EQ(decodeLoadEntry(patched(kLoad, 25, c.dateTime), 1).timestamp, c.timestamp);
+        EXPECT_EQ(decodeDebitEntry(patched(kDebitNewer, 29, c.dateTime), false, 1).timestamp, c.timestamp);
+        EXPECT_EQ(decodeDebitEntry(patched(kDebitOlder, 30, c.dateTime), true, 1).timestamp, c.timestamp);
     }
 }
 
 TEST(LogRecords, LoadTimeThatIsNoNumberKeepsOnlyTheDate)
 {
-    EXPECT_EQ(DecodeLoadEntry(patched(kLoad, 29, "1F2205"), 1).Timestamp, 36965);
+    EXPECT_EQ(decodeLoadEntry(patched(kLoad, 29, "1F2205"), 1).timestamp, 36965);
 }
 
 TEST(LogRecords, ShortRecordsLoseTheirMissingFieldsWithoutAnError)
 {
-    const LoadEntry load = DecodeLoadEntry(firstBytes(kLoad, 10), 1);
-    EXPECT_EQ(load.Amount, 30.0);
-    EXPECT_EQ(load.TerminalId, "ungültig");
-    EXPECT_EQ(load.Timestamp, 0);
-    EXPECT_TRUE(load.Valid);
+    const LoadEntry load = decodeLoadEntry(firstBytes(kLoad, 10), 1);
+    EXPECT_EQ(load.amount, 30.0);
+    EXPECT_EQ(load.terminalId, "ungültig");
+    EXPECT_EQ(load.timestamp, 0);
+    EXPECT_TRUE(load.valid);
 
-    const LoadEntry noAmount = DecodeLoadEntry(firstBytes(kLoad, 6), 1);
-    EXPECT_EQ(noAmount.Amount, 0);
-    EXPECT_FALSE(noAmount.Valid);
+    const LoadEntry noAmount = decodeLoadEntry(firstBytes(kLoad, 6), 1);
+    EXPECT_EQ(noAmount.amount, 0);
+    EXPECT_FALSE(noAmount.valid);
 
-    const DebitEntry debit = DecodeDebitEntry(firstBytes(kDebitNewer, 1), false, 1);
-    EXPECT_EQ(debit.Operation, "Abbuchen");
-    EXPECT_FALSE(debit.Valid);
+    const DebitEntry debit = decodeDebitEntry(firstBytes(kDebitNewer, 1), false, 1);
+    EXPECT_EQ(debit.operation, "Abbuchen");
+    EXPECT_FALSE(debit.valid);
 }
 
 TEST(LogRecords, DigitsThatAreNoNumberRaiseTheConversionError)
@@ -368,19 +368,19 @@ TEST(LogRecords, DigitsThatAreNoNumberRaiseTheConversionError)
         std::optional<CardDataError> error;
         try {
             if (c.debit)
-                DecodeDebitEntry(patched(c.older ? kDebitOlder : kDebitNewer, c.p, c.bytes), c.older, 2);
+                decodeDebitEntry(patched(c.older ? kDebitOlder : kDebitNewer, c.p, c.bytes), c.older, 2);
             else
-                DecodeLoadEntry(patched(kLoad, c.p, c.bytes), 2);
+                decodeLoadEntry(patched(kLoad, c.p, c.bytes), 2);
         } catch (const CardDataError& e) {
             error = e;
         }
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->Which(), c.field);
+        EXPECT_EQ(error->which(), c.field);
         const std::string text = error->what();
         EXPECT_NE(text.find("nicht lesbar"), std::string::npos) << text;
         EXPECT_NE(text.find(c.where), std::string::npos) << text;
     }
-    EXPECT_THROW(DecodeAmounts(hex("013545 02F000 020000")), CardDataError);
+    EXPECT_THROW(decodeAmounts(hex("013545 02F000 020000")), CardDataError);
 }
 
 }  // namespace

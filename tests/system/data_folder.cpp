@@ -53,7 +53,7 @@ TEST(DataFolder, ChosenInOrderAndCreatedOnFirstUse)
         auto in = [&](const char* relative) { return *relative ? t + relative : std::string(); };
         const FolderEnvironment env{in(c.zentavoHome), in(c.programFolder), in(c.xdgDataHome),
                                     in(c.home)};
-        const std::string folder = DataFolder(env);
+        const std::string folder = dataFolder(env);
         EXPECT_EQ(folder, t + c.expected);
         EXPECT_TRUE(isFolder(folder));
     }
@@ -63,14 +63,14 @@ TEST(DataFolder, RelativeXdgDataHomeIsIgnored)
 {
     TempDir dir;
     const FolderEnvironment env{"", dir.file("gone/"), "relative/data", dir.path()};
-    EXPECT_EQ(DataFolder(env), dir.path() + "/.local/share/zentavo/");
+    EXPECT_EQ(dataFolder(env), dir.path() + "/.local/share/zentavo/");
     EXPECT_FALSE(fs::exists("relative"));
 }
 
 TEST(DataFolder, CreatedFolderBelongsToTheUserAlone)
 {
     TempDir dir;
-    const std::string folder = DataFolder({"", dir.file("gone/"), dir.file("xdg"), ""});
+    const std::string folder = dataFolder({"", dir.file("gone/"), dir.file("xdg"), ""});
     struct stat st {};
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -83,7 +83,7 @@ TEST(DataFolder, ReadOnlyProgramFolderIsPassedOver)
     TempDir dir;
     fs::create_directory(dir.file("program"));
     ::chmod(dir.file("program").c_str(), 0555);
-    EXPECT_EQ(DataFolder({"", dir.file("program/"), dir.file("xdg"), ""}), dir.file("xdg/zentavo/"));
+    EXPECT_EQ(dataFolder({"", dir.file("program/"), dir.file("xdg"), ""}), dir.file("xdg/zentavo/"));
     ::chmod(dir.file("program").c_str(), 0755);
 }
 
@@ -93,7 +93,7 @@ TEST(DataFolder, RunningProgramFollowsZentavoHome)
     const char* old = std::getenv("ZENTAVO_HOME");
     const std::string saved = old ? old : "";
     ::setenv("ZENTAVO_HOME", dir.file("home").c_str(), 1);
-    EXPECT_EQ(DataFolder(), dir.file("home/"));
+    EXPECT_EQ(dataFolder(), dir.file("home/"));
     if (old)
         ::setenv("ZENTAVO_HOME", saved.c_str(), 1);
     else

@@ -48,7 +48,7 @@ std::vector<std::string> folderEntries(const std::string& folder)
 struct Expect {
     const char* section;
     const char* key;
-    const char* value;  // what ReadString answers with the default "?"
+    const char* value;  // what readString answers with the default "?"
 };
 
 struct LoadCase {
@@ -112,7 +112,7 @@ TEST_P(SettingsLoad, ReadsWhatTheFileSays)
     writeFile(dir.file("zvm.ini"), GetParam().file);
     SettingsFile ini(dir.file("zvm.ini"));
     for (const Expect& e : GetParam().expect)
-        EXPECT_EQ(ini.ReadString(e.section, e.key, "?"), e.value)
+        EXPECT_EQ(ini.readString(e.section, e.key, "?"), e.value)
             << "[" << e.section << "] " << e.key;
 }
 
@@ -129,9 +129,9 @@ TEST(SettingsLoadFile, MissingFileGivesEmptySettingsAndEveryDefault)
 {
     TempDir dir;
     SettingsFile ini(dir.file("zvm.ini"));
-    EXPECT_EQ(ini.Sektionen().Count(), 0u);
-    EXPECT_EQ(ini.ReadString("FORM", "dm", "1"), "1");
-    EXPECT_EQ(ini.ReadInteger("FORM", "breite", 620), 620);
+    EXPECT_EQ(ini.sections().count(), 0u);
+    EXPECT_EQ(ini.readString("FORM", "dm", "1"), "1");
+    EXPECT_EQ(ini.readInteger("FORM", "breite", 620), 620);
 }
 
 TEST(SettingsLoadFile, KeyKeepsTheCaseItWasFirstSetWith)
@@ -149,8 +149,8 @@ TEST(SettingsLoadFile, HeaderWithoutKeysMakesNoSection)
     TempDir dir;
     writeFile(dir.file("zvm.ini"), "[Leer]\r\n[A]\r\nk = v\r\n[Auch leer]\r\n");
     SettingsFile ini(dir.file("zvm.ini"));
-    ASSERT_EQ(ini.Sektionen().Count(), 1u);
-    EXPECT_EQ(ini.Sektionen().Sektion(0).Name(), "A");
+    ASSERT_EQ(ini.sections().count(), 1u);
+    EXPECT_EQ(ini.sections().section(0).name(), "A");
 }
 
 struct IntegerCase {
@@ -181,10 +181,10 @@ TEST(SettingsReadInteger, ConvertsSignedDecimalsAndFallsBackOnAnythingElse)
     writeFile(dir.file("zvm.ini"), file);
     SettingsFile ini(dir.file("zvm.ini"));
     for (const auto& c : integerCases)
-        EXPECT_EQ(ini.ReadInteger("FORM", "k" + std::to_string(&c - integerCases), 99), c.expected)
+        EXPECT_EQ(ini.readInteger("FORM", "k" + std::to_string(&c - integerCases), 99), c.expected)
             << c.name;
-    EXPECT_EQ(ini.ReadInteger("FORM", "missing", 99), 99);
-    EXPECT_EQ(ini.ReadInteger("NOFORM", "k0", 99), 99);
+    EXPECT_EQ(ini.readInteger("FORM", "missing", 99), 99);
+    EXPECT_EQ(ini.readInteger("NOFORM", "k0", 99), 99);
 }
 
 // ---------------------------------------------------- writing and byte format
@@ -196,7 +196,7 @@ TEST(SettingsSave, ProgramWrittenFileSurvivesLoadAndSaveByteForByte)
     writeFile(dir.file("zvm.ini"), original);
     {
         SettingsFile ini(dir.file("zvm.ini"));
-        ini.Save();
+        ini.save();
         EXPECT_EQ(readFile(dir.file("zvm.ini")), original);
     }  // and once more when the object goes
     EXPECT_EQ(readFile(dir.file("zvm.ini")), original);
@@ -207,7 +207,7 @@ TEST(SettingsSave, HandEditedFileIsWrittenBackInTheProgramsFormat)
     TempDir dir;
     writeFile(dir.file("zvm.ini"), readFile(dataPath("settings/hand-edited.ini")));
     SettingsFile ini(dir.file("zvm.ini"));
-    ini.Save();
+    ini.save();
     EXPECT_EQ(readFile(dir.file("zvm.ini")), readFile(dataPath("settings/hand-edited.expected")));
 }
 
@@ -216,10 +216,10 @@ TEST(SettingsSave, SettingsWrittenInMemoryReachTheFileInTheProgramsFormat)
     TempDir dir;
     {
         SettingsFile ini(dir.file("zvm.ini"));
-        ini.WriteString("FORM", "breite", "620");
-        ini.WriteString("FORM", "dm", "1");
-        ini.WriteStringVerbatim("Names", "0012345678901234", "Kiosk");
-        ini.WriteString("FORM", "hoehe", "440");
+        ini.writeString("FORM", "breite", "620");
+        ini.writeString("FORM", "dm", "1");
+        ini.writeStringVerbatim("Names", "0012345678901234", "Kiosk");
+        ini.writeString("FORM", "hoehe", "440");
     }
     EXPECT_EQ(readFile(dir.file("zvm.ini")),
               " \r\n[FORM]\r\nbreite = 620\r\ndm = 1\r\nhoehe = 440\r\n"
@@ -250,14 +250,14 @@ TEST(SettingsWrite, TheTwoWritesDifferOnlyOverAnExistingKey)
         {
             SettingsFile ini(dir.file("zvm.ini"));
             if (c.verbatim)
-                ini.WriteStringVerbatim("Names", "t1", "Kiosk am Markt");
+                ini.writeStringVerbatim("Names", "t1", "Kiosk am Markt");
             else
-                ini.WriteString("Names", "t1", "Kiosk am Markt");
-            ini.Save();
+                ini.writeString("Names", "t1", "Kiosk am Markt");
+            ini.save();
         }
         SettingsFile reread(dir.file("zvm.ini"));
-        EXPECT_EQ(reread.ReadString("Names", "T1", "?"), c.stored);
-        EXPECT_EQ(reread.Sektionen().Find("Names")->Key(0), c.keyExists ? "T1" : "t1");
+        EXPECT_EQ(reread.readString("Names", "T1", "?"), c.stored);
+        EXPECT_EQ(reread.sections().find("Names")->key(0), c.keyExists ? "T1" : "t1");
     }
 }
 
@@ -266,12 +266,12 @@ TEST(SettingsWrite, LineBreakInsideAValueCannotSplitTheFile)
     TempDir dir;
     {
         SettingsFile ini(dir.file("zvm.ini"));
-        ini.WriteStringVerbatim("Names", "T1", "Kiosk\r\n[FORM]\ndm = 0");
+        ini.writeStringVerbatim("Names", "T1", "Kiosk\r\n[FORM]\ndm = 0");
     }
     SettingsFile reread(dir.file("zvm.ini"));
-    EXPECT_EQ(reread.Sektionen().Count(), 1u);
-    EXPECT_EQ(reread.ReadString("FORM", "dm", "?"), "?");
-    EXPECT_EQ(reread.ReadString("Names", "T1", "?"), "Kiosk  [FORM] dm = 0");
+    EXPECT_EQ(reread.sections().count(), 1u);
+    EXPECT_EQ(reread.readString("FORM", "dm", "?"), "?");
+    EXPECT_EQ(reread.readString("Names", "T1", "?"), "Kiosk  [FORM] dm = 0");
 }
 
 // -------------------------------------------------------------- character set
@@ -282,11 +282,11 @@ TEST(SettingsCharacterSet, NameWithUmlautsSurvivesSaveAndLoad)
     const std::string name = "B\xC3\xA4" "ckerei M\xC3\xBCller, Stra\xC3\x9F" "e 5";
     {
         SettingsFile ini(dir.file("zvm.ini"));
-        ini.WriteStringVerbatim("Names", "0012345678901234", name);
+        ini.writeStringVerbatim("Names", "0012345678901234", name);
     }
     EXPECT_NE(readFile(dir.file("zvm.ini")).find(name), std::string::npos) << "written in UTF-8";
     SettingsFile reread(dir.file("zvm.ini"));
-    EXPECT_EQ(reread.ReadString("Names", "0012345678901234", ""), name);
+    EXPECT_EQ(reread.readString("Names", "0012345678901234", ""), name);
 }
 
 TEST(SettingsCharacterSet, FileFromTheWindowsVersionLoadsItsUmlauts)
@@ -295,10 +295,10 @@ TEST(SettingsCharacterSet, FileFromTheWindowsVersionLoadsItsUmlauts)
     writeFile(dir.file("zvm.ini"), readFile(dataPath("settings/windows-1252.ini")));
     {
         SettingsFile ini(dir.file("zvm.ini"));
-        EXPECT_EQ(ini.ReadString("Names", "0012345678901234", ""), "B\xC3\xA4" "ckerei M\xC3\xBCller");
-        EXPECT_EQ(ini.ReadString("Names", "0098765432109876", ""), "Caf\xC3\xA9 \xE2\x82\xAC-Wechsel");
+        EXPECT_EQ(ini.readString("Names", "0012345678901234", ""), "B\xC3\xA4" "ckerei M\xC3\xBCller");
+        EXPECT_EQ(ini.readString("Names", "0098765432109876", ""), "Caf\xC3\xA9 \xE2\x82\xAC-Wechsel");
         // A line that already is UTF-8 stays as it is.
-        EXPECT_EQ(ini.ReadString("Names", "0011111111111111", ""), "Stra\xC3\x9F" "enbahn");
+        EXPECT_EQ(ini.readString("Names", "0011111111111111", ""), "Stra\xC3\x9F" "enbahn");
     }
     const std::string rewritten = readFile(dir.file("zvm.ini"));
     EXPECT_NE(rewritten.find("B\xC3\xA4" "ckerei M\xC3\xBCller\r\n"), std::string::npos)
@@ -316,13 +316,13 @@ TEST(SettingsTwoPrograms, TheLaterSaveKeepsTheEarlierOnesSettings)
     SettingsFile window(dir.file("zvm.ini"));
     {
         SettingsFile other(dir.file("zvm.ini"));
-        other.WriteStringVerbatim("Names", "2800000004711023001", "Kiosk am Markt");
-        other.Save();
+        other.writeStringVerbatim("Names", "2800000004711023001", "Kiosk am Markt");
+        other.save();
     }
-    window.WriteString("FORM", "dm", "0");
-    window.Save();
+    window.writeString("FORM", "dm", "0");
+    window.save();
     EXPECT_EQ(readFile(dir.file("zvm.ini")), " \r\n[FORM]\r\ndm = 0\r\n \r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n");
-    EXPECT_EQ(window.ReadString("Names", "2800000004711023001", ""), "Kiosk am Markt") << "and knows them from then on";
+    EXPECT_EQ(window.readString("Names", "2800000004711023001", ""), "Kiosk am Markt") << "and knows them from then on";
 }
 
 // ------------------------------------------- what is no settings file
@@ -365,12 +365,12 @@ TEST(SettingsNotAFile, IsLeftAsItIsAndNeverWritten)
         c.make(dir);
         const auto before = fs::symlink_status(dir.file("zvm.ini")).type();
         SettingsFile ini(dir.file("zvm.ini"));
-        EXPECT_EQ(ini.LoadResult().error, c.error);
-        EXPECT_FALSE(ini.WritesAllowed());
-        ini.WriteString("FORM", "dm", "0");
-        EXPECT_NO_THROW(ini.Save());
+        EXPECT_EQ(ini.loadResult().error, c.error);
+        EXPECT_FALSE(ini.writesAllowed());
+        ini.writeString("FORM", "dm", "0");
+        EXPECT_NO_THROW(ini.save());
         EXPECT_EQ(fs::symlink_status(dir.file("zvm.ini")).type(), before) << "nothing written over it";
-        EXPECT_EQ(ini.ReadInteger("FORM", "dm", 7), 0) << "the settings still hold for this run";
+        EXPECT_EQ(ini.readInteger("FORM", "dm", 7), 0) << "the settings still hold for this run";
     }
 }
 
@@ -383,8 +383,8 @@ TEST(SettingsSaveAtomic, LeavesNoTemporaryFileAndKeepsPermissions)
     ::chmod(dir.file("zvm.ini").c_str(), 0640);
     {
         SettingsFile ini(dir.file("zvm.ini"));
-        ini.WriteString("FORM", "dm", "0");
-        ini.Save();
+        ini.writeString("FORM", "dm", "0");
+        ini.save();
     }
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"zvm.ini"});
     struct stat st {};
@@ -400,7 +400,7 @@ TEST(SettingsSaveAtomic, SymbolicLinkStaysALinkToTheNewContent)
     fs::create_symlink("dotfiles/zvm.ini", dir.file("zvm.ini"));
     {
         SettingsFile ini(dir.file("zvm.ini"));
-        ini.WriteString("FORM", "dm", "0");
+        ini.writeString("FORM", "dm", "0");
     }
     EXPECT_TRUE(fs::is_symlink(dir.file("zvm.ini")));
     EXPECT_EQ(readFile(dir.file("dotfiles/zvm.ini")), " \r\n[FORM]\r\ndm = 0\r\n");
@@ -420,8 +420,8 @@ TEST(SettingsSaveAtomic, TemporaryFilesOfKilledSavesAreClearedAndThoseOfRunningO
         writeFile(dir.file(name), "[FORM]\r\ndm");
     {
         SettingsFile ini(dir.file("zvm.ini"));
-        ini.WriteString("FORM", "dm", "0");
-        ini.Save();
+        ini.writeString("FORM", "dm", "0");
+        ini.save();
     }
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{running, unrelated, "zvm.ini"}));
 }
@@ -441,10 +441,10 @@ void expectSaveFailsAndKeepsOldFile(const std::string& path, const std::string& 
     const auto entriesBefore = folder.empty() ? std::vector<std::string>{} : folderEntries(folder);
     {
         SettingsFile ini(path);
-        ini.WriteString("FORM", "breite", "700");
-        ini.WriteStringVerbatim("Names", "0012345678901234", std::string(4096, 'x'));
+        ini.writeString("FORM", "breite", "700");
+        ini.writeStringVerbatim("Names", "0012345678901234", std::string(4096, 'x'));
         try {
-            ini.Save();
+            ini.save();
             ADD_FAILURE() << "the save did not fail";
         } catch (const SettingsSaveError& e) {
             EXPECT_EQ(e.what(), message);
@@ -513,11 +513,11 @@ TEST(SettingsSaveFailure, SaveSucceedsOnceTheObstacleIsGone)
     TempDir dir;
     writeFile(dir.file("zvm"), kOldContent);
     SettingsFile ini(dir.file("zvm/zvm.ini"));
-    ini.WriteString("FORM", "dm", "0");
-    EXPECT_THROW(ini.Save(), SettingsSaveError);
+    ini.writeString("FORM", "dm", "0");
+    EXPECT_THROW(ini.save(), SettingsSaveError);
     fs::remove(dir.file("zvm"));
     fs::create_directory(dir.file("zvm"));
-    ini.Save();
+    ini.save();
     EXPECT_EQ(readFile(dir.file("zvm/zvm.ini")), " \r\n[FORM]\r\ndm = 0\r\n");
 }
 

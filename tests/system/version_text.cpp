@@ -51,7 +51,7 @@ TEST(VersionText, ShortFormOfTheMarkedFileVersion)
     for (const VersionCase& c : versionCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        EXPECT_EQ(ReadFileVersionText(writeTo(dir, programFileWith(c.fileVersion)), "1.61"), c.text);
+        EXPECT_EQ(readFileVersionText(writeTo(dir, programFileWith(c.fileVersion)), "1.61"), c.text);
     }
 }
 
@@ -73,9 +73,9 @@ TEST(VersionText, FileWithoutAVersionGivesTheFallback)
     for (const FallbackCase& c : fallbackCases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        EXPECT_EQ(ReadFileVersionText(writeTo(dir, c.bytes), "1.61"), "V1.61");
+        EXPECT_EQ(readFileVersionText(writeTo(dir, c.bytes), "1.61"), "V1.61");
     }
-    EXPECT_EQ(ReadFileVersionText("/nonexistent/zentavo", "1.61"), "V1.61");
+    EXPECT_EQ(readFileVersionText("/nonexistent/zentavo", "1.61"), "V1.61");
 }
 
 TEST(VersionText, MarkerOnlyAsASearchKeyIsPassedOverForTheRealOne)
@@ -83,7 +83,7 @@ TEST(VersionText, MarkerOnlyAsASearchKeyIsPassedOverForTheRealOne)
     TempDir dir;
     std::string bytes = std::string(kFileVersionMarker) + std::string(1, '\0');
     bytes += programFileWith("1.63.2.0");
-    EXPECT_EQ(ReadFileVersionText(writeTo(dir, bytes), "1.61"), "V1.63 Beta 2");
+    EXPECT_EQ(readFileVersionText(writeTo(dir, bytes), "1.61"), "V1.63 Beta 2");
 }
 
 TEST(VersionText, VersionFoundAcrossEveryReadBoundary)
@@ -93,7 +93,7 @@ TEST(VersionText, VersionFoundAcrossEveryReadBoundary)
     const std::size_t span = std::string(kFileVersionMarker).size() + 9;
     for (std::size_t before = piece - span; before <= piece; ++before) {
         TempDir dir;
-        ASSERT_EQ(ReadFileVersionText(writeTo(dir, programFileWith("1.63.0.5", before)), "1.61"),
+        ASSERT_EQ(readFileVersionText(writeTo(dir, programFileWith("1.63.0.5", before)), "1.61"),
                   "V1.63 Alpha 5")
             << "version starting " << before << " bytes into the file";
     }
@@ -102,9 +102,9 @@ TEST(VersionText, VersionFoundAcrossEveryReadBoundary)
 TEST(VersionText, ProgramFileCarriesTheProjectVersion)
 {
     // This test program is linked with the same version object as zentavo.
-    EXPECT_EQ(ReadFileVersionText("/proc/self/exe", "1.61"), "V1.63");
+    EXPECT_EQ(readFileVersionText("/proc/self/exe", "1.61"), "V1.63");
 #ifdef ZENTAVO_PROGRAM_FILE
-    EXPECT_EQ(ReadFileVersionText(ZENTAVO_PROGRAM_FILE, "1.61"), "V1.63");
+    EXPECT_EQ(readFileVersionText(ZENTAVO_PROGRAM_FILE, "1.61"), "V1.63");
 #endif
 }
 

@@ -28,18 +28,18 @@ std::string caseName(const char* text)
 // A line whose checksum is right, whatever its body holds.
 std::string withChecksum(const std::string& body)
 {
-    return Transaction::LineChecksum(body) + ";" + body;
+    return Transaction::lineChecksum(body) + ";" + body;
 }
 
 std::unique_ptr<Transaction> record(uint8_t kind, double timestamp, int64_t amount, int64_t balance,
                                          const char* terminal)
 {
     auto r = std::make_unique<Transaction>();
-    r->Kind = kind;
-    r->Timestamp = timestamp;
-    r->Amount = eur(amount);
-    r->Balance = eur(balance);
-    (kind == KindLoad ? r->LoadTerminalId : r->DebitTerminalId) = terminal;
+    r->kind = kind;
+    r->timestamp = timestamp;
+    r->amount = eur(amount);
+    r->balance = eur(balance);
+    (kind == kindLoad ? r->loadTerminalId : r->debitTerminalId) = terminal;
     return r;
 }
 
@@ -47,19 +47,19 @@ std::unique_ptr<Transaction> record(uint8_t kind, double timestamp, int64_t amou
 
 TEST(ArchiveLineFormat, TheTwoExampleLinesComeOutByteForByte)
 {
-    const auto load = record(KindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456");
-    const auto debit = record(KindDebit, when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "1234567890123456789");
-    EXPECT_EQ(load->FormatArchiveLine(','), "54;0;01;02;2001;12;30;00;50,00;50,00;1234567890123456;");
-    EXPECT_EQ(debit->FormatArchiveLine(','), "14;1;03;02;2001;09;15;07;12,50;37,50;1234567890123456789;");
-    EXPECT_EQ(debit->FormatArchiveLine('.'), "14;1;03;02;2001;09;15;07;12.50;37.50;1234567890123456789;");
+    const auto load = record(kindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456");
+    const auto debit = record(kindDebit, when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "1234567890123456789");
+    EXPECT_EQ(load->formatArchiveLine(','), "54;0;01;02;2001;12;30;00;50,00;50,00;1234567890123456;");
+    EXPECT_EQ(debit->formatArchiveLine(','), "14;1;03;02;2001;09;15;07;12,50;37,50;1234567890123456789;");
+    EXPECT_EQ(debit->formatArchiveLine('.'), "14;1;03;02;2001;09;15;07;12.50;37.50;1234567890123456789;");
 }
 
 TEST(ArchiveLineFormat, ChecksumIsTheXorOfAllBytesInDecimal)
 {
-    EXPECT_EQ(Transaction::LineChecksum(""), "0");
-    EXPECT_EQ(Transaction::LineChecksum("A"), "65");
-    EXPECT_EQ(Transaction::LineChecksum("AA"), "0");
-    EXPECT_EQ(Transaction::LineChecksum("\xFF\x01"), "254") << "bytes count unsigned";
+    EXPECT_EQ(Transaction::lineChecksum(""), "0");
+    EXPECT_EQ(Transaction::lineChecksum("A"), "65");
+    EXPECT_EQ(Transaction::lineChecksum("AA"), "0");
+    EXPECT_EQ(Transaction::lineChecksum("\xFF\x01"), "254") << "bytes count unsigned";
 }
 
 struct RoundTripCase {
@@ -71,11 +71,11 @@ struct RoundTripCase {
 };
 
 const RoundTripCase kRoundTrips[] = {
-    {"a load", KindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456"},
-    {"a debit of one cent", KindDebit, when({31, 12, 2001, 23, 59, 59}), 1, 0, "1234567890123456789"},
-    {"a leap day", KindDebit, when({29, 2, 2000, 0, 0, 0}), 9999, 20001, "5"},
-    {"large amounts", KindLoad, when({15, 3, 2001, 14, 22, 5}), 999999, 99999999, "1"},
-    {"a time without date", KindLoad, when({0, 0, 0, 14, 22, 5}), 100, 100, ""},
+    {"a load", kindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456"},
+    {"a debit of one cent", kindDebit, when({31, 12, 2001, 23, 59, 59}), 1, 0, "1234567890123456789"},
+    {"a leap day", kindDebit, when({29, 2, 2000, 0, 0, 0}), 9999, 20001, "5"},
+    {"large amounts", kindLoad, when({15, 3, 2001, 14, 22, 5}), 999999, 99999999, "1"},
+    {"a time without date", kindLoad, when({0, 0, 0, 14, 22, 5}), 100, 100, ""},
 };
 
 class ArchiveLineRoundTrip : public testing::TestWithParam<RoundTripCase> {};
@@ -85,11 +85,11 @@ TEST_P(ArchiveLineRoundTrip, ALineWrittenReadsBackAsTheSameTransaction)
     const RoundTripCase& c = GetParam();
     const auto original = record(c.kind, c.timestamp, c.amount, c.balance, c.terminal);
     for (const char separator : {',', '.'}) {
-        const std::string line = original->FormatArchiveLine(separator);
+        const std::string line = original->formatArchiveLine(separator);
         Transaction read;
-        ASSERT_TRUE(read.ParseArchiveLine(line, ',')) << line;
-        EXPECT_TRUE(read.SameTransaction(*original)) << line;
-        EXPECT_EQ(read.FormatArchiveLine(separator), line);
+        ASSERT_TRUE(read.parseArchiveLine(line, ',')) << line;
+        EXPECT_TRUE(read.sameTransaction(*original)) << line;
+        EXPECT_EQ(read.formatArchiveLine(separator), line);
     }
 }
 
@@ -136,13 +136,13 @@ class ArchiveLineRejected : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(ArchiveLineRejected, TheLineIsRejectedAndTheRecordUntouched)
 {
-    const auto r = record(KindDebit, 1.5, 7, 8, "keep");
-    ASSERT_FALSE(r->ParseArchiveLine(GetParam().line, ',')) << GetParam().line;
-    EXPECT_EQ(r->Kind, KindDebit);
-    EXPECT_EQ(r->Timestamp, 1.5);
-    EXPECT_EQ(r->Amount, eur(7));
-    EXPECT_EQ(r->DebitTerminalId, "keep");
-    EXPECT_FALSE(r->FromArchive);
+    const auto r = record(kindDebit, 1.5, 7, 8, "keep");
+    ASSERT_FALSE(r->parseArchiveLine(GetParam().line, ',')) << GetParam().line;
+    EXPECT_EQ(r->kind, kindDebit);
+    EXPECT_EQ(r->timestamp, 1.5);
+    EXPECT_EQ(r->amount, eur(7));
+    EXPECT_EQ(r->debitTerminalId, "keep");
+    EXPECT_FALSE(r->fromArchive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveLineRejected, testing::ValuesIn(kRejected),
@@ -159,23 +159,23 @@ struct AcceptCase {
 };
 
 const AcceptCase kAccepted[] = {
-    {"the example load", "54;" + kLoadBody, ',', KindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000,
+    {"the example load", "54;" + kLoadBody, ',', kindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000,
      "1234567890123456"},
     {"a line written with points under a comma", "54;0;01;02;2001;12;30;00;50.00;50.00;1234567890123456;", ',',
-     KindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456"},
-    {"a line written with commas under a point", "54;" + kLoadBody, '.', KindLoad, when({1, 2, 2001, 12, 30, 0}),
+     kindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456"},
+    {"a line written with commas under a point", "54;" + kLoadBody, '.', kindLoad, when({1, 2, 2001, 12, 30, 0}),
      5000, 5000, "1234567890123456"},
     {"blanks around the line and its fields", "  " + withChecksum("1 ; 3;2; 2001 ;9;15;7; 12,5 ;37,50;  77 ;") + " \r",
-     ',', KindDebit, when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "77"},
-    {"any kind but 0 is a debit", withChecksum("2;03;02;2001;09;15;07;12,50;37,50;77;"), ',', KindDebit,
+     ',', kindDebit, when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "77"},
+    {"any kind but 0 is a debit", withChecksum("2;03;02;2001;09;15;07;12,50;37,50;77;"), ',', kindDebit,
      when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "77"},
-    {"ten fields without the final semicolon", withChecksum("0;01;02;2001;12;30;00;50,00;50,00;77"), ',', KindLoad,
+    {"ten fields without the final semicolon", withChecksum("0;01;02;2001;12;30;00;50,00;50,00;77"), ',', kindLoad,
      when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
     {"fields after the terminal are ignored", withChecksum("0;01;02;2001;12;30;00;50,00;50,00;77;x;y;"), ',',
-     KindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
-    {"an empty terminal number", withChecksum("1;29;02;2000;00;00;00;0,01;0;;"), ',', KindDebit,
+     kindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
+    {"an empty terminal number", withChecksum("1;29;02;2000;00;00;00;0,01;0;;"), ',', kindDebit,
      when({29, 2, 2000, 0, 0, 0}), 1, 0, ""},
-    {"an exponent", withChecksum("0;01;02;2001;12;30;00;5e1;5,0E+1;77;"), ',', KindLoad,
+    {"an exponent", withChecksum("0;01;02;2001;12;30;00;5e1;5,0E+1;77;"), ',', kindLoad,
      when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
 };
 
@@ -185,17 +185,17 @@ TEST_P(ArchiveLineAccepted, TheLineFillsTheRecordAsAnArchivedTransaction)
 {
     const AcceptCase& c = GetParam();
     Transaction r;
-    ASSERT_TRUE(r.ParseArchiveLine(c.line, c.separator)) << c.line;
-    EXPECT_EQ(r.Kind, c.kind);
-    EXPECT_EQ(r.Operation, c.kind == KindLoad ? "Laden" : "Abbuchen");
-    EXPECT_EQ(r.Timestamp, c.timestamp);
-    EXPECT_EQ(r.Amount, eur(c.amount));
-    EXPECT_EQ(r.Balance, eur(c.balance));
-    EXPECT_EQ(c.kind == KindLoad ? r.LoadTerminalId : r.DebitTerminalId, c.terminal);
-    EXPECT_EQ(c.kind == KindLoad ? r.DebitTerminalId : r.LoadTerminalId, "");
-    EXPECT_EQ(r.SortKey, TimestampKey(c.timestamp, c.separator)) << "archive records carry no suffix";
-    EXPECT_EQ(r.Negative, c.kind == KindDebit);
-    EXPECT_TRUE(r.FromArchive);
+    ASSERT_TRUE(r.parseArchiveLine(c.line, c.separator)) << c.line;
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.operation, c.kind == kindLoad ? "Laden" : "Abbuchen");
+    EXPECT_EQ(r.timestamp, c.timestamp);
+    EXPECT_EQ(r.amount, eur(c.amount));
+    EXPECT_EQ(r.balance, eur(c.balance));
+    EXPECT_EQ(c.kind == kindLoad ? r.loadTerminalId : r.debitTerminalId, c.terminal);
+    EXPECT_EQ(c.kind == kindLoad ? r.debitTerminalId : r.loadTerminalId, "");
+    EXPECT_EQ(r.sortKey, timestampKey(c.timestamp, c.separator)) << "archive records carry no suffix";
+    EXPECT_EQ(r.negative, c.kind == kindDebit);
+    EXPECT_TRUE(r.fromArchive);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveLineAccepted, testing::ValuesIn(kAccepted),
@@ -225,7 +225,7 @@ class ChronologicalKey : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(ChronologicalKey, KeyText)
 {
-    EXPECT_EQ(TimestampKey(GetParam().timestamp, GetParam().separator), GetParam().key);
+    EXPECT_EQ(timestampKey(GetParam().timestamp, GetParam().separator), GetParam().key);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChronologicalKey, testing::ValuesIn(kKeys),
@@ -260,15 +260,15 @@ class RecordTexts : public testing::TestWithParam<TextCase> {};
 TEST_P(RecordTexts, AmountBalanceAndSortTexts)
 {
     const TextCase& c = GetParam();
-    const auto r = record(KindDebit, 0, c.amount, c.balance, "");
-    r->StoredInDM = c.storedDM;
-    r->ShowInDM = c.showDM;
-    r->Negative = c.negative;
-    EXPECT_EQ(r->AmountText(','), c.amountText);
-    EXPECT_EQ(r->AmountTextWithSign(','), c.withSign);
-    EXPECT_EQ(r->BalanceText(','), c.balanceText);
-    EXPECT_EQ(r->BalanceSortText(','), c.balanceSort);
-    EXPECT_EQ(r->SignedAmount(), c.signedAmount);
+    const auto r = record(kindDebit, 0, c.amount, c.balance, "");
+    r->storedInDM = c.storedDM;
+    r->showInDM = c.showDM;
+    r->negative = c.negative;
+    EXPECT_EQ(r->amountText(','), c.amountText);
+    EXPECT_EQ(r->amountTextWithSign(','), c.withSign);
+    EXPECT_EQ(r->balanceText(','), c.balanceText);
+    EXPECT_EQ(r->balanceSortText(','), c.balanceSort);
+    EXPECT_EQ(r->signedAmount(), c.signedAmount);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordTexts, testing::ValuesIn(kTexts),
@@ -276,10 +276,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordTexts, testing::ValuesIn(kTexts),
 
 TEST(RecordTextsEdge, SortTextsLongerThanSixteenStayWhole)
 {
-    const auto r = record(KindLoad, 0, 0, 0, "");
-    r->Balance = 1e15;
-    r->StoredInDM = r->ShowInDM = true;
-    EXPECT_EQ(r->BalanceSortText(','), "1000000000000000,00");
+    const auto r = record(kindLoad, 0, 0, 0, "");
+    r->balance = 1e15;
+    r->storedInDM = r->showInDM = true;
+    EXPECT_EQ(r->balanceSortText(','), "1000000000000000,00");
 }
 
 }  // namespace

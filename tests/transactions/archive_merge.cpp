@@ -39,10 +39,10 @@ std::vector<std::string> shown(const TransactionList& list)
 {
     std::vector<std::string> rows;
     for (const Transaction& r : list) {
-        std::string row = r.Operation + " " + r.AmountText(',') + " " + r.BalanceText(',') + " " +
-                          (r.Negative ? "-" : "+") + (r.FromArchive ? " archive" : "");
-        if (r.Kind != KindGap)
-            row += " " + r.FormatArchiveLine(',').substr(r.FormatArchiveLine(',').find(';') + 3, 19);
+        std::string row = r.operation + " " + r.amountText(',') + " " + r.balanceText(',') + " " +
+                          (r.negative ? "-" : "+") + (r.fromArchive ? " archive" : "");
+        if (r.kind != kindGap)
+            row += " " + r.formatArchiveLine(',').substr(r.formatArchiveLine(',').find(';') + 3, 19);
         rows.push_back(row);
     }
     return rows;
@@ -59,12 +59,12 @@ CardLogs exampleCard()
 
 class ArchiveMerge : public testing::Test {
 protected:
-    std::string archive() const { return ArchivePath(dir.path(), kBase); }
+    std::string archive() const { return archivePath(dir.path(), kBase); }
     std::string archiveText() const { return testkit::readFile(archive()); }
 
     void merge(const CardLogs& card, bool useArchive = true, const std::string& base = kBase)
     {
-        MergeCardTransactions(list, card.loads, card.debits, useArchive, dir.path(), base);
+        mergeCardTransactions(list, card.loads, card.debits, useArchive, dir.path(), base);
     }
 
     testkit::TempDir dir;
@@ -142,7 +142,7 @@ TEST_F(ArchiveMerge, AFileWrittenWithPointsLoadsUnderACommaAndIsRewrittenWithCom
 {
     TransactionList pointList('.');
     CardLogs card = exampleCard();
-    MergeCardTransactions(pointList, card.loads, card.debits, true, dir.path(), kBase);
+    mergeCardTransactions(pointList, card.loads, card.debits, true, dir.path(), kBase);
     ASSERT_NE(archiveText().find("50.00;50.00"), std::string::npos);
 
     merge(CardLogs{});
@@ -184,7 +184,7 @@ TEST_F(ArchiveMerge, WithTheOptionOffTheArchiveIsNeitherReadNorWritten)
 TEST_F(ArchiveMerge, CardEntriesOfOneMomentFollowTheArchivesAndLoadsPrecedeDebits)
 {
     const testcard::Moment noon{1, 2, 2001, 12, 0, 0};
-    writeFile(archive(), Transaction::LineChecksum("1;01;02;2001;12;00;00;1,00;9,00;111;") +
+    writeFile(archive(), Transaction::lineChecksum("1;01;02;2001;12;00;00;1,00;9,00;111;") +
                              ";1;01;02;2001;12;00;00;1,00;9,00;111;\r\n");
     CardLogs card;
     card.debit(1, noon, 100, 8000, "222");
@@ -192,8 +192,8 @@ TEST_F(ArchiveMerge, CardEntriesOfOneMomentFollowTheArchivesAndLoadsPrecedeDebit
     merge(card);
     std::vector<std::string> terminals;
     for (const Transaction& r : list)
-        if (r.Kind != KindGap)
-            terminals.push_back(r.LoadTerminalId + r.DebitTerminalId);
+        if (r.kind != kindGap)
+            terminals.push_back(r.loadTerminalId + r.debitTerminalId);
     EXPECT_EQ(terminals, (std::vector<std::string>{"111", "333", "222"}));
 }
 
@@ -216,7 +216,7 @@ class ArchiveBaseNames : public ArchiveMerge, public testing::WithParamInterface
 
 TEST_P(ArchiveBaseNames, OnlyAccountAndBankCodeNameAnArchive)
 {
-    const std::string path = ArchivePath(dir.path(), GetParam().base);
+    const std::string path = archivePath(dir.path(), GetParam().base);
     const std::string someoneElses = "52;1;04;02;2001;10;00;00;7,50;30,00;1234567890123456789;\r\n";
     writeFile(path, someoneElses);
     merge(exampleCard(), true, GetParam().base);
@@ -230,12 +230,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveBaseNames, testing::ValuesIn(kNotArchiveN
 TEST(ArchiveBaseName, IsAccountUnderscoreBankCode)
 {
     PurseAccount purse;
-    purse.AccountNumber = "0123456789";
-    purse.BankCode = "12345678";
+    purse.accountNumber = "0123456789";
+    purse.bankCode = "12345678";
     EXPECT_EQ(ArchiveBaseName(purse), kBase);
-    EXPECT_TRUE(IsArchiveBaseName(ArchiveBaseName(purse)));
+    EXPECT_TRUE(isArchiveBaseName(ArchiveBaseName(purse)));
     EXPECT_EQ(ArchiveBaseName(PurseAccount{}), "_");
-    EXPECT_FALSE(IsArchiveBaseName(ArchiveBaseName(PurseAccount{})));
+    EXPECT_FALSE(isArchiveBaseName(ArchiveBaseName(PurseAccount{})));
 }
 
 // --- writes that fail -----------------------------------------------------------
@@ -324,7 +324,7 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
             const rlimit limit{256, 256};
             setrlimit(RLIMIT_FSIZE, &limit);
             TransactionList childList(',');
-            MergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
+            mergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
             _exit(shown(childList) == rows ? 0 : 1);
         }
         int status = 0;
@@ -332,7 +332,7 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "the list differs from a working folder's";
     } else {
-        MergeCardTransactions(list, card.loads, card.debits, true, folder, kBase);
+        mergeCardTransactions(list, card.loads, card.debits, true, folder, kBase);
         EXPECT_EQ(shown(list), rows);
         EXPECT_FALSE(list.saveArchive(folder, kBase));
     }
@@ -406,7 +406,7 @@ TEST_F(ArchiveMerge, AProcessKilledBetweenWritingAndRenamingLeavesTheOldFile)
     if (child == 0) {
         TransactionList childList(',');
         childList.beforeArchiveReplaced = [](const std::string&) { _exit(0); };  // dies right here
-        MergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
+        mergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
         _exit(1);
     }
     int status = 0;
@@ -427,10 +427,10 @@ TEST_F(ArchiveMerge, AProcessKilledBetweenWritingAndRenamingLeavesTheOldFile)
 Transaction indexed(double amount, const char* terminal, const char* operation = "Laden")
 {
     Transaction r(36892.5);
-    r.Amount = amount;
-    r.Balance = 10;
-    r.LoadTerminalId = terminal;
-    r.Operation = operation;
+    r.amount = amount;
+    r.balance = 10;
+    r.loadTerminalId = terminal;
+    r.operation = operation;
     return r;
 }
 
@@ -443,12 +443,12 @@ TEST(TransactionIndex, ContainsAnswersAsAScanWouldThroughAppendsSortsCopiesAndCl
 
     Transaction probe = indexed(-0.0, "1", "anything");
     EXPECT_TRUE(list.contains(probe)) << "-0 and 0 are the same amount; the operation does not count";
-    probe.LoadTerminalId = "12";
+    probe.loadTerminalId = "12";
     EXPECT_FALSE(list.contains(probe));
-    probe.LoadTerminalId = "1";
-    probe.Kind = KindDebit;
+    probe.loadTerminalId = "1";
+    probe.kind = kindDebit;
     EXPECT_FALSE(list.contains(probe));
-    probe.Kind = KindLoad;
+    probe.kind = kindLoad;
 
     list.sort();
     EXPECT_TRUE(list.contains(probe)) << "sorting moves the records; every one stays found";
@@ -467,15 +467,15 @@ TEST(TransactionIndex, ContainsAgreesWithAScanThroughThousandsOfChanges)
     std::mt19937 random(3750);
     auto make = [&] {
         Transaction r(36892.0 + double(random() % 7));
-        r.Kind = random() % 2 ? KindLoad : KindDebit;
-        r.Amount = eur(int64_t(random() % 3));
-        r.Balance = eur(int64_t(random() % 3));
-        r.DebitTerminalId = random() % 2 ? "1234567890123456789" : "";
-        r.SortKey = TimestampKey(r.Timestamp, ',');
+        r.kind = random() % 2 ? kindLoad : kindDebit;
+        r.amount = eur(int64_t(random() % 3));
+        r.balance = eur(int64_t(random() % 3));
+        r.debitTerminalId = random() % 2 ? "1234567890123456789" : "";
+        r.sortKey = timestampKey(r.timestamp, ',');
         return r;
     };
     auto scan = [](const TransactionList& list, const Transaction& probe) {
-        return std::any_of(list.begin(), list.end(), [&](const Transaction& r) { return r.SameTransaction(probe); });
+        return std::any_of(list.begin(), list.end(), [&](const Transaction& r) { return r.sameTransaction(probe); });
     };
     auto list = std::make_unique<TransactionList>();
     for (int step = 0; step < 5000; ++step) {
@@ -501,13 +501,13 @@ TEST(TransactionIndex, TheListKeepsACopyOfEveryRecord)
 {
     TransactionList list;
     Transaction r(36892.5);
-    r.Amount = eur(100);
+    r.amount = eur(100);
     list.append(r);
-    r.Amount = eur(200);
+    r.amount = eur(200);
     EXPECT_FALSE(list.contains(r));
-    r.Amount = eur(100);
+    r.amount = eur(100);
     EXPECT_TRUE(list.contains(r));
-    EXPECT_EQ(list[0].Amount, eur(100));
+    EXPECT_EQ(list[0].amount, eur(100));
 }
 
 }  // namespace

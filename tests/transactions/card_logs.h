@@ -22,19 +22,19 @@ struct Moment {
 
 inline double when(Moment m)
 {
-    return MakeTimestamp(m.year, m.month, m.day, m.hour, m.minute, m.second);
+    return makeTimestamp(m.year, m.month, m.day, m.hour, m.minute, m.second);
 }
 
 template <typename Entry>
 Entry entry(const char* operation, Moment m, int64_t amountCents, int64_t balanceCents, const char* terminal)
 {
     Entry e;
-    e.Valid = true;
-    e.Operation = operation;
-    e.Timestamp = when(m);
-    e.Amount = eur(amountCents);
-    e.Balance = eur(balanceCents);
-    e.TerminalId = terminal;
+    e.valid = true;
+    e.operation = operation;
+    e.timestamp = when(m);
+    e.amount = eur(amountCents);
+    e.balance = eur(balanceCents);
+    e.terminalId = terminal;
     return e;
 }
 

@@ -30,23 +30,23 @@ protected:
     void merge(bool cardDM)
     {
         Transaction archived;
-        archived.Timestamp = testcard::when({2, 1, 2003, 10, 0, 0});
-        archived.Kind = KindLoad;
-        archived.Amount = testcard::eur(5000);
-        archived.Balance = testcard::eur(5000);
-        archived.LoadTerminalId = kBank;
-        std::ofstream(dir.file(kBase + ".txt"), std::ios::binary) << archived.FormatArchiveLine(',') << "\r\n";
+        archived.timestamp = testcard::when({2, 1, 2003, 10, 0, 0});
+        archived.kind = kindLoad;
+        archived.amount = testcard::eur(5000);
+        archived.balance = testcard::eur(5000);
+        archived.loadTerminalId = kBank;
+        std::ofstream(dir.file(kBase + ".txt"), std::ios::binary) << archived.formatArchiveLine(',') << "\r\n";
 
         CardLogs card;
         card.debit(1, {8, 1, 2003, 12, 31, 7}, 285, 4715, kKiosk);
         card.load(1, {10, 1, 2003, 9, 0, 0}, 2000, 10000, kBank);
         list.setStoredInDM(cardDM);
-        MergeCardTransactions(list, card.loads, card.debits, true, dir.path(), kBase);
+        mergeCardTransactions(list, card.loads, card.debits, true, dir.path(), kBase);
     }
 
     std::string csv(bool displayDM) const
     {
-        return TransactionsCsv(list, displayDM, [](const std::string& nr) {
+        return transactionsCsv(list, displayDM, [](const std::string& nr) {
             return nr == kKiosk ? std::string(kAwkwardName) : std::string();
         });
     }
@@ -55,7 +55,7 @@ protected:
     {
         const std::string path = dir.file("buchungen.csv");
         std::ofstream(path, std::ios::binary) << bytes;
-        return testcsv::ReadWithPython(path);
+        return testcsv::readWithPython(path);
     }
 
     testkit::TempDir dir;
@@ -129,9 +129,9 @@ TEST_F(CsvExport, AnEmptyListGivesTheHeadLineAlone)
 TEST_F(CsvExport, AnOperationWithALineBreakStaysInItsField)
 {
     Transaction r(testcard::when({1, 2, 2001, 12, 30, 0}));
-    r.Operation = "Laden\r\nam Automaten";
-    r.Amount = r.Balance = testcard::eur(1000);
-    r.LoadTerminalId = kBank;
+    r.operation = "Laden\r\nam Automaten";
+    r.amount = r.balance = testcard::eur(1000);
+    r.loadTerminalId = kBank;
     list.append(r);
     const testcsv::Rows rows = parsed(csv(false));
     ASSERT_EQ(rows.size(), 2u);
@@ -155,18 +155,18 @@ TEST_F(CsvExport, ACellASpreadsheetWouldRunAsAFormulaIsText)
         {"carriage return", "\rKiosk"},
     };
     Transaction r(testcard::when({1, 2, 2001, 12, 30, 0}));
-    r.Kind = KindDebit;
-    r.Operation = "Abbuchen";
-    r.Amount = testcard::eur(250);
-    r.Balance = testcard::eur(1000);
-    r.Negative = true;
-    r.DebitTerminalId = kKiosk;
+    r.kind = kindDebit;
+    r.operation = "Abbuchen";
+    r.amount = testcard::eur(250);
+    r.balance = testcard::eur(1000);
+    r.negative = true;
+    r.debitTerminalId = kKiosk;
     list.append(r);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = c.cell;
         const testcsv::Rows rows =
-            parsed(TransactionsCsv(list, false, [&](const std::string&) { return name; }));
+            parsed(transactionsCsv(list, false, [&](const std::string&) { return name; }));
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[1][7], "'" + name);
         EXPECT_EQ(rows[1][3], "-2,50") << "an amount is a number, sign and all";

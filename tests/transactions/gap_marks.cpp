@@ -27,13 +27,13 @@ void fill(TransactionList& list, const std::vector<Step>& steps, bool inDM = fal
 {
     for (const Step& s : steps) {
         Transaction r;
-        r.Kind = s.kind == 'L' ? KindLoad : KindDebit;
-        r.Operation = s.kind == 'L' ? "Laden" : "Abbuchen";
-        r.Timestamp = when({1, 2, 2001, 12, 0, 0}) + s.second / 86400.0;
-        r.Amount = eur(s.amount);
-        r.Balance = eur(s.balance);
-        r.SortKey = TimestampKey(r.Timestamp, ',');
-        r.StoredInDM = r.ShowInDM = inDM;
+        r.kind = s.kind == 'L' ? kindLoad : kindDebit;
+        r.operation = s.kind == 'L' ? "Laden" : "Abbuchen";
+        r.timestamp = when({1, 2, 2001, 12, 0, 0}) + s.second / 86400.0;
+        r.amount = eur(s.amount);
+        r.balance = eur(s.balance);
+        r.sortKey = timestampKey(r.timestamp, ',');
+        r.storedInDM = r.showInDM = inDM;
         list.append(r);
     }
 }
@@ -44,12 +44,12 @@ std::vector<std::string> rows(const TransactionList& list)
     std::vector<std::string> out;
     for (const Transaction& record : list) {
         const Transaction& r = record;
-        const char kind = r.Kind == KindLoad ? 'L' : r.Kind == KindDebit ? 'D' : 'G';
-        std::string amount = r.AmountText(',');
-        std::string balance = r.BalanceText(',');
+        const char kind = r.kind == kindLoad ? 'L' : r.kind == kindDebit ? 'D' : 'G';
+        std::string amount = r.amountText(',');
+        std::string balance = r.balanceText(',');
         amount.erase(amount.find(' '));
         balance.erase(balance.find(' '));
-        out.push_back(std::string(1, kind) + " " + amount + " " + balance + " " + (r.Negative ? "-" : "+"));
+        out.push_back(std::string(1, kind) + " " + amount + " " + balance + " " + (r.negative ? "-" : "+"));
     }
     return out;
 }
@@ -119,7 +119,7 @@ TEST(GapMarksChain, ALongChainOfCentAmountsHasNoGap)
     list.markGaps();
     size_t records = 0;
     for (const Transaction& r : list) {
-        ASSERT_NE(r.Kind, KindGap) << "phantom gap before record " << records;
+        ASSERT_NE(r.kind, kindGap) << "phantom gap before record " << records;
         ++records;
     }
     EXPECT_EQ(records, steps.size());
@@ -133,16 +133,16 @@ TEST(GapMarksEntry, AGapEntrySitsOneSecondBeforeTheRecordWithTheFlagsOfTheOneBef
     list.markGaps();
 
     const Transaction* gap = &list[1];
-    ASSERT_EQ(gap->Kind, KindGap);
-    EXPECT_EQ(gap->Operation, "gelöschte Buchung(en)");
+    ASSERT_EQ(gap->kind, kindGap);
+    EXPECT_EQ(gap->operation, "gelöschte Buchung(en)");
     const double secondLoad = when({1, 2, 2001, 12, 0, 10});
-    EXPECT_EQ(gap->Timestamp, secondLoad - 1.0 / 86400);
-    EXPECT_EQ(gap->SortKey, TimestampKey(gap->Timestamp, ',') + "x");
-    EXPECT_EQ(gap->LoadTerminalId + gap->DebitTerminalId, "");
-    EXPECT_TRUE(gap->StoredInDM);
-    EXPECT_TRUE(gap->ShowInDM);
-    EXPECT_FALSE(gap->FromArchive);
-    EXPECT_EQ(gap->AmountText(','), "10,00 DM");
+    EXPECT_EQ(gap->timestamp, secondLoad - 1.0 / 86400);
+    EXPECT_EQ(gap->sortKey, timestampKey(gap->timestamp, ',') + "x");
+    EXPECT_EQ(gap->loadTerminalId + gap->debitTerminalId, "");
+    EXPECT_TRUE(gap->storedInDM);
+    EXPECT_TRUE(gap->showInDM);
+    EXPECT_FALSE(gap->fromArchive);
+    EXPECT_EQ(gap->amountText(','), "10,00 DM");
 }
 
 TEST(GapMarksEntry, GapEntriesNeverReachTheArchive)
@@ -152,10 +152,10 @@ TEST(GapMarksEntry, GapEntriesNeverReachTheArchive)
     card.debit(2, {1, 2, 2001, 9, 0, 0}, 1250, 3750);
     card.debit(1, {2, 2, 2001, 9, 0, 0}, 1000, 1000);  // 17,50 missing between them
     TransactionList list;
-    MergeCardTransactions(list, card.loads, card.debits, true, dir.path(), "0123456789_12345678");
+    mergeCardTransactions(list, card.loads, card.debits, true, dir.path(), "0123456789_12345678");
     EXPECT_EQ(rows(list), (std::vector<std::string>{"G 50,00 50,00 +", "D 12,50 37,50 -", "G 17,50 20,00 -",
                                                     "D 10,00 10,00 -"}));
-    const std::string file = testkit::readFile(ArchivePath(dir.path(), "0123456789_12345678"));
+    const std::string file = testkit::readFile(archivePath(dir.path(), "0123456789_12345678"));
     EXPECT_EQ(file, "15;1;01;02;2001;09;00;00;12,50;37,50;1234567890123456789;\r\n"
                     "11;1;02;02;2001;09;00;00;10,00;10,00;1234567890123456789;\r\n");
 }

@@ -19,8 +19,8 @@ namespace {
 Transaction item(const std::string& name, const std::string& key = "")
 {
     Transaction r(0.0);
-    r.Operation = name;
-    r.SortKey = key;
+    r.operation = name;
+    r.sortKey = key;
     return r;
 }
 
@@ -28,7 +28,7 @@ std::string names(const TransactionList& list)
 {
     std::string out;
     for (const Transaction& r : list)
-        out += (out.empty() ? "" : " ") + r.Operation;
+        out += (out.empty() ? "" : " ") + r.operation;
     return out;
 }
 

@@ -12,7 +12,7 @@ namespace testcsv {
 using Rows = std::vector<std::vector<std::string>>;
 
 // The rows Python reads from the file; empty when Python fails on it.
-inline Rows ReadWithPython(const std::string& csvPath)
+inline Rows readWithPython(const std::string& csvPath)
 {
     const std::string script = csvPath + ".py";
     // Fields and rows come back between ASCII unit and record separators,

@@ -50,8 +50,8 @@ TEST_F(AboutBox, ShowsProductVersionNoticesAndLink)
     EXPECT_EQ(labelText(box, "Version"), QStringLiteral("V1.63"));
     for (const char* notice : {"Trademark", "Company", "Rights"})
         EXPECT_FALSE(labelText(box, notice).trimmed().isEmpty()) << notice;
-    EXPECT_EQ(labelText(box, "WWWLabel"), ProjectPageAddress());
-    EXPECT_TRUE(ProjectPageAddress().startsWith(QStringLiteral("https://")));
+    EXPECT_EQ(labelText(box, "WWWLabel"), projectPageAddress());
+    EXPECT_TRUE(projectPageAddress().startsWith(QStringLiteral("https://")));
     EXPECT_EQ(child<QPushButton>(box, "OKKnopf")->text(), QStringLiteral("&OK"));
     EXPECT_TRUE(child<QPushButton>(box, "OKKnopf")->isDefault());
     EXPECT_EQ(box.size(), QSize(460, 238));
@@ -78,7 +78,7 @@ TEST_F(AboutBox, NoticePanelIsAShadowedTextThatStartsHidden)
     }
     EXPECT_EQ(shadow->pos(), front->pos() + QPoint(1, 1));
     EXPECT_EQ(shadow->palette().color(QPalette::WindowText), QColor(Qt::white));
-    EXPECT_EQ(front->palette().color(QPalette::WindowText), ActiveCaptionColour());
+    EXPECT_EQ(front->palette().color(QPalette::WindowText), activeCaptionColour());
     // The caption-coloured copy lies on top of the white one.
     const QObjectList order = panel->children();
     EXPECT_GT(order.indexOf(front), order.indexOf(shadow));
@@ -87,8 +87,8 @@ TEST_F(AboutBox, NoticePanelIsAShadowedTextThatStartsHidden)
 TEST_F(AboutBox, LinkTurnsToTheHoverColourUnderTheMouseAndBack)
 {
     QLabel* link = child<QLabel>(box, "WWWLabel");
-    const QColor normal = CaptionTone();
-    const QColor hover = AddToColour(normal, 100);
+    const QColor normal = captionTone();
+    const QColor hover = addToColour(normal, 100);
     ASSERT_NE(normal, hover);
     EXPECT_EQ(link->palette().color(QPalette::WindowText), normal);
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
@@ -151,7 +151,7 @@ TEST_F(AboutBox, AppearsOverTheMainWindowInsideTheScreen)
                              shownAt = box.frameGeometry().topLeft();
                              box.reject();
                          });
-        box.ShowAbout(&mainWindow);
+        box.showAbout(&mainWindow);
         EXPECT_EQ(shownAt, c.expected(screen.width(), screen.height(), frame) + screen.topLeft());
     }
 }
@@ -185,12 +185,12 @@ TEST_F(AboutBox, ClickOnTheLinkOpensTheProjectPage)
                 firstLine = labelText(*window, "label1");
                 panelShownMeanwhile = panel->isVisible();
             },
-            [](MessageDialog* window) { window->OKKnopfClick(); });
+            [](MessageDialog* window) { window->confirm(); });
 
         QTest::mouseClick(child<QLabel>(box, "WWWLabel"), Qt::LeftButton);
 
         if (browser) {
-            EXPECT_EQ(browser->addresses(), std::vector<std::string>{ProjectPageAddress().toStdString()});
+            EXPECT_EQ(browser->addresses(), std::vector<std::string>{projectPageAddress().toStdString()});
         }
         EXPECT_EQ(watch.count(), c.browser ? 0 : 1);
         if (!c.browser) {
@@ -213,9 +213,9 @@ TEST_F(AboutBox, SecondClickWhileTheNoticeShowsDoesNothing)
             ++errors;
             // The notice is still up while the error shows: a click now is ignored.
             ASSERT_TRUE(child(box, "PanelExpl")->isVisible());
-            box.LabelClick();
+            box.openLink();
         },
-        [](MessageDialog* window) { window->OKKnopfClick(); });
+        [](MessageDialog* window) { window->confirm(); });
 
     QTest::mouseClick(child<QLabel>(box, "WWWLabel"), Qt::LeftButton);
 
@@ -234,7 +234,7 @@ QString titleOfHelpFile()
 
 TEST_F(AboutBox, F1OpensTheHelpAndEscapeClosesTheBox)
 {
-    SetHelpFile(QStringLiteral(ZENTAVO_HELP_SOURCE));
+    setHelpFile(QStringLiteral(ZENTAVO_HELP_SOURCE));
     const QString title = titleOfHelpFile();
     ASSERT_FALSE(title.isEmpty());
 
@@ -253,7 +253,7 @@ TEST_F(AboutBox, F1OpensTheHelpAndEscapeClosesTheBox)
             help->close();
             QTest::keyClick(&box, Qt::Key_Escape);
         });
-    box.ShowAbout(&mainWindow);  // returns once Escape has closed it
+    box.showAbout(&mainWindow);  // returns once Escape has closed it
 
     EXPECT_EQ(helpTitle, title);
     EXPECT_TRUE(helpUsable);
@@ -265,7 +265,7 @@ TEST_F(AboutBox, OKClosesTheBox)
 {
     modal::whenReady([&] { return box.isVisible(); },
                      [&] { QTest::mouseClick(child<QPushButton>(box, "OKKnopf"), Qt::LeftButton); });
-    box.ShowAbout(nullptr);
+    box.showAbout(nullptr);
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), QDialog::Accepted);
 }

@@ -68,9 +68,9 @@ TEST(Accessibility, NoVisibleControlOfAnyWindowLacksAName)
 {
     AllWindows w;
     QList<QWidget*> windows = {&w.window, &w.names, &w.about, &w.pin};
-    for (int page = 0; page < w.window.PageControl->count(); ++page) {
+    for (int page = 0; page < w.window.pages->count(); ++page) {
         w.window.show();
-        w.window.PageControl->setCurrentIndex(page);
+        w.window.pages->setCurrentIndex(page);
         EXPECT_EQ(controlsWithoutName(&w.window), QStringList()) << "page " << page;
     }
     for (QWidget* dialog : {static_cast<QWidget*>(&w.names), static_cast<QWidget*>(&w.about),
@@ -79,7 +79,7 @@ TEST(Accessibility, NoVisibleControlOfAnyWindowLacksAName)
         EXPECT_EQ(controlsWithoutName(dialog), QStringList()) << dialog->objectName().toStdString();
         dialog->hide();
     }
-    w.messages.LayoutNotice("Fehler", "Eine Zeile|und noch eine", MessageDialog::Error);
+    w.messages.layoutNotice("Fehler", "Eine Zeile|und noch eine", MessageDialog::Error);
     w.messages.show();
     EXPECT_EQ(controlsWithoutName(&w.messages), QStringList());
     w.messages.hide();
@@ -88,23 +88,23 @@ TEST(Accessibility, NoVisibleControlOfAnyWindowLacksAName)
 TEST(Accessibility, TabReachesTheButtonsThePagesAndEachPagesList)
 {
     AllWindows w;
-    w.window.ToolBar1->setEnabled(true);
+    w.window.currencyBar->setEnabled(true);
     w.window.show();
     QApplication::setActiveWindow(&w.window);
-    for (int page = 0; page < w.window.PageControl->count(); ++page) {
-        w.window.PageControl->setCurrentIndex(page);
+    for (int page = 0; page < w.window.pages->count(); ++page) {
+        w.window.pages->setCurrentIndex(page);
         QSet<QWidget*> reached;
-        QWidget* start = w.window.PageControl->tabBar();
+        QWidget* start = w.window.pages->tabBar();
         QWidget* at = start;
         for (int i = 0; i < 1000 && (i == 0 || at != start); ++i) {
             at = at->nextInFocusChain();
             if (at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus))
                 reached.insert(at);
         }
-        EXPECT_TRUE(reached.contains(w.window.DMKnopf)) << page;
-        EXPECT_TRUE(reached.contains(w.window.EuroKnopf)) << page;
-        EXPECT_TRUE(reached.contains(w.window.PageControl->tabBar())) << page;
-        QWidget* current = w.window.PageControl->currentWidget();
+        EXPECT_TRUE(reached.contains(w.window.dmButton)) << page;
+        EXPECT_TRUE(reached.contains(w.window.eurButton)) << page;
+        EXPECT_TRUE(reached.contains(w.window.pages->tabBar())) << page;
+        QWidget* current = w.window.pages->currentWidget();
         bool pageHasAStop = current->focusPolicy() & Qt::TabFocus;
         for (QWidget* child : current->findChildren<QWidget*>())
             pageHasAStop = pageHasAStop || reached.contains(child);

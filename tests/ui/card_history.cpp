@@ -37,12 +37,12 @@ const char* kKiosk = "2800000004711023001";  // the demo card's most used termin
 std::string archiveLine(int day, int month, int year, uint8_t kind, int64_t amountCents, int64_t balanceCents)
 {
     Transaction r;
-    r.Timestamp = MakeTimestamp(year, month, day, 10, 0, 0);
-    r.Kind = kind;
-    r.Amount = AmountFromCents(amountCents);
-    r.Balance = AmountFromCents(balanceCents);
-    (kind == KindLoad ? r.LoadTerminalId : r.DebitTerminalId) = kind == KindLoad ? "7605010100000317" : kKiosk;
-    return r.FormatArchiveLine(',') + "\r\n";
+    r.timestamp = makeTimestamp(year, month, day, 10, 0, 0);
+    r.kind = kind;
+    r.amount = AmountFromCents(amountCents);
+    r.balance = AmountFromCents(balanceCents);
+    (kind == kindLoad ? r.loadTerminalId : r.debitTerminalId) = kind == kindLoad ? "7605010100000317" : kKiosk;
+    return r.formatArchiveLine(',') + "\r\n";
 }
 
 // Three transactions from before the card's oldest debit, whose balance
@@ -50,13 +50,13 @@ std::string archiveLine(int day, int month, int year, uint8_t kind, int64_t amou
 // only the card's own missing load remains a gap.
 std::string archiveBeforeTheCard()
 {
-    return archiveLine(5, 11, 2002, KindLoad, 10000, 10000) + archiveLine(20, 11, 2002, KindDebit, 2000, 8000) +
-           archiveLine(10, 12, 2002, KindDebit, 3000, 5000);
+    return archiveLine(5, 11, 2002, kindLoad, 10000, 10000) + archiveLine(20, 11, 2002, kindDebit, 2000, 8000) +
+           archiveLine(10, 12, 2002, kindDebit, 3000, 5000);
 }
 
 QColor markColour(uint8_t kind)
 {
-    return kind == KindLoad ? QColor(0, 128, 0) : kind == KindDebit ? QColor(255, 0, 0) : QColor(0, 0, 255);
+    return kind == kindLoad ? QColor(0, 128, 0) : kind == kindDebit ? QColor(255, 0, 0) : QColor(0, 0, 255);
 }
 
 // An amount label of the axis read back as a number ("12,50" or "150").
@@ -84,13 +84,13 @@ protected:
         ASSERT_TRUE(card->waitPresent());
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        window->ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
-        window->CreateReaderManager();
-        window->CheckReaderAtStartup();
-        window->Timer1->stop();
-        window->Timer1Timer();
-        chart = window->VerlaufSheet;
-        window->PageControl->setCurrentWidget(chart);  // the page at its size in the window
+        window->showNotice = [](const QString&, const QString&, int, QWidget*) {};
+        window->createReaderManager();
+        window->checkReaderAtStartup();
+        window->pollTimer->stop();
+        window->tick();
+        chart = window->balanceChartPage;
+        window->pages->setCurrentWidget(chart);  // the page at its size in the window
     }
 
     // The page's picture, also kept as a PNG beside the test for a look.
@@ -132,17 +132,17 @@ TEST_F(CardHistory, TheChartShowsEveryRecordAtItsBalance)
         open(c.dm, c.archive ? archiveBeforeTheCard() : "");
         ASSERT_FALSE(HasFailure());
         const QImage image = screenshot(c.name);
-        const BalanceChartGeometry g = chart->Geometry();
-        EXPECT_EQ(chart->ShownInDM(), c.dm);
+        const BalanceChartGeometry g = chart->geometry();
+        EXPECT_EQ(chart->shownInDM(), c.dm);
 
         ASSERT_EQ(g.marks.size(), c.loads + c.debits + c.gaps);
         auto count = [&](uint8_t kind) {
             return size_t(
                 std::count_if(g.marks.begin(), g.marks.end(), [&](const ChartMark& m) { return m.kind == kind; }));
         };
-        EXPECT_EQ(count(KindLoad), c.loads);
-        EXPECT_EQ(count(KindDebit), c.debits);
-        EXPECT_EQ(count(KindGap), c.gaps);
+        EXPECT_EQ(count(kindLoad), c.loads);
+        EXPECT_EQ(count(kindDebit), c.debits);
+        EXPECT_EQ(count(kindGap), c.gaps);
         for (size_t i = 1; i < g.marks.size(); ++i)
             EXPECT_LE(g.marks[i - 1].at.x(), g.marks[i].at.x()) << "oldest first, at " << i;
 
@@ -183,7 +183,7 @@ TEST_F(CardHistory, TheChartShowsEveryRecordAtItsBalance)
 
         // Each gap is a blue dashed line from the balance before it.
         for (size_t i = 0; i < g.marks.size(); ++i) {
-            if (g.marks[i].kind != KindGap)
+            if (g.marks[i].kind != kindGap)
                 continue;
             const QPointF from = i > 0 ? g.marks[i - 1].at : QPointF(g.marks[i].at.x(), heightOf(0));
             const QPointF to = g.marks[i].at;
@@ -216,7 +216,7 @@ TEST_F(CardHistory, AMarkerTellsItsRowsTextsWhenThePointerRestsOnIt)
 {
     open(false, "", "[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n");
     window->show();
-    const BalanceChartGeometry g = chart->Geometry();
+    const BalanceChartGeometry g = chart->geometry();
     const QPoint last = g.marks.back().at.toPoint();
     QHelpEvent onMarker(QEvent::ToolTip, last, chart->mapToGlobal(last));
     QApplication::sendEvent(chart, &onMarker);
@@ -225,7 +225,7 @@ TEST_F(CardHistory, AMarkerTellsItsRowsTextsWhenThePointerRestsOnIt)
         EXPECT_TRUE(tip.contains(QString::fromUtf8(text))) << text << " in " << tip.toStdString();
 
     const QPoint empty(int(g.plot.center().x()), int(g.plot.top()) + 2);
-    ASSERT_EQ(g.MarkAt(empty), -1);
+    ASSERT_EQ(g.markAt(empty), -1);
     QHelpEvent offMarker(QEvent::ToolTip, empty, chart->mapToGlobal(empty));
     QApplication::sendEvent(chart, &offMarker);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << "the tip goes away";
@@ -234,21 +234,21 @@ TEST_F(CardHistory, AMarkerTellsItsRowsTextsWhenThePointerRestsOnIt)
 TEST_F(CardHistory, TheChartFollowsTheCurrencyTheArchiveOptionAndTheCard)
 {
     open(false, archiveBeforeTheCard());
-    ASSERT_EQ(chart->Entries().size(), 22u);
-    EXPECT_NEAR(chart->Entries().back().balance, 135.45, 1e-9);
+    ASSERT_EQ(chart->entries().size(), 22u);
+    EXPECT_NEAR(chart->entries().back().balance, 135.45, 1e-9);
 
-    window->DMKnopf->click();
-    EXPECT_TRUE(chart->ShownInDM());
-    EXPECT_NEAR(chart->Entries().back().balance, 135.45 * 1.95583, 1e-9);
+    window->dmButton->click();
+    EXPECT_TRUE(chart->shownInDM());
+    EXPECT_NEAR(chart->entries().back().balance, 135.45 * 1.95583, 1e-9);
 
-    window->MenuArchivbenutzenClick();
-    EXPECT_EQ(chart->Entries().size(), 20u) << "without the archive: the card's 18 records and two gaps";
+    window->toggleArchive();
+    EXPECT_EQ(chart->entries().size(), 20u) << "without the archive: the card's 18 records and two gaps";
 
     card->pull();
     ASSERT_TRUE(card->waitAbsent());
-    window->Timer1Timer();
-    EXPECT_TRUE(chart->Entries().empty());
-    EXPECT_FALSE(chart->ShowsNote()) << "no card, no note";
+    window->tick();
+    EXPECT_TRUE(chart->entries().empty());
+    EXPECT_FALSE(chart->showsNote()) << "no card, no note";
 }
 
 TEST(BalanceChartPage, AListWithoutTransactionsShowsOnlyTheNote)
@@ -256,9 +256,9 @@ TEST(BalanceChartPage, AListWithoutTransactionsShowsOnlyTheNote)
     BalanceChart chart;
     chart.resize(400, 300);
     TransactionList list(',');
-    chart.Fill(list, {});
-    EXPECT_TRUE(chart.ShowsNote());
-    EXPECT_TRUE(chart.Geometry().marks.empty());
+    chart.fill(list, {});
+    EXPECT_TRUE(chart.showsNote());
+    EXPECT_TRUE(chart.geometry().marks.empty());
     const QImage image = chart.grab().toImage();
     int dark = 0, darkOutside = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -277,15 +277,15 @@ struct LayoutCase {
 };
 
 const LayoutCase kLayoutCases[] = {
-    {"one transaction stands inside a few days' axis", {{MakeTimestamp(2003, 3, 19, 12, 0, 0), 20.0}},
+    {"one transaction stands inside a few days' axis", {{makeTimestamp(2003, 3, 19, 12, 0, 0), 20.0}},
      "^(\\d\\d\\.\\d\\d\\.2003|\\d\\d:00)$", "^\\d+$"},
     {"balances below a euro get cents on the axis",
-     {{MakeTimestamp(2003, 1, 1, 9, 0, 0), 0.30}, {MakeTimestamp(2003, 1, 20, 9, 0, 0), 0.10}},
+     {{makeTimestamp(2003, 1, 1, 9, 0, 0), 0.30}, {makeTimestamp(2003, 1, 20, 9, 0, 0), 0.10}},
      "^\\d\\d\\.\\d\\d\\.2003$", "^\\d+,\\d\\d$"},
     {"ten years are labelled by year",
-     {{MakeTimestamp(2001, 5, 1, 9, 0, 0), 50.0}, {MakeTimestamp(2011, 5, 1, 9, 0, 0), 120.0}}, "^\\d{4}$", "^\\d+$"},
+     {{makeTimestamp(2001, 5, 1, 9, 0, 0), 50.0}, {makeTimestamp(2011, 5, 1, 9, 0, 0), 120.0}}, "^\\d{4}$", "^\\d+$"},
     {"an emptied card still has an amount axis",
-     {{MakeTimestamp(2003, 1, 1, 9, 0, 0), 0.0}, {MakeTimestamp(2003, 4, 1, 9, 0, 0), 0.0}}, ".", "."},
+     {{makeTimestamp(2003, 1, 1, 9, 0, 0), 0.0}, {makeTimestamp(2003, 4, 1, 9, 0, 0), 0.0}}, ".", "."},
 };
 
 TEST(BalanceChartLayout, EveryMarkerAndLabelFitsThePlot)
@@ -296,8 +296,8 @@ TEST(BalanceChartLayout, EveryMarkerAndLabelFitsThePlot)
         SCOPED_TRACE(c.name);
         std::vector<ChartEntry> entries;
         for (auto [t, balance] : c.points)
-            entries.push_back({t, balance, KindLoad, {}});
-        const BalanceChartGeometry g = LayoutBalanceChart(entries, QSize(600, 300), font, ',');
+            entries.push_back({t, balance, kindLoad, {}});
+        const BalanceChartGeometry g = layoutBalanceChart(entries, QSize(600, 300), font, ',');
         ASSERT_EQ(g.marks.size(), entries.size());
         for (const ChartMark& m : g.marks)
             EXPECT_TRUE(g.plot.adjusted(-0.01, -0.01, 0.01, 0.01).contains(m.at)) << m.at.x() << "," << m.at.y();
@@ -318,13 +318,13 @@ TEST_F(CardHistory, TheCsvFileOfTheFullCardReadsBackInPython)
 {
     open(false);
     const std::string awkward = "Kiosk \"Am Markt\"; Süd";
-    settings->WriteString("Names", kKiosk, awkward);
+    settings->writeString("Names", kKiosk, awkward);
     auto csvRows = [this](bool dm) {
         const std::string path = dir.file(dm ? "buchungen-dm.csv" : "buchungen.csv");
-        auto names = [this](const std::string& nr) { return fromQ(window->TerminalName(toQ(nr))); };
-        std::ofstream(path, std::ios::binary) << TransactionsCsv(window->Transactions, dm, names);
+        auto names = [this](const std::string& nr) { return fromQ(window->terminalName(toQ(nr))); };
+        std::ofstream(path, std::ios::binary) << transactionsCsv(window->transactions, dm, names);
         EXPECT_EQ(testkit::readFile(path).substr(0, 3), "\xEF\xBB\xBF") << "the byte-order mark";
-        return testcsv::ReadWithPython(path);
+        return testcsv::readWithPython(path);
     };
 
     const testcsv::Rows rows = csvRows(false);

@@ -29,13 +29,13 @@ constexpr uint8_t kReaderEmpty = 4;  // what the window remembers for a reader w
 std::string archivedLoad()
 {
     Transaction load;
-    load.Timestamp = MakeTimestamp(2003, 1, 2, 10, 0, 0);
-    load.Kind = KindLoad;
-    load.Operation = "Laden";
-    load.Amount = 50.0;
-    load.Balance = 50.0;
-    load.LoadTerminalId = "7605010100000317";
-    return load.FormatArchiveLine(',') + "\r\n";
+    load.timestamp = makeTimestamp(2003, 1, 2, 10, 0, 0);
+    load.kind = kindLoad;
+    load.operation = "Laden";
+    load.amount = 50.0;
+    load.balance = 50.0;
+    load.loadTerminalId = "7605010100000317";
+    return load.formatArchiveLine(',') + "\r\n";
 }
 
 // What the window shows at the end of a read, and what the card's archive holds.
@@ -93,14 +93,14 @@ protected:
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        window->ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
-        window->ShowErrorBox = [this](const QString& text) { errors << text; };
+        window->showNotice = [](const QString&, const QString&, int, QWidget*) {};
+        window->showErrorBox = [this](const QString& text) { errors << text; };
         // Both readers may be read in one tick, and a removal later in the
         // tick empties the pages: look at them as each read leaves them.
-        window->OnReadFinished = [this] { reads.push_back(shownNow()); };
-        window->CreateReaderManager();
-        window->CheckReaderAtStartup();
-        window->Timer1->stop();  // the test ticks by hand
+        window->onReadFinished = [this] { reads.push_back(shownNow()); };
+        window->createReaderManager();
+        window->checkReaderAtStartup();
+        window->pollTimer->stop();  // the test ticks by hand
     }
 
     void seedArchive() { std::ofstream(dir.file(kArchive), std::ios::binary) << archivedLoad(); }
@@ -109,35 +109,35 @@ protected:
     std::vector<Shown> tick()
     {
         reads.clear();
-        window->Timer1Timer();
-        EXPECT_FALSE(window->InTimer);
+        window->tick();
+        EXPECT_FALSE(window->inTick);
         return std::move(reads);
     }
 
     Shown shownNow()
     {
         Shown s;
-        for (int i = 0; i < window->SystemListBox->count(); ++i)
-            s.system << window->SystemListBox->item(i)->text();
-        for (int i = 0; i < window->Kartendatenlistbox->count(); ++i)
-            s.cardData << window->Kartendatenlistbox->item(i)->text();
-        s.rows = window->BuchungenSheet->Model->rowCount();
+        for (int i = 0; i < window->systemList->count(); ++i)
+            s.system << window->systemList->item(i)->text();
+        for (int i = 0; i < window->cardDataList->count(); ++i)
+            s.cardData << window->cardDataList->item(i)->text();
+        s.rows = window->transactionsPage->model->rowCount();
         s.archive = testkit::readFile(dir.file(kArchive));
-        s.archiveOptionEnabled = window->MenuArchivbenutzen->isEnabled();
-        if (window->ToolBar1->isEnabled()) {
+        s.archiveOptionEnabled = window->useArchiveAction->isEnabled();
+        if (window->currencyBar->isEnabled()) {
             // The card is EUR and shown in EUR: there and back changes nothing.
-            window->DMKnopf->click();
-            window->EuroKnopf->click();
-            s.rowsAfterCurrencySwitch = window->BuchungenSheet->Model->rowCount();
+            window->dmButton->click();
+            window->eurButton->click();
+            s.rowsAfterCurrencySwitch = window->transactionsPage->model->rowCount();
         }
         return s;
     }
 
     void expectEmptyPages() const
     {
-        EXPECT_EQ(window->SystemListBox->count(), 0);
-        EXPECT_EQ(window->Kartendatenlistbox->count(), 0);
-        EXPECT_EQ(window->BuchungenSheet->Model->rowCount(), 0);
+        EXPECT_EQ(window->systemList->count(), 0);
+        EXPECT_EQ(window->cardDataList->count(), 0);
+        EXPECT_EQ(window->transactionsPage->model->rowCount(), 0);
     }
 
     // A pcscd of its own, made first: this long test must not hold up the other reader tests.
@@ -276,7 +276,7 @@ TEST_F(CardPulled, AtEveryCommandOfTheReadThePagesKeepWhatWasReadAndTheNextInser
         cards.clear();
         tick();
         for (int slot : {0, 1})
-            ASSERT_EQ(window->LastReaderState[slot], kReaderEmpty);
+            ASSERT_EQ(window->lastReaderState[slot], kReaderEmpty);
         if (HasFailure())
             break;  // one round explained is enough; the rest would repeat it
     }

@@ -38,8 +38,8 @@ protected:
         card = std::make_unique<SimCard>(profile, 0, simArgs);
         ASSERT_TRUE(card->waitPresent());
         open();
-        window->Timer1Timer();
-        ASSERT_TRUE(window->CardDataValid) << "the card was read";
+        window->tick();
+        ASSERT_TRUE(window->cardDataValid) << "the card was read";
     }
 
     // The window as the program builds it, without a card read yet.
@@ -47,16 +47,16 @@ protected:
     {
         settings = std::make_unique<zentavo::SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<zentavo::ui::MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        window->ShowNotice = [this](const QString& caption, const QString& text, int kind, QWidget* centreOn) {
+        window->showNotice = [this](const QString& caption, const QString& text, int kind, QWidget* centreOn) {
             notices << caption + "|" + text + "|" + QString::number(kind) +
                            (centreOn == window.get() ? "|centred on the main window" : "");
         };
-        window->ShowErrorBox = [this](const QString& text) { errors << text; };
+        window->showErrorBox = [this](const QString& text) { errors << text; };
         exporter = new zentavo::ui::ExportCommands(*window);
         printCommand = new zentavo::ui::PrintCommand(*window);
-        window->CreateReaderManager();
-        window->CheckReaderAtStartup();
-        window->Timer1->stop();  // the test ticks by hand
+        window->createReaderManager();
+        window->checkReaderAtStartup();
+        window->pollTimer->stop();  // the test ticks by hand
     }
 
     TempDir dir;

@@ -23,7 +23,7 @@ const QDate kDayZero(1899, 12, 30);
 
 double at(int year, int month, int day, int hour, int minute = 0, int second = 0)
 {
-    return MakeTimestamp(year, month, day, hour, minute, second);
+    return makeTimestamp(year, month, day, hour, minute, second);
 }
 
 // The moment a date label names, in days since 30.12.1899: a year or a month
@@ -85,8 +85,8 @@ TEST_P(ChartTicksOverASpanOfYearsAndOfOneDay, LabelsNameTheirMomentAndNeverOverl
     const TickCase& c = GetParam();
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(c.fontPixels);
-    const std::vector<ChartEntry> entries = {{c.first, 20.0, KindLoad, {}}, {c.last, 12.5, KindDebit, {}}};
-    const BalanceChartGeometry g = LayoutBalanceChart(entries, QSize(c.width, 300), font, ',');
+    const std::vector<ChartEntry> entries = {{c.first, 20.0, kindLoad, {}}, {c.last, 12.5, kindDebit, {}}};
+    const BalanceChartGeometry g = layoutBalanceChart(entries, QSize(c.width, 300), font, ',');
     const QFontMetricsF fm(font);
 
     ASSERT_GE(g.timeTicks.size(), 2u);
@@ -127,7 +127,7 @@ std::vector<Point> dailyDebits(int year, int month, int day, int count, double b
 {
     std::vector<Point> points;
     for (int i = 0; i < count; ++i)
-        points.push_back({MakeTimestamp(year, month, day, 12, 0, 0) + i, balance - i, KindDebit});
+        points.push_back({makeTimestamp(year, month, day, 12, 0, 0) + i, balance - i, kindDebit});
     return points;
 }
 
@@ -148,30 +148,30 @@ void PrintTo(const GapLabelCase& c, std::ostream* os) { *os << c.name; }
 
 const GapLabelCase kGapLabelCases[] = {
     {"two gaps in a row at one moment share one label",
-     {{at(2003, 1, 1, 9), 50, KindLoad},
-      {at(2003, 2, 10, 9, 59, 59), 80, KindGap},
-      {at(2003, 2, 10, 9, 59, 59), 20, KindGap},
-      {at(2003, 2, 10, 10), 15, KindDebit},
-      {at(2003, 4, 1, 9), 40, KindLoad}},
+     {{at(2003, 1, 1, 9), 50, kindLoad},
+      {at(2003, 2, 10, 9, 59, 59), 80, kindGap},
+      {at(2003, 2, 10, 9, 59, 59), 20, kindGap},
+      {at(2003, 2, 10, 10), 15, kindDebit},
+      {at(2003, 4, 1, 9), 40, kindLoad}},
      1},
     {"gaps days apart on an axis of twenty years get a label each",
-     {{at(2000, 1, 3, 9), 20, KindLoad},
-      {at(2010, 4, 30, 10), 50, KindDebit},
-      {at(2010, 5, 1, 9, 59, 59), 80, KindGap},
-      {at(2010, 5, 1, 10), 75, KindDebit},
-      {at(2010, 5, 4, 9, 59, 59), 78, KindGap},
-      {at(2010, 5, 4, 10), 73, KindDebit},
-      {at(2019, 12, 1, 9), 100, KindLoad}},
+     {{at(2000, 1, 3, 9), 20, kindLoad},
+      {at(2010, 4, 30, 10), 50, kindDebit},
+      {at(2010, 5, 1, 9, 59, 59), 80, kindGap},
+      {at(2010, 5, 1, 10), 75, kindDebit},
+      {at(2010, 5, 4, 9, 59, 59), 78, kindGap},
+      {at(2010, 5, 4, 10), 73, kindDebit},
+      {at(2019, 12, 1, 9), 100, kindLoad}},
      2},
     {"a gap among daily debits keeps its label off their markers",
      joined({dailyDebits(2003, 3, 1, 14, 100),
-             {{at(2003, 3, 14, 23), 95, KindGap}},
+             {{at(2003, 3, 14, 23), 95, kindGap}},
              dailyDebits(2003, 3, 15, 14, 94)}),
      1},
     {"a gap that starts the chart",
-     {{at(2003, 1, 1, 9, 59, 59), 50, KindGap},
-      {at(2003, 1, 1, 10), 47.15, KindDebit},
-      {at(2003, 3, 19, 9), 135.45, KindLoad}},
+     {{at(2003, 1, 1, 9, 59, 59), 50, kindGap},
+      {at(2003, 1, 1, 10), 47.15, kindDebit},
+      {at(2003, 3, 19, 9), 135.45, kindLoad}},
      1},
 };
 
@@ -185,13 +185,13 @@ TEST_P(GapLabels, StandBesideTheirLineClearOfMarkersAndOfEachOther)
     std::vector<ChartEntry> entries;
     for (const Point& p : c.points)
         entries.push_back({p.timestamp, p.balance, p.kind, {}});
-    const BalanceChartGeometry g = LayoutBalanceChart(entries, QSize(600, 300), font, ',');
+    const BalanceChartGeometry g = layoutBalanceChart(entries, QSize(600, 300), font, ',');
 
     // Each dashed line runs from the marker before it (or from the empty
     // card) to its gap's marker; a label stands right beside one of them.
     std::vector<std::pair<double, double>> lineSpans;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].kind == KindGap) {
+        if (entries[i].kind == kindGap) {
             const double from = i > 0 ? g.marks[i - 1].at.x() : g.marks[i].at.x();
             lineSpans.emplace_back(std::min(from, g.marks[i].at.x()), std::max(from, g.marks[i].at.x()));
         }

@@ -44,7 +44,7 @@ TEST(ColourRamp, FollowsTheRampFromCaptionToLightAndBack)
         {"no steps at all gives black",                  5,    0,    "0,0,0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(rgb(RampColour(a, b, c.i, c.n)), c.expected) << c.name;
+        EXPECT_EQ(rgb(rampColour(a, b, c.i, c.n)), c.expected) << c.name;
 }
 
 struct LightenCase {
@@ -65,7 +65,7 @@ TEST(ColourLighten, MovesEachChannelTowardsWhite)
         {"an amount above one is white",                   QColor(9, 99, 199),  7,   "255,255,255"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(rgb(LightenColour(c.in, c.t)), c.expected) << c.name;
+        EXPECT_EQ(rgb(lightenColour(c.in, c.t)), c.expected) << c.name;
 }
 
 struct AddCase {
@@ -85,7 +85,7 @@ TEST(ColourAdd, AddsToEachChannelWithinLimits)
         {"an amount over 255 counts as 255",      QColor(0, 1, 2),       300, "255,255,255"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(rgb(AddToColour(c.in, c.k)), c.expected) << c.name;
+        EXPECT_EQ(rgb(addToColour(c.in, c.k)), c.expected) << c.name;
 }
 
 struct ToneCase {
@@ -107,7 +107,7 @@ TEST(ColourCaptionTone, BringsTheCaptionColourToAMiddleTone)
         {"black becomes the same grey",                           QColor(0, 0, 0),       "42,42,42"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(rgb(CaptionTone(c.caption)), c.expected) << c.name;
+        EXPECT_EQ(rgb(captionTone(c.caption)), c.expected) << c.name;
 }
 
 TEST(ColourCaptionTone, TakesTheCaptionColourFromTheApplicationPalette)
@@ -117,8 +117,8 @@ TEST(ColourCaptionTone, TakesTheCaptionColourFromTheApplicationPalette)
     p.setColor(QPalette::Highlight, QColor(10, 36, 106));
     QApplication::setPalette(p);
 
-    EXPECT_EQ(rgb(ActiveCaptionColour()), "10,36,106");
-    EXPECT_EQ(rgb(CaptionTone()), "18,34,75");
+    EXPECT_EQ(rgb(activeCaptionColour()), "10,36,106");
+    EXPECT_EQ(rgb(captionTone()), "18,34,75");
 
     QApplication::setPalette(saved);
 }

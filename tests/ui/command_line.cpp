@@ -67,7 +67,7 @@ TEST_F(CommandLineRun, ExportCsvGivesASpreadsheetTheTransactions)
     ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
     const std::string bytes = testkit::readFile(dir.file("buchungen"));
     ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << "a byte-order mark, so spreadsheets take UTF-8";
-    const testcsv::Rows rows = testcsv::ReadWithPython(dir.file("buchungen"));
+    const testcsv::Rows rows = testcsv::readWithPython(dir.file("buchungen"));
     ASSERT_EQ(rows.size(), 21u) << "the head, 18 transactions, and the gaps before the oldest and in the chain";
     EXPECT_EQ(rows[0][0], "Vorgang");
     EXPECT_EQ(rows[1][8], QString::fromUtf8("Lücke").toStdString()) << "the card's oldest record is a debit";

@@ -30,18 +30,18 @@ std::string rgb(const QColor& c)
 void fillList(TransactionList& list)
 {
     auto add = [&](int day, uint8_t kind, double amount, double balance) {
-        Transaction r(MakeTimestamp(2003, 3, day, 10, 0, 0));
-        r.Kind = kind;
-        r.Operation = kind == KindLoad ? "Laden" : "Abbuchen";
-        r.Amount = amount;
-        r.Balance = balance;
-        (kind == KindLoad ? r.LoadTerminalId : r.DebitTerminalId) = "2800000004711023001";
-        r.SortKey = TimestampKey(r.Timestamp, ',');
+        Transaction r(makeTimestamp(2003, 3, day, 10, 0, 0));
+        r.kind = kind;
+        r.operation = kind == kindLoad ? "Laden" : "Abbuchen";
+        r.amount = amount;
+        r.balance = balance;
+        (kind == kindLoad ? r.loadTerminalId : r.debitTerminalId) = "2800000004711023001";
+        r.sortKey = timestampKey(r.timestamp, ',');
         list.append(r);
     };
-    add(3, KindLoad, 50, 50);
-    add(10, KindDebit, 10, 40);
-    add(17, KindDebit, 5, 20);
+    add(3, kindLoad, 50, 50);
+    add(10, kindDebit, 10, 40);
+    add(17, kindDebit, 5, 20);
     list.markGaps();
 }
 
@@ -52,7 +52,7 @@ QColor inkOf(const QImage& image, const QRect& area, const QColor& background)
     QColor ink = background;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (ContrastRatio(image.pixelColor(x, y), background) > ContrastRatio(ink, background))
+            if (contrastRatio(image.pixelColor(x, y), background) > contrastRatio(ink, background))
                 ink = image.pixelColor(x, y);
     return ink;
 }
@@ -89,13 +89,13 @@ TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
     fillList(list);
     TransactionsPage page;
     page.resize(900, 300);
-    page.Fill(list, {});
+    page.fill(list, {});
     BalanceChart chart;
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);  // whole pixels in the smaller font of the gap label too
     chart.setFont(font);
     chart.resize(700, 320);
-    chart.Fill(list, {});
+    chart.fill(list, {});
     page.show();
     chart.show();
 
@@ -109,26 +109,26 @@ TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
     }
     QApplication::setPalette(palette);
     QApplication::processEvents();  // the change reaches the widgets as posted events
-    QTreeView* view = page.BuchungenListView;
+    QTreeView* view = page.view;
     view->setCurrentIndex({});  // no focus frame in the cells measured
     view->clearSelection();
-    ASSERT_EQ(page.Model->rowCount(), 4) << "load, debit, gap, debit";
+    ASSERT_EQ(page.model->rowCount(), 4) << "load, debit, gap, debit";
 
     // Per kind of record: the colour the list gives it, drawn in its row.
     const QImage rows = view->viewport()->grab().toImage();
     const QColor listBackground = rows.pixelColor(2, 2);
     EXPECT_EQ(rgb(listBackground), rgb(c.base));
     QColor colours[3];  // load, debit, gap
-    for (int row = 0; row < page.Model->rowCount(); ++row) {
-        const Transaction& r = *page.Model->Rows()[size_t(row)].record;
-        const int kind = r.Kind == KindGap ? 2 : r.Negative ? 1 : 0;
-        const QModelIndex amount = page.Model->index(row, colBetrag);
+    for (int row = 0; row < page.model->rowCount(); ++row) {
+        const Transaction& r = *page.model->rows()[size_t(row)].record;
+        const int kind = r.kind == kindGap ? 2 : r.negative ? 1 : 0;
+        const QModelIndex amount = page.model->index(row, colBetrag);
         colours[kind] = amount.data(Qt::ForegroundRole).value<QColor>();
         SCOPED_TRACE("row " + std::to_string(row) + " " + rgb(colours[kind]));
         const QColor drawn = inkOf(rows, view->visualRect(amount), listBackground);
         EXPECT_EQ(rgb(drawn), rgb(colours[kind])) << "the amount is drawn in its colour";
         if (c.dark) {
-            EXPECT_GE(ContrastRatio(drawn, listBackground), 4.5);
+            EXPECT_GE(contrastRatio(drawn, listBackground), 4.5);
             EXPECT_EQ(colours[kind].hslHue(), kLight[kind].hslHue()) << "the hue stays";
             EXPECT_GE(colours[kind].lightness(), kLight[kind].lightness()) << "never a darker shade";
         } else {
@@ -141,10 +141,10 @@ TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
     const QImage image = chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor background = image.pixelColor(1, image.height() - 2);
     EXPECT_EQ(rgb(background), rgb(c.base));
-    const BalanceChartGeometry g = chart.Geometry();
+    const BalanceChartGeometry g = chart.geometry();
     ASSERT_EQ(g.marks.size(), 4u);
     for (const ChartMark& m : g.marks) {
-        const int kind = m.kind == KindGap ? 2 : m.kind == KindDebit ? 1 : 0;
+        const int kind = m.kind == kindGap ? 2 : m.kind == kindDebit ? 1 : 0;
         EXPECT_EQ(rgb(image.pixelColor(m.at.toPoint())), rgb(colours[kind])) << "marker of kind " << int(m.kind);
     }
     const QFontMetricsF fm(chart.font());
@@ -161,7 +161,7 @@ TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
     };
     for (const auto& [what, area] : drawn) {
         const QColor ink = inkOf(image, area.toAlignedRect(), background);
-        EXPECT_GE(ContrastRatio(ink, background), 4.5) << what << " in " << rgb(ink);
+        EXPECT_GE(contrastRatio(ink, background), 4.5) << what << " in " << rgb(ink);
     }
     EXPECT_EQ(rgb(inkOf(image, g.gapLabels.front().toAlignedRect(), background)), rgb(colours[2]))
         << "the gap's label in the gap's colour";

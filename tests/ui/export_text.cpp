@@ -68,14 +68,14 @@ protected:
     // Answers the save dialog with this path and runs "In Datei exportieren".
     void exportTo(const std::string& path)
     {
-        exporter->SaveDialog = [this, path](QWidget* parent, const QString& title, const QString& folder,
+        exporter->saveDialog = [this, path](QWidget* parent, const QString& title, const QString& folder,
                                             const QString& name, const QString& filter) {
             dialogSeen = QStringList{title, folder, name, filter};
             dialogParent = parent;
             return QString::fromStdString(path);
         };
-        ASSERT_TRUE(window->MenuSpeichern->isEnabled());
-        window->MenuSpeichern->trigger();
+        ASSERT_TRUE(window->exportAction->isEnabled());
+        window->exportAction->trigger();
     }
 
     QString exportedText()
@@ -84,11 +84,11 @@ protected:
         return QString::fromUtf8(testkit::readFile(dir.file("geldkarte.txt")));
     }
 
-    void showPage(QWidget* page) { window->PageControl->setCurrentWidget(page); }
+    void showPage(QWidget* page) { window->pages->setCurrentWidget(page); }
 
     void selectRows(std::initializer_list<int> rows)
     {
-        QTreeView* view = window->BuchungenSheet->BuchungenListView;
+        QTreeView* view = window->transactionsPage->view;
         view->selectionModel()->clearSelection();
         for (int row : rows)
             view->selectionModel()->select(view->model()->index(row, 0),
@@ -120,7 +120,7 @@ TEST_F(Export, TheFileHoldsAllThreePagesAsShownByteForByte)
         writeSettings(c.settings);
         readCard(c.profile);
         if (c.switchToDM)
-            window->DMKnopf->click();
+            window->dmButton->click();
         const std::string written = exportedText().toStdString();
         EXPECT_EQ(written, testkit::readFile(testkit::dataPath(std::string("export/") + c.expected)));
         window.reset();
@@ -263,10 +263,10 @@ TEST_F(Export, ACancelledDialogWritesNothing)
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
     const auto before = folderContents(dir.path());
-    exporter->SaveDialog = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+    exporter->saveDialog = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString();
     };
-    window->MenuSpeichern->trigger();
+    window->exportAction->trigger();
     EXPECT_EQ(folderContents(dir.path()), before);
     EXPECT_TRUE(notices.isEmpty());
 }
@@ -275,11 +275,11 @@ TEST_F(Export, WithoutCardDataTheFileHoldsTheThreeHeads)
 {
     // F2 works while the menu entry is disabled.
     open();
-    ASSERT_FALSE(window->MenuSpeichern->isEnabled());
-    exporter->SaveDialog = [this](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+    ASSERT_FALSE(window->exportAction->isEnabled());
+    exporter->saveDialog = [this](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir.file("leer"));
     };
-    window->OnExport();
+    window->onExport();
     EXPECT_EQ(testkit::readFile(dir.file("leer.txt")),
               "KARTENINFOS:\r\n\r\nBUCHUNGEN:\r\n\r\nSYSTEMINFOS:\r\n\r\n");
 }
@@ -290,9 +290,9 @@ TEST_F(Export, RowsComeInTheOrderTheUserSorted)
     readCard("geldkarte-eur.card");
     const QStringList chronological = transactionLines(splitLines(exportedText()));
 
-    window->BuchungenSheet->BuchungenListViewColumnClick(testkit::kColumnAmount);
+    window->transactionsPage->columnClicked(testkit::kColumnAmount);
     const QStringList ascending = transactionLines(splitLines(exportedText()));
-    window->BuchungenSheet->BuchungenListViewColumnClick(testkit::kColumnAmount);
+    window->transactionsPage->columnClicked(testkit::kColumnAmount);
     const QStringList descending = transactionLines(splitLines(exportedText()));
 
     ASSERT_EQ(ascending.size(), chronological.size());
@@ -312,7 +312,7 @@ TEST_F(Export, BlankListEntriesAreLeftOut)
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
     const QString shown = exportedText();
-    for (QListWidget* box : {window->Kartendatenlistbox, window->SystemListBox}) {
+    for (QListWidget* box : {window->cardDataList, window->systemList}) {
         box->insertItem(1, "   ");
         box->addItem("\t \r");
         box->insertItem(0, " Leerzeichen vorn bleiben ");
@@ -326,8 +326,8 @@ TEST_F(Export, CopyingAllDataPutsTheFileTextOnTheClipboard)
 {
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
-    showPage(window->SystemSheet);  // the active page does not matter
-    window->AlleDatenkopieren1->trigger();
+    showPage(window->systemPage);  // the active page does not matter
+    window->copyAllAction->trigger();
     EXPECT_EQ(clipboardText(), exportedText());
 }
 
@@ -335,8 +335,8 @@ TEST_F(Export, CopyingTheSystemPageTakesOnlyThatPage)
 {
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
-    showPage(window->SystemSheet);
-    window->Kopieren1->trigger();
+    showPage(window->systemPage);
+    window->copyPageAction->trigger();
     EXPECT_EQ(clipboardText(), "SYSTEMINFOS:\r\n"
                                "Kartenversion:0212000500314417\r\n"
                                "letzte Kartenfehler:CLA/INS:00B2 SW:6A83 Pfad:3F00D2760000\r\n"
@@ -351,19 +351,19 @@ TEST_F(Export, CopyingTheSelectionTakesExactlyTheSelectedRows)
     readCard("geldkarte-eur.card");
     const QStringList rows = transactionLines(splitLines(exportedText()));
     ASSERT_GT(rows.size(), 5);
-    showPage(window->BuchungenSheet);
+    showPage(window->transactionsPage);
 
     selectRows({1, 4});
-    window->Auswahlkopieren1->trigger();
+    window->copySelectionAction->trigger();
     EXPECT_EQ(clipboardText(), rows[1] + "\r\n" + rows[4] + "\r\n\r\n");
 
     selectRows({});
-    window->Auswahlkopieren1->trigger();
+    window->copySelectionAction->trigger();
     EXPECT_EQ(clipboardText(), "\r\n") << "nothing selected: a single empty line";
 
-    showPage(window->Kartensheet);
-    window->Kartendatenlistbox->item(3)->setSelected(true);
-    window->Auswahlkopieren1->trigger();
+    showPage(window->cardDataPage);
+    window->cardDataList->item(3)->setSelected(true);
+    window->copySelectionAction->trigger();
     EXPECT_EQ(clipboardText(), "aktuelles Guthaben:135,45 EUR\r\n\r\n");
 }
 
@@ -375,15 +375,15 @@ TEST_F(Export, ExportCopyAndPrintSendNothingToTheCard)
     ASSERT_GT(commands, 0u);
 
     exportedText();
-    window->AlleDatenkopieren1->trigger();
-    window->Kopieren1->trigger();
-    window->Auswahlkopieren1->trigger();
-    printCommand->PrintDialog = [this](QPrinter& printer, QWidget*) {
+    window->copyAllAction->trigger();
+    window->copyPageAction->trigger();
+    window->copySelectionAction->trigger();
+    printCommand->printDialog = [this](QPrinter& printer, QWidget*) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
         return true;
     };
-    window->MenuDrucken->trigger();
+    window->printAction->trigger();
     ASSERT_TRUE(fs::exists(dir.file("druck.pdf")));
     EXPECT_EQ(card->log().size(), commands);
 }

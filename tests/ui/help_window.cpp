@@ -82,7 +82,7 @@ TEST_F(HelpFile, IsFoundBesideTheProgramThenInTheInstallationThenInTheDataFolder
         const QString expected =
             *c.expected ? QDir::cleanPath(qs(tree.file(c.expected)) + QStringLiteral("/rizivi_z.ive")) : QString();
         // The program lives in app/, the installation's bin/ beside share/.
-        EXPECT_EQ(FindHelpFile(qs(tree.file("app") + "/")), expected);
+        EXPECT_EQ(findHelpFile(qs(tree.file("app") + "/")), expected);
     }
 }
 
@@ -94,16 +94,16 @@ TEST_F(HelpFile, TheInstalledProgramFindsItsHelpFile)
     ASSERT_EQ(std::system(install.c_str()), 0);
     ASSERT_TRUE(fs::exists(prefix + "/bin/zentavo"));
 
-    const QString found = FindHelpFile(qs(prefix + "/bin/"));
+    const QString found = findHelpFile(qs(prefix + "/bin/"));
     EXPECT_EQ(found, qs(prefix + "/share/zentavo/rizivi_z.ive"));
     EXPECT_EQ(testkit::readFile(found.toStdString()), testkit::readFile(ZENTAVO_HELP_SOURCE));
     // Installed, it keeps its files out of its bin/.
-    EXPECT_TRUE(IsInstalledProgram(prefix + "/bin/"));
+    EXPECT_TRUE(isInstalledProgram(prefix + "/bin/"));
 }
 
 TEST_F(HelpFile, TheBuiltProgramHasItsHelpFileBesideIt)
 {
-    EXPECT_EQ(FindHelpFile(QStringLiteral(ZENTAVO_PROGRAM_DIR "/")),
+    EXPECT_EQ(findHelpFile(QStringLiteral(ZENTAVO_PROGRAM_DIR "/")),
               QDir::cleanPath(QStringLiteral(ZENTAVO_PROGRAM_DIR "/rizivi_z.ive")));
 }
 
@@ -183,7 +183,7 @@ TEST_F(HelpFile, NamesEveryOptionAndExitCodeOfHelp)
     const QRegularExpression optionName(QStringLiteral("-{1,2}[a-z][a-z-]*"));
     const QRegularExpression codeLine(QStringLiteral("^  ([0-9]+)  \\S"));
     int options = 0, codes = 0;
-    for (const QString& line : HelpText().split('\n')) {
+    for (const QString& line : helpText().split('\n')) {
         if (const auto m = optionLine.match(line); m.hasMatch()) {
             for (auto it = optionName.globalMatch(m.captured(1)); it.hasNext();) {
                 const QString name = it.next().captured(0);
@@ -204,26 +204,26 @@ TEST_F(HelpFile, NamesEveryOptionAndExitCodeOfHelp)
 
 TEST_F(HelpFile, HelpWindowShowsTheFileUnderItsTitleAndIsReused)
 {
-    SetHelpFile(kSource);
-    HelpWindow* first = ShowHelpContents(nullptr);
+    setHelpFile(kSource);
+    HelpWindow* first = showHelpContents(nullptr);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Zentavo – Hilfe"));
     EXPECT_EQ(first->windowModality(), Qt::NonModal);
-    EXPECT_TRUE(first->Browser()->toPlainText().contains(QStringLiteral("GeldKarte")));
+    EXPECT_TRUE(first->browser()->toPlainText().contains(QStringLiteral("GeldKarte")));
 
     // Scrolled down and asked again: the same window, back at the contents.
-    first->Browser()->verticalScrollBar()->setValue(first->Browser()->verticalScrollBar()->maximum());
-    EXPECT_EQ(ShowHelpContents(nullptr), first);
-    EXPECT_EQ(first->Browser()->verticalScrollBar()->value(), 0);
+    first->browser()->verticalScrollBar()->setValue(first->browser()->verticalScrollBar()->maximum());
+    EXPECT_EQ(showHelpContents(nullptr), first);
+    EXPECT_EQ(first->browser()->verticalScrollBar()->value(), 0);
     first->close();
 }
 
 TEST_F(HelpFile, MissingFileIsReportedInGerman)
 {
     const QString missing = qs(dir.file("gone/rizivi_z.ive"));
-    SetHelpFile(missing);
-    SetApplicationTitle(QStringLiteral("Zentavo V1.63"));
+    setHelpFile(missing);
+    setApplicationTitle(QStringLiteral("Zentavo V1.63"));
     QString caption, text;
     modal::Watch<QMessageBox> watch(
         [&](QMessageBox* box) {
@@ -232,13 +232,13 @@ TEST_F(HelpFile, MissingFileIsReportedInGerman)
         },
         [](QMessageBox* box) { box->accept(); });
 
-    EXPECT_EQ(ShowHelpContents(nullptr), nullptr);
+    EXPECT_EQ(showHelpContents(nullptr), nullptr);
 
     EXPECT_EQ(watch.count(), 1);
     EXPECT_EQ(caption, QStringLiteral("Zentavo V1.63"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Die Hilfedatei ") + missing + QStringLiteral(" wurde nicht gefunden.")))
         << text.toStdString();
-    SetApplicationTitle(QStringLiteral("Zentavo"));
+    setApplicationTitle(QStringLiteral("Zentavo"));
 }
 
 }  // namespace

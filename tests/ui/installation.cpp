@@ -39,13 +39,13 @@ TEST(Installation, InstalledProgramKeepsItsFilesInTheXdgDataFolderEvenWithAWrita
             fs::create_directories(fs::path(dir.file(c.helpFile)).parent_path());
             std::ofstream(dir.file(c.helpFile)) << "<html></html>";
         }
-        EXPECT_EQ(IsInstalledProgram(program), c.installed);
+        EXPECT_EQ(isInstalledProgram(program), c.installed);
 
         zentavo::FolderEnvironment env;
         env.programFolder = program;  // writable: the test made it
         env.xdgDataHome = dir.file("xdg");
         env.home = dir.file("home");
-        EXPECT_EQ(ProgramDataFolder(env), c.installed ? dir.file("xdg") + "/zentavo/" : program);
+        EXPECT_EQ(programDataFolder(env), c.installed ? dir.file("xdg") + "/zentavo/" : program);
     }
 }
 
@@ -59,7 +59,7 @@ TEST(Installation, ZentavoHomeStillDecidesForAnInstalledProgram)
     env.zentavoHome = dir.file("mine");
     env.programFolder = dir.file("usr/bin") + "/";
     env.home = dir.file("home");
-    EXPECT_EQ(ProgramDataFolder(env), dir.file("mine") + "/");
+    EXPECT_EQ(programDataFolder(env), dir.file("mine") + "/");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class NoticeWindow : public QDialog {
 public:
     int closedByButton = 0;
 public slots:
-    void OKKnopfClick()
+    void confirm()
     {
         ++closedByButton;
         hide();
@@ -62,16 +62,16 @@ protected:
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         QObject::connect(window.get(), &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
-        window->ShowNotice = [this](const QString& caption, const QString& text, int kind, QWidget*) {
+        window->showNotice = [this](const QString& caption, const QString& text, int kind, QWidget*) {
             notices << caption + "|" + text + "|" + QString::number(kind);
         };
-        window->ShowErrorBox = [this](const QString& text) { errors << text; };
-        window->CreateReaderManager();
-        window->CheckReaderAtStartup();
-        window->Timer1->stop();  // the test ticks by hand
+        window->showErrorBox = [this](const QString& text) { errors << text; };
+        window->createReaderManager();
+        window->checkReaderAtStartup();
+        window->pollTimer->stop();  // the test ticks by hand
     }
 
-    void tick() { window->Timer1Timer(); }
+    void tick() { window->tick(); }
 
     testkit::TempDir dir;
     std::unique_ptr<SettingsFile> settings;
@@ -90,8 +90,8 @@ TEST_F(TheMainWindow, ReadsACardPresentAtStartOnTheFirstTick)
                                      QString::fromUtf8("Lese Börsendaten ..."), "Guthaben: 135,45 EUR",
                                      QString::fromUtf8("Lese Ladevorgänge ..."),
                                      QString::fromUtf8("Lese Abbuchungsvorgänge ..."), "Guthaben: 135,45 EUR"}));
-    EXPECT_EQ(window->Status->fullText(), " Guthaben: 135,45 EUR");
-    EXPECT_EQ(lines(window->Kartendatenlistbox),
+    EXPECT_EQ(window->statusLine->fullText(), " Guthaben: 135,45 EUR");
+    EXPECT_EQ(lines(window->cardDataList),
               (QStringList{QString::fromUtf8("Kartentyp:Börsenkarte"), "Kartennummer:4711081522",
                            "Pineingaben:es verbleiben 3 von 3 Versuchen", "aktuelles Guthaben:135,45 EUR",
                            "maximales Guthaben:200,00 EUR", "Transaktionsbetrag:200,00 EUR",
@@ -99,15 +99,15 @@ TEST_F(TheMainWindow, ReadsACardPresentAtStartOnTheFirstTick)
                            QString::fromUtf8("Börsenkarten-BLZ:76050101"), "Kurz BLZ:760501",
                            QString::fromUtf8("Karte gültig bis:12.04"), "Karte aktiviert am:21.01.02",
                            QString::fromUtf8("Länderkennung:0280"), QString::fromUtf8("Währung:EUR / 01")}));
-    EXPECT_EQ(lines(window->SystemListBox),
+    EXPECT_EQ(lines(window->systemList),
               (QStringList{"Kartenversion:0212000500314417", "letzte Kartenfehler:CLA/INS:00B2 SW:6A83 Pfad:3F00D2760000",
                            "letzte Kartenfehler:CLA/INS:0020 SW:63C2 Pfad:3F0000160000",
                            // a record of zeros is still a record the card returned
                            "letzte Kartenfehler:CLA/INS:0000 SW:0000 Pfad:000000000000"}));
-    EXPECT_GT(window->BuchungenSheet->Model->rowCount(), 18) << "3 loads, 15 debits and the gap";
-    EXPECT_TRUE(window->ToolBar1->isEnabled());
-    EXPECT_TRUE(window->MenuSpeichern->isEnabled());
-    EXPECT_TRUE(window->MenuArchivbenutzen->isEnabled());
+    EXPECT_GT(window->transactionsPage->model->rowCount(), 18) << "3 loads, 15 debits and the gap";
+    EXPECT_TRUE(window->currencyBar->isEnabled());
+    EXPECT_TRUE(window->exportAction->isEnabled());
+    EXPECT_TRUE(window->useArchiveAction->isEnabled());
     EXPECT_TRUE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "the card's archive";
 
     const size_t commands = card.log().size();
@@ -121,7 +121,7 @@ TEST_F(TheMainWindow, CardWithoutPinCounterFileShowsTwelveLines)
     ASSERT_TRUE(card.waitPresent());
     open();
     tick();
-    const QStringList shown = lines(window->Kartendatenlistbox);
+    const QStringList shown = lines(window->cardDataList);
     ASSERT_EQ(shown.size(), 12);
     EXPECT_TRUE(shown[1].startsWith("Kartennummer:"));
     EXPECT_TRUE(shown[2].startsWith("aktuelles Guthaben:"));
@@ -133,18 +133,18 @@ TEST_F(TheMainWindow, CurrencyButtonsConvertWithoutTouchingTheCard)
     ASSERT_TRUE(card.waitPresent());
     open();
     tick();
-    const QStringList dm = lines(window->Kartendatenlistbox);
+    const QStringList dm = lines(window->cardDataList);
     ASSERT_EQ(dm[3], "aktuelles Guthaben:126,00 DM");
     const size_t commands = card.log().size();
 
-    window->EuroKnopf->click();
-    const QStringList eur = lines(window->Kartendatenlistbox);
+    window->eurButton->click();
+    const QStringList eur = lines(window->cardDataList);
     EXPECT_EQ(eur[3], "aktuelles Guthaben:64,42 EUR");
     EXPECT_EQ(eur[4], "maximales Guthaben:204,52 EUR");
     EXPECT_EQ(eur[5], "Transaktionsbetrag:204,52 EUR");
     for (int i : {0, 1, 2, 6, 7, 8, 9, 10, 11, 12})
         EXPECT_EQ(eur[i], dm[i]) << "only the amounts change, line " << i;
-    EXPECT_EQ(window->Status->fullText(), " Guthaben: 64,42 EUR");
+    EXPECT_EQ(window->statusLine->fullText(), " Guthaben: 64,42 EUR");
     EXPECT_EQ(card.log().size(), commands) << "no command after the read";
 }
 
@@ -155,9 +155,9 @@ TEST_F(TheMainWindow, ACardThatIsNoGeldKarteIsNamedSo)
     open();
     tick();
     EXPECT_EQ(statuses.last(), "Keine Geldkarte!");
-    EXPECT_EQ(window->Kartendatenlistbox->count(), 0);
-    EXPECT_FALSE(window->ToolBar1->isEnabled());
-    EXPECT_FALSE(window->MenuSpeichern->isEnabled());
+    EXPECT_EQ(window->cardDataList->count(), 0);
+    EXPECT_FALSE(window->currencyBar->isEnabled());
+    EXPECT_FALSE(window->exportAction->isEnabled());
 }
 
 TEST_F(TheMainWindow, RemovingTheCardEmptiesThePagesAndClosesTheMessageWindow)
@@ -166,25 +166,25 @@ TEST_F(TheMainWindow, RemovingTheCardEmptiesThePagesAndClosesTheMessageWindow)
     ASSERT_TRUE(card.waitPresent());
     open();
     NoticeWindow notice;
-    window->MessageWindow = &notice;
+    window->messageDialog = &notice;
     tick();
-    ASSERT_GT(window->Kartendatenlistbox->count(), 0);
+    ASSERT_GT(window->cardDataList->count(), 0);
     notice.show();
     card.pull();
     ASSERT_TRUE(card.waitAbsent());
     tick();
     EXPECT_EQ(statuses.last(), "Bitte Karte einlegen...");
-    EXPECT_EQ(window->Kartendatenlistbox->count(), 0);
-    EXPECT_EQ(window->SystemListBox->count(), 0);
-    EXPECT_EQ(window->BuchungenSheet->Model->rowCount(), 0);
-    EXPECT_FALSE(window->MenuSpeichern->isEnabled());
+    EXPECT_EQ(window->cardDataList->count(), 0);
+    EXPECT_EQ(window->systemList->count(), 0);
+    EXPECT_EQ(window->transactionsPage->model->rowCount(), 0);
+    EXPECT_FALSE(window->exportAction->isEnabled());
     EXPECT_EQ(notice.closedByButton, 1);
     EXPECT_FALSE(notice.isVisible());
 
     card.insert();  // the next insertion reads again
     ASSERT_TRUE(card.waitPresent());
     tick();
-    EXPECT_EQ(window->Kartendatenlistbox->count(), 13);
+    EXPECT_EQ(window->cardDataList->count(), 13);
 }
 
 TEST_F(TheMainWindow, TheCardIsFreeForOtherProgramsAfterTheRead)
@@ -211,12 +211,12 @@ TEST_F(TheMainWindow, ACardHeldByAnotherProgramIsNamedSoAndReadWhenItIsLetGo)
     open();
     tick();
     tick();
-    EXPECT_EQ(window->Status->fullText(), " Karte wird von einem anderen Programm verwendet ...");
+    EXPECT_EQ(window->statusLine->fullText(), " Karte wird von einem anderen Programm verwendet ...");
     EXPECT_EQ(statuses.count("Karte wird von einem anderen Programm verwendet ..."), 1) << "said once";
     EXPECT_TRUE(card.log().empty()) << "nothing sent to a card another program holds";
     other.letGo();
     tick();
-    EXPECT_EQ(window->Kartendatenlistbox->count(), 13) << "read as soon as it is free";
+    EXPECT_EQ(window->cardDataList->count(), 13) << "read as soon as it is free";
 }
 
 TEST_F(TheMainWindow, AHeldCardTakenOutAsksForACardAgain)
@@ -242,10 +242,10 @@ TEST_F(TheMainWindow, ACardPulledDuringTheReadKeepsWhatWasRead)
     ASSERT_TRUE(card.waitPresent());
     open();
     tick();
-    EXPECT_EQ(window->Kartendatenlistbox->count(), 13) << "the card data page was filled before the break";
-    EXPECT_EQ(window->BuchungenSheet->Model->rowCount(), 0);
-    EXPECT_TRUE(window->MenuSpeichern->isEnabled()) << "what was read can still be exported";
-    EXPECT_FALSE(window->MenuArchivbenutzen->isEnabled());
+    EXPECT_EQ(window->cardDataList->count(), 13) << "the card data page was filled before the break";
+    EXPECT_EQ(window->transactionsPage->model->rowCount(), 0);
+    EXPECT_TRUE(window->exportAction->isEnabled()) << "what was read can still be exported";
+    EXPECT_FALSE(window->useArchiveAction->isEnabled());
     EXPECT_FALSE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "no merge without the logs";
 }
 
@@ -260,7 +260,7 @@ TEST_F(TheMainWindow, TwoReadersAreBothReadInOneTickReaderZeroFirst)
     EXPECT_FALSE(first.log().empty());
     EXPECT_FALSE(second.log().empty());
     EXPECT_EQ(statuses.count("Lese Systemdaten ..."), 2);
-    EXPECT_EQ(lines(window->Kartendatenlistbox)[1], "Kartennummer:4711081522") << "the pages show the second card";
+    EXPECT_EQ(lines(window->cardDataList)[1], "Kartennummer:4711081522") << "the pages show the second card";
 }
 
 TEST_F(TheMainWindow, ConversionErrorEndsTheReadAndIsShown)
@@ -275,9 +275,9 @@ TEST_F(TheMainWindow, ConversionErrorEndsTheReadAndIsShown)
     tick();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].isEmpty());
-    EXPECT_EQ(window->Kartendatenlistbox->count(), 13) << "what was read stays";
-    EXPECT_TRUE(window->PageControl->isEnabled());
-    EXPECT_FALSE(window->InTimer);
+    EXPECT_EQ(window->cardDataList->count(), 13) << "what was read stays";
+    EXPECT_TRUE(window->pages->isEnabled());
+    EXPECT_FALSE(window->inTick);
 }
 
 // After any read that did not end complete, the archive option changes only
@@ -303,13 +303,13 @@ TEST_F(TheMainWindow, TheArchiveOptionMergesNothingAfterABrokenRead)
         ASSERT_TRUE(card.waitPresent());
         open();
         tick();
-        ASSERT_NE(window->LastReadOutcome, ReadOutcome::Complete);
-        const int rows = window->BuchungenSheet->Model->rowCount();
+        ASSERT_NE(window->lastReadOutcome, ReadOutcome::Complete);
+        const int rows = window->transactionsPage->model->rowCount();
 
-        window->MenuArchivbenutzen->trigger();  // off
-        window->MenuArchivbenutzen->trigger();  // on
-        EXPECT_EQ(window->BuchungenSheet->Model->rowCount(), rows) << "no rows of half a log";
-        EXPECT_TRUE(window->MenuArchivbenutzen->isChecked());
+        window->useArchiveAction->trigger();  // off
+        window->useArchiveAction->trigger();  // on
+        EXPECT_EQ(window->transactionsPage->model->rowCount(), rows) << "no rows of half a log";
+        EXPECT_TRUE(window->useArchiveAction->isChecked());
         EXPECT_FALSE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "no archive of half a log";
         window.reset();
     }
@@ -321,25 +321,25 @@ TEST_F(TheMainWindow, CtrlQQuitsAndF5ReadsTheCardAgain)
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
     open();
-    EXPECT_EQ(window->Beenden1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-    EXPECT_EQ(window->Kopieren1->shortcut(), QKeySequence(QStringLiteral("Ctrl+C"))) << "the program's own stay";
-    EXPECT_EQ(window->ReadAgainAction->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_EQ(window->ReadAgainAction->text(), QStringLiteral("Karte neu lesen"));
+    EXPECT_EQ(window->quitAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(window->copyPageAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+C"))) << "the program's own stay";
+    EXPECT_EQ(window->readAgainAction->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(window->readAgainAction->text(), QStringLiteral("Karte neu lesen"));
     tick();
-    ASSERT_EQ(window->LastReadOutcome, ReadOutcome::Complete);
+    ASSERT_EQ(window->lastReadOutcome, ReadOutcome::Complete);
     const size_t firstRead = card.log().size();
     tick();
     ASSERT_EQ(card.log().size(), firstRead) << "without F5 a card is read once";
 
     statuses.clear();
-    window->ReadAgainAction->trigger();
+    window->readAgainAction->trigger();
     const std::vector<std::string> log = card.log();
     std::vector<std::string> expected(log.begin(), log.begin() + long(firstRead));
     expected.insert(expected.begin(), "00A4000C");  // the last read left the purse selected
     EXPECT_EQ(std::vector<std::string>(log.begin() + long(firstRead), log.end()), expected)
         << "the same read once more";
     EXPECT_TRUE(statuses.last().startsWith("Guthaben: "));
-    EXPECT_EQ(window->LastReadOutcome, ReadOutcome::Complete);
+    EXPECT_EQ(window->lastReadOutcome, ReadOutcome::Complete);
 }
 
 // The hint of a card without transactions stays while the pointer passes
@@ -359,13 +359,13 @@ TEST_F(TheMainWindow, TheHintOfACardWithoutTransactionsStaysUnderTheMenus)
     open();
     window->show();
     tick();
-    ASSERT_EQ(window->BuchungenSheet->Model->rowCount(), 0);
+    ASSERT_EQ(window->transactionsPage->model->rowCount(), 0);
     const QString hint = QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.");
-    EXPECT_EQ(window->StatusHint->text(), hint);
-    for (QAction* entry : {window->MenuSpeichern, window->Beenden1, window->Info1})
+    EXPECT_EQ(window->statusHint->text(), hint);
+    for (QAction* entry : {window->exportAction, window->quitAction, window->aboutAction})
         entry->showStatusText(window.get());  // what the pointer on the entry does
-    EXPECT_EQ(window->StatusHint->text(), hint);
-    EXPECT_TRUE(window->StatusHint->isVisible());
+    EXPECT_EQ(window->statusHint->text(), hint);
+    EXPECT_TRUE(window->statusHint->isVisible());
 }
 
 // Every text the status line can show fits the window at its first size: in
@@ -392,22 +392,22 @@ TEST_F(TheMainWindow, EveryStatusTextFitsTheWindowAtItsFirstSize)
         "Der PC/SC-Dienst ist nicht erreichbar ...",
         "Karte wird von einem anderen Programm verwendet ...",
     };
-    StatusLine* line = window->Status;
+    StatusLine* line = window->statusLine;
     const int room = line->contentsRect().width();
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
-        window->ShowStatus(text);
+        window->showStatus(text);
         EXPECT_EQ(line->text(), " " + text) << "shown whole";
         EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), room);
         EXPECT_GE(line->font().pixelSize(), 13);
         EXPECT_LE(line->font().pixelSize(), 31);
     }
-    window->ShowStatus("Bitte Karte einlegen...");
+    window->showStatus("Bitte Karte einlegen...");
     EXPECT_EQ(line->font().pixelSize(), 31) << "a short text in the large type";
 
     // Far too long even in the window's type: shortened, and said in full elsewhere.
     const QString tooLong = QString("Eine Meldung, die viel zu lang ist ").repeated(4);
-    window->ShowStatus(tooLong);
+    window->showStatus(tooLong);
     EXPECT_EQ(line->font().pixelSize(), 13);
     EXPECT_TRUE(line->text().endsWith(QString::fromUtf8("…")));
     EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), room);
@@ -425,16 +425,16 @@ int startWithoutPcscd()
     MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
     QString notice, status;
     QObject::connect(&window, &MainWindow::statusShown, [&](const QString& s) { status = s; });
-    window.ShowNotice = [&](const QString&, const QString& text, int kind, QWidget* centreOn) {
+    window.showNotice = [&](const QString&, const QString& text, int kind, QWidget* centreOn) {
         notice = text + "|" + QString::number(kind) + (centreOn ? "|centred" : "");
     };
-    window.CreateReaderManager();
-    window.CheckReaderAtStartup();
-    const bool ok = !window.Pcsc && status == "Chipkartenfehler." &&
+    window.createReaderManager();
+    window.checkReaderAtStartup();
+    const bool ok = !window.readerManager && status == "Chipkartenfehler." &&
                     notice == "Der PC/SC-Chipkartenleser konnte nicht initialisiert werden.|"
                               "Bitte stellen Sie sicher, dass der richtige Treiber und der|"
                               "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet.|1" &&
-                    !window.Timer1->isActive();
+                    !window.pollTimer->isActive();
     QApplication::exec();  // the queued quit ends the loop at once
     return ok ? 0 : 1;
 }

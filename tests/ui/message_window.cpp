@@ -20,7 +20,7 @@ using zentavo::ui::MessageDialog;
 
 namespace {
 
-class MessageWindow : public testing::Test {
+class messageDialog : public testing::Test {
 protected:
     MessageDialog window;
 
@@ -53,7 +53,7 @@ protected:
                 window.reject();
             }
         });
-        return window.ShowNotice("Zentavo", "Die Datei konnte nicht geschrieben werden.", 1, nullptr, {}, withCheckBox);
+        return window.showNotice("Zentavo", "Die Datei konnte nicht geschrieben werden.", 1, nullptr, {}, withCheckBox);
     }
     bool stuck = false;
 };
@@ -69,7 +69,7 @@ struct LayoutCase {
     int clientHeight;
 };
 
-TEST_F(MessageWindow, LaysItselfOutAroundTheLinesOfTheText)
+TEST_F(messageDialog, LaysItselfOutAroundTheLinesOfTheText)
 {
     const LayoutCase cases[] = {
         // name                                   text                        kind lines                            picture       pic  button height
@@ -86,7 +86,7 @@ TEST_F(MessageWindow, LaysItselfOutAroundTheLinesOfTheText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window.LayoutNotice("Zentavo", c.text, std::uint8_t(c.kind));
+        window.layoutNotice("Zentavo", c.text, std::uint8_t(c.kind));
 
         int w = 0;
         for (int i = 1; i <= 10; ++i) {
@@ -116,9 +116,9 @@ TEST_F(MessageWindow, LaysItselfOutAroundTheLinesOfTheText)
     }
 }
 
-TEST_F(MessageWindow, OffersTheCheckBoxBelowTheButtonAndTakesReplacementCaptions)
+TEST_F(messageDialog, OffersTheCheckBoxBelowTheButtonAndTakesReplacementCaptions)
 {
-    window.LayoutNotice("Hinweis", "A|B", 0, nullptr, {"&Weiter", "Nicht mehr fragen"}, true);
+    window.layoutNotice("Hinweis", "A|B", 0, nullptr, {"&Weiter", "Nicht mehr fragen"}, true);
 
     auto* box = child<QCheckBox>("NichtNochMalCB");
     auto* button = child<QPushButton>("OKKnopf");
@@ -130,7 +130,7 @@ TEST_F(MessageWindow, OffersTheCheckBoxBelowTheButtonAndTakesReplacementCaptions
 
     // The next message starts from scratch.
     box->setChecked(true);
-    window.LayoutNotice("Zentavo", "A|B", 0, nullptr, {"&Schließen"});
+    window.layoutNotice("Zentavo", "A|B", 0, nullptr, {"&Schließen"});
     EXPECT_EQ(window.height(), 88 + 40);
     EXPECT_EQ(box->y(), 128 - 26);
     EXPECT_TRUE(box->isHidden());
@@ -138,7 +138,7 @@ TEST_F(MessageWindow, OffersTheCheckBoxBelowTheButtonAndTakesReplacementCaptions
     EXPECT_EQ(button->text(), "&Schließen");
     EXPECT_EQ(box->text(), "Diese Meldung beim nächsten Mal nicht wieder anzeigen.");
 
-    window.LayoutNotice("Zentavo", "A", 0);
+    window.layoutNotice("Zentavo", "A", 0);
     EXPECT_EQ(button->text(), "&OK");
 }
 
@@ -148,10 +148,10 @@ struct PlaceCase {
     const char* where;
 };
 
-TEST_F(MessageWindow, CentresOnItsWindowButStaysOnTheScreen)
+TEST_F(messageDialog, CentresOnItsWindowButStaysOnTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    window.LayoutNotice("Zentavo", "Der Drucker antwortet nicht.|Bitte prüfen Sie das Kabel.", 1);
+    window.layoutNotice("Zentavo", "Der Drucker antwortet nicht.|Bitte prüfen Sie das Kabel.", 1);
     const QSize size = window.frameGeometry().size();
     ASSERT_LT(size.width(), 400);
     ASSERT_LT(size.height(), 300);
@@ -171,7 +171,7 @@ TEST_F(MessageWindow, CentresOnItsWindowButStaysOnTheScreen)
         SCOPED_TRACE(c.name);
         QWidget owner;
         owner.setGeometry(c.centreOn.translated(screen.topLeft()));
-        window.LayoutNotice("Zentavo", "Der Drucker antwortet nicht.|Bitte prüfen Sie das Kabel.", 1,
+        window.layoutNotice("Zentavo", "Der Drucker antwortet nicht.|Bitte prüfen Sie das Kabel.", 1,
                             c.centreOn.isNull() ? nullptr : &owner);
 
         const QPoint at = window.frameGeometry().topLeft();
@@ -194,7 +194,7 @@ struct KeyCase {
     const char* focus;
 };
 
-TEST_F(MessageWindow, EnterAndEscapeCloseItLikeTheButton)
+TEST_F(messageDialog, EnterAndEscapeCloseItLikeTheButton)
 {
     const KeyCase cases[] = {
         {"Enter on the button",          Qt::Key_Return, "OKKnopf"},
@@ -215,23 +215,23 @@ TEST_F(MessageWindow, EnterAndEscapeCloseItLikeTheButton)
     }
 }
 
-TEST_F(MessageWindow, AnswersWhetherTheCheckBoxWasTicked)
+TEST_F(messageDialog, AnswersWhetherTheCheckBoxWasTicked)
 {
     auto* box = child<QCheckBox>("NichtNochMalCB");
 
     EXPECT_TRUE(showNotice([&] { box->click(); child<QPushButton>("OKKnopf")->click(); }, true));
-    EXPECT_FALSE(showNotice([&] { window.OKKnopfClick(); }, true));
+    EXPECT_FALSE(showNotice([&] { window.confirm(); }, true));
     EXPECT_FALSE(stuck);
 }
 
-TEST_F(MessageWindow, DropsASecondMessageWhileOneIsShowing)
+TEST_F(messageDialog, DropsASecondMessageWhileOneIsShowing)
 {
     bool second = true;
     QString shownText;
     showNotice([&] {
-        second = window.ShowNotice("Zentavo", "Noch eine Meldung", 0);
+        second = window.showNotice("Zentavo", "Noch eine Meldung", 0);
         shownText = line(1)->text();
-        window.OKKnopfClick();  // as the reading cycle does when the card is pulled out
+        window.confirm();  // as the reading cycle does when the card is pulled out
     });
 
     EXPECT_FALSE(stuck);

@@ -359,13 +359,13 @@ TEST_F(NothingLostInTheWindow, AnArchiveThatCannotBeReadIsNamedOnceAndLeftAlone)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains("kann nicht gelesen werden: es ist keine gewöhnliche Datei")) << notices[0].toStdString();
     EXPECT_TRUE(notices[0].endsWith("|1|centred on the main window")) << "as an error, over the window";
-    const int cardRows = window->BuchungenSheet->Model->rowCount();
+    const int cardRows = window->transactionsPage->model->rowCount();
     EXPECT_EQ(cardRows, 20) << "the card's eighteen entries and their two gaps";
 
-    window->MenuArchivbenutzenClick();  // off
-    window->MenuArchivbenutzenClick();  // on again: the same archive, said once
+    window->toggleArchive();  // off
+    window->toggleArchive();  // on again: the same archive, said once
     EXPECT_EQ(notices.size(), 1);
-    EXPECT_EQ(window->BuchungenSheet->Model->rowCount(), cardRows);
+    EXPECT_EQ(window->transactionsPage->model->rowCount(), cardRows);
     EXPECT_EQ(describe(dir.file(kArchive)), "fifo");
 }
 

@@ -67,7 +67,7 @@ bool showFramed(QWidget& window)
 
 class OnADesktop : public testing::Test {
 protected:
-    void SetUp() override { ConfigureApplication(*qApp, QStringLiteral("Zentavo V1.63")); }
+    void SetUp() override { configureApplication(*qApp, QStringLiteral("Zentavo V1.63")); }
 
     std::unique_ptr<MainWindow> mainWindow(const std::string& settingsText)
     {
@@ -86,7 +86,7 @@ TEST_F(OnADesktop, EveryWindowShowsItsOwnCaption)
 {
     auto window = mainWindow("");
     MessageDialog message(window.get());
-    message.LayoutNotice(QStringLiteral("Zentavo"), QStringLiteral("Eine Meldung"), MessageDialog::Error);
+    message.layoutNotice(QStringLiteral("Zentavo"), QStringLiteral("Eine Meldung"), MessageDialog::Error);
     TerminalNameDialog names(*settings, window.get());
     AboutDialog about(QStringLiteral("V1.63"), &message, window.get());
     PinDialog pin(window.get());
@@ -121,8 +121,8 @@ TEST_F(OnADesktop, TheSizeInTheSettingsIsTheSizeWithTheFrame)
         settings.reset();  // freeing the settings writes them
         text = testkit::readFile(dir.file("zvm.ini"));
         const SettingsFile saved(dir.file("zvm.ini"));
-        EXPECT_EQ(saved.ReadInteger("FORM", "breite", 0), 700);
-        EXPECT_EQ(saved.ReadInteger("FORM", "hoehe", 0), 500);
+        EXPECT_EQ(saved.readInteger("FORM", "breite", 0), 700);
+        EXPECT_EQ(saved.readInteger("FORM", "hoehe", 0), 500);
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(OnADesktop, AWebAddressGoesToTheDesktopsOpener)
     qputenv("PATH", QByteArray::fromStdString(dir.file("bin")) + ":" + path);
 
     const QString address = QStringLiteral("https://zentavo.example.org/a?b=1&c=$(id);d");
-    ASSERT_TRUE(OpenInBrowser(address));
+    ASSERT_TRUE(openInBrowser(address));
     QElapsedTimer t;
     t.start();
     while (!std::filesystem::exists(dir.file("args")) && t.elapsed() < 5000)
@@ -158,7 +158,7 @@ TEST_F(OnADesktop, AWebAddressGoesToTheDesktopsOpener)
             box->accept();
         }
     });
-    EXPECT_FALSE(MenuProgrammaktualisierenClick(nullptr));
+    EXPECT_FALSE(openProgramUpdatePage(nullptr));
     EXPECT_EQ(said, QStringLiteral("Es wurde kein Web-Browser gefunden."));
     qputenv("PATH", path);
 }

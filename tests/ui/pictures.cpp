@@ -43,7 +43,7 @@ TEST(ListIcons, ReplaceTheThreeBluesAndKeepEverythingElse)
     for (const auto& c : cases)
         strip.setPixelColor(c.stripX, c.stripY, c.drawn);
 
-    const auto icons = BuildListIcons(strip, caption);
+    const auto icons = buildListIcons(strip, caption);
 
     for (const auto& c : cases) {
         ASSERT_EQ(icons[c.icon].size(), QSize(16, 16));
@@ -53,10 +53,10 @@ TEST(ListIcons, ReplaceTheThreeBluesAndKeepEverythingElse)
 
 TEST(ListIcons, TheDrawnStripGivesSixDistinctIconsInTheCaptionTones)
 {
-    const QImage strip = IconStrip();
+    const QImage strip = iconStrip();
     ASSERT_EQ(strip.size(), QSize(16, 96));
 
-    const auto icons = BuildListIcons(strip, caption);
+    const auto icons = buildListIcons(strip, caption);
 
     const std::set<std::string> allowed = {"255,255,255", "18,34,75", "123,139,180", "228,244,255"};
     std::set<QByteArray> seen;
@@ -75,8 +75,8 @@ TEST(ListIcons, TheDrawnStripGivesSixDistinctIconsInTheCaptionTones)
 
 TEST(ListIcons, ShowWhiteAsTransparent)
 {
-    const auto icons = BuildListIcons(IconStrip(), caption);
-    const QImage shown = TransparentPixmap(icons[2], Qt::white).toImage();
+    const auto icons = buildListIcons(iconStrip(), caption);
+    const QImage shown = transparentPixmap(icons[2], Qt::white).toImage();
 
     EXPECT_EQ(shown.pixelColor(0, 0).alpha(), 0);  // the corner outside the coin
     EXPECT_EQ(shown.pixelColor(8, 8).alpha(), 255);  // the middle of the sign
@@ -116,7 +116,7 @@ TEST(CurrencyGlyphs, LaySymbolsOverTheRampLeavingRedOut)
     symbols.setPixelColor(0, 34, Qt::white);
     symbols.setPixelColor(0, 69, Qt::white);
 
-    const auto glyphs = BuildCurrencyGlyphs(symbols, QColor(0, 0, 100));
+    const auto glyphs = buildCurrencyGlyphs(symbols, QColor(0, 0, 100));
 
     ASSERT_EQ(glyphs.dm.size(), QSize(46, 35));
     ASSERT_EQ(glyphs.eur.size(), QSize(46, 35));
@@ -137,14 +137,14 @@ int countPixels(const QImage& image, const QColor& colour)
 
 TEST(CurrencyGlyphs, TheDrawnSymbolsShowOnTheButtonsWithRedTransparent)
 {
-    ASSERT_EQ(CurrencySymbols().size(), QSize(46, 70));
+    ASSERT_EQ(currencySymbols().size(), QSize(46, 70));
 
-    const auto glyphs = BuildCurrencyGlyphs(CurrencySymbols(), caption);
+    const auto glyphs = buildCurrencyGlyphs(currencySymbols(), caption);
 
     for (const QImage* g : {&glyphs.dm, &glyphs.eur}) {
         EXPECT_EQ(countPixels(*g, QColor(255, 0, 0)), 1) << "red of the symbols left in the glyph";
         EXPECT_GT(countPixels(*g, Qt::white), 40) << "no symbol laid over the ramp";
-        const QImage shown = ButtonPicture(*g).toImage();
+        const QImage shown = buttonPicture(*g).toImage();
         EXPECT_EQ(shown.pixelColor(0, 34).alpha(), 0);
         EXPECT_EQ(shown.pixelColor(1, 34).alpha(), 255);
     }
@@ -153,15 +153,15 @@ TEST(CurrencyGlyphs, TheDrawnSymbolsShowOnTheButtonsWithRedTransparent)
 
 TEST(MessagePictures, AreRoundPicturesOnATransparentSquare)
 {
-    for (const QPixmap& picture : {ErrorPicture(), InfoPicture(), QuestionPicture()}) {
+    for (const QPixmap& picture : {errorPicture(), infoPicture(), questionPicture()}) {
         ASSERT_EQ(picture.size(), QSize(48, 48));
         const QImage image = picture.toImage();
         EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
         EXPECT_EQ(image.pixelColor(47, 47).alpha(), 0);
         EXPECT_EQ(image.pixelColor(24, 4).alpha(), 255);
     }
-    EXPECT_NE(ErrorPicture().toImage(), InfoPicture().toImage());
-    EXPECT_NE(InfoPicture().toImage(), QuestionPicture().toImage());
+    EXPECT_NE(errorPicture().toImage(), infoPicture().toImage());
+    EXPECT_NE(infoPicture().toImage(), questionPicture().toImage());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(PinDialog, MasksTheEntryAndKeepsAtMostSixteenCharacters)
     EXPECT_EQ(button(dialog, "BitBtn2")->text(), QStringLiteral("&Abbrechen"));
 
     dialog.show();
-    QLineEdit* pin = dialog.Pin();
+    QLineEdit* pin = dialog.pin();
     QTest::keyClicks(pin, QStringLiteral("12345678901234567890"));
     EXPECT_EQ(pin->text(), QStringLiteral("1234567890123456"));
     EXPECT_EQ(pin->displayText(), QString(16, QLatin1Char('*')));
@@ -40,7 +40,7 @@ TEST(PinDialog, MasksTheEntryAndKeepsAtMostSixteenCharacters)
 TEST(PinDialog, ShowsItselfInTheMiddleOfTheScreenWithThePreviousEntrySelected)
 {
     PinDialog dialog;
-    dialog.Pin()->setText(QStringLiteral("4711"));
+    dialog.pin()->setText(QStringLiteral("4711"));
     dialog.show();
     // The frame a window manager adds is known only after the first showing;
     // the dialog is centred to within its thickness.
@@ -49,10 +49,10 @@ TEST(PinDialog, ShowsItselfInTheMiddleOfTheScreenWithThePreviousEntrySelected)
     const QPoint offset = dialog.frameGeometry().center() - screen.center();
     EXPECT_LE(std::abs(offset.x()), frame);
     EXPECT_LE(std::abs(offset.y()), frame);
-    EXPECT_EQ(dialog.Pin()->selectedText(), QStringLiteral("4711"));
-    EXPECT_EQ(dialog.focusWidget(), dialog.Pin());
-    QTest::keyClicks(dialog.Pin(), QStringLiteral("9"));
-    EXPECT_EQ(dialog.Pin()->text(), QStringLiteral("9"));
+    EXPECT_EQ(dialog.pin()->selectedText(), QStringLiteral("4711"));
+    EXPECT_EQ(dialog.focusWidget(), dialog.pin());
+    QTest::keyClicks(dialog.pin(), QStringLiteral("9"));
+    EXPECT_EQ(dialog.pin()->text(), QStringLiteral("9"));
 }
 
 struct EndCase {
@@ -64,11 +64,11 @@ struct EndCase {
 const EndCase endCases[] = {
     {"OK confirms the entry", [](PinDialog& d) { QTest::mouseClick(button(d, "BitBtn1"), Qt::LeftButton); },
      QDialog::Accepted},
-    {"Enter confirms the entry", [](PinDialog& d) { QTest::keyClick(d.Pin(), Qt::Key_Return); }, QDialog::Accepted},
+    {"Enter confirms the entry", [](PinDialog& d) { QTest::keyClick(d.pin(), Qt::Key_Return); }, QDialog::Accepted},
     {"Abbrechen cancels", [](PinDialog& d) { QTest::mouseClick(button(d, "BitBtn2"), Qt::LeftButton); },
      QDialog::Rejected},
-    {"Escape cancels", [](PinDialog& d) { QTest::keyClick(d.Pin(), Qt::Key_Escape); }, QDialog::Rejected},
-    {"pulling the card out cancels", [](PinDialog& d) { d.CloseAsCancelled(); }, QDialog::Rejected},
+    {"Escape cancels", [](PinDialog& d) { QTest::keyClick(d.pin(), Qt::Key_Escape); }, QDialog::Rejected},
+    {"pulling the card out cancels", [](PinDialog& d) { d.closeAsCancelled(); }, QDialog::Rejected},
 };
 
 TEST(PinDialog, EndsWithOKOrCancelAndTheCardRemovedCancels)
@@ -78,12 +78,12 @@ TEST(PinDialog, EndsWithOKOrCancelAndTheCardRemovedCancels)
         PinDialog dialog;
         modal::whenReady([&] { return dialog.isVisible(); },
                          [&] {
-                             QTest::keyClicks(dialog.Pin(), QStringLiteral("1234"));
+                             QTest::keyClicks(dialog.pin(), QStringLiteral("1234"));
                              c.end(dialog);
                          });
         EXPECT_EQ(dialog.exec(), c.result);
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(dialog.Pin()->text(), QStringLiteral("1234"));
+        EXPECT_EQ(dialog.pin()->text(), QStringLiteral("1234"));
     }
 }
 
@@ -92,7 +92,7 @@ TEST(PinDialog, RemovingTheCardWhileTheDialogIsClosedChangesNothing)
     PinDialog dialog;
     modal::whenReady([&] { return dialog.isVisible(); }, [&] { dialog.accept(); });
     ASSERT_EQ(dialog.exec(), QDialog::Accepted);
-    dialog.CloseAsCancelled();
+    dialog.closeAsCancelled();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
 }

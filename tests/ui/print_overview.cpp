@@ -73,15 +73,15 @@ protected:
     std::vector<PdfWord> print()
     {
         const QString pdf = QString::fromStdString(dir.file("druck.pdf"));
-        printCommand->PrintDialog = [pdf](QPrinter& printer, QWidget*) {
+        printCommand->printDialog = [pdf](QPrinter& printer, QWidget*) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             printer.setPageSize(QPageSize(QPageSize::A4));
             printer.setFullPage(true);
             return true;
         };
-        EXPECT_TRUE(window->MenuDrucken->isEnabled());
-        window->MenuDrucken->trigger();
+        EXPECT_TRUE(window->printAction->isEnabled());
+        window->printAction->trigger();
         auto words = testkit::readPdfWords(pdf);
         EXPECT_FALSE(words.empty()) << "a readable PDF";
         return words;
@@ -238,12 +238,12 @@ std::string archiveOfLoads(int count)
     std::ostringstream out;
     for (int i = 1; i <= count; ++i) {
         Transaction r;
-        r.Kind = KindLoad;
-        r.Timestamp = MakeTimestamp(2002, 1 + i / 28, 1 + i % 28, 10, 0, 0);
-        r.Amount = 1;
-        r.Balance = i;
-        r.LoadTerminalId = "7605010100000999";
-        out << r.FormatArchiveLine(',') << "\r\n";
+        r.kind = kindLoad;
+        r.timestamp = makeTimestamp(2002, 1 + i / 28, 1 + i % 28, 10, 0, 0);
+        r.amount = 1;
+        r.balance = i;
+        r.loadTerminalId = "7605010100000999";
+        out << r.formatArchiveLine(',') << "\r\n";
     }
     return out.str();
 }
@@ -289,7 +289,7 @@ TEST_F(Print, AnEmptyListPrintsTitleHeaderHeadingsAndBalance)
     profile.close();
     writeSettings("[FORM]\r\ndm = 0\r\narchiv = 0\r\n");
     readCard(dir.file("ohne-buchungen.card"));
-    ASSERT_TRUE(window->Transactions.empty());
+    ASSERT_TRUE(window->transactions.empty());
     const auto words = print();
 
     ASSERT_EQ(pages(words), 1);
@@ -311,14 +311,14 @@ TEST_F(Print, ThePreviewShowsAsManyPagesAsThePrintout)
         std::ofstream(dir.file("0012345678_76050101.txt"), std::ios::binary) << archiveOfLoads(loads);
         readCard("geldkarte-eur.card");
         int previewPages = -1;
-        printCommand->ShowPreview = [&](QPrintPreviewDialog& preview) {
+        printCommand->showPreview = [&](QPrintPreviewDialog& preview) {
             auto* widget = preview.findChild<QPrintPreviewWidget*>();
             ASSERT_NE(widget, nullptr);
             widget->updatePreview();
             previewPages = widget->pageCount();
         };
-        ASSERT_TRUE(window->MenuSeitenansicht->isEnabled());
-        window->MenuSeitenansicht->trigger();
+        ASSERT_TRUE(window->printPreviewAction->isEnabled());
+        window->printPreviewAction->trigger();
         EXPECT_EQ(previewPages, pages(print())) << loads << " archived loads";
         EXPECT_GE(previewPages, 1);
     }
@@ -329,13 +329,13 @@ TEST_F(Print, ACancelledPrintDialogPrintsNothing)
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
     bool asked = false;
-    printCommand->PrintDialog = [&](QPrinter& printer, QWidget*) {
+    printCommand->printDialog = [&](QPrinter& printer, QWidget*) {
         asked = true;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
         return false;
     };
-    window->MenuDrucken->trigger();
+    window->printAction->trigger();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(std::filesystem::exists(dir.file("druck.pdf")));
 }
@@ -349,14 +349,14 @@ TEST_F(Print, TheHourglassComesBeforeThePrintDialog)
     for (bool accept : {false, true}) {
         SCOPED_TRACE(accept ? "printed" : "cancelled");
         Qt::CursorShape whileAsked = Qt::ArrowCursor;
-        printCommand->PrintDialog = [&](QPrinter& printer, QWidget*) {
+        printCommand->printDialog = [&](QPrinter& printer, QWidget*) {
             if (const QCursor* c = QApplication::overrideCursor())
                 whileAsked = c->shape();
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
             return accept;
         };
-        window->MenuDrucken->trigger();
+        window->printAction->trigger();
         EXPECT_EQ(whileAsked, Qt::WaitCursor);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
@@ -371,8 +371,8 @@ protected:
         printer.setOutputFileName(QString::fromStdString(dir.file("seite.pdf")));
         printer.setPageSize(QPageSize(QPageSize::A4));
         printer.setFullPage(true);
-        ASSERT_TRUE(d.StartDocument());
-        ASSERT_EQ(d.Resolution(), 1200);
+        ASSERT_TRUE(d.startDocument());
+        ASSERT_EQ(d.resolution(), 1200);
     }
 
     testkit::TempDir dir;
@@ -382,11 +382,11 @@ protected:
 
 TEST_F(Drucker, StartsWithItsMarginsOnAnA4Page)
 {
-    EXPECT_EQ((std::array{d.LeftMargin, d.RightMargin, d.TopMargin, d.BottomMargin}), (std::array{20, 15, 15, 1}));
-    EXPECT_NEAR(d.PageWidth, 210 * 1200 / 25.4, 12);
-    EXPECT_NEAR(d.PageHeight, 297 * 1200 / 25.4, 12);
+    EXPECT_EQ((std::array{d.leftMargin, d.rightMargin, d.topMargin, d.bottomMargin}), (std::array{20, 15, 15, 1}));
+    EXPECT_NEAR(d.pageWidth, 210 * 1200 / 25.4, 12);
+    EXPECT_NEAR(d.pageHeight, 297 * 1200 / 25.4, 12);
     EXPECT_EQ(d.Y, 0);
-    EXPECT_EQ(d.LineHeight(), 200) << "12 pt at 1200 dpi";
+    EXPECT_EQ(d.lineHeight(), 200) << "12 pt at 1200 dpi";
 }
 
 TEST_F(Drucker, MovesTheLineByMillimetresTenthsAndLines)
@@ -396,52 +396,52 @@ TEST_F(Drucker, MovesTheLineByMillimetresTenthsAndLines)
         std::function<void(OverviewPrinter&)> op;
         int from, to;
     } cases[] = {
-        {"Feed(3) moves 3 mm", [](OverviewPrinter& p) { p.Feed(3); }, 1000, 1000 + 142},
-        {"Feed(-5) moves half a millimetre", [](OverviewPrinter& p) { p.Feed(-5); }, 1000, 1000 + 24},
-        {"NextLine moves one line", [](OverviewPrinter& p) { p.NextLine("x"); }, 1000, 1200},
-        {"Rule(6) is 1 mm, the pen, 1 mm", [](OverviewPrinter& p) { p.Rule(6); }, 1000, 1000 + 47 + 6 + 47},
-        {"SetLinePosition counts from the top margin", [](OverviewPrinter& p) { p.SetLinePosition(1); }, 5000, 709 + 47},
-        {"writing does not move the line", [](OverviewPrinter& p) { p.WriteAt(36, "x"); }, 1000, 1000},
+        {"Feed(3) moves 3 mm", [](OverviewPrinter& p) { p.feed(3); }, 1000, 1000 + 142},
+        {"Feed(-5) moves half a millimetre", [](OverviewPrinter& p) { p.feed(-5); }, 1000, 1000 + 24},
+        {"NextLine moves one line", [](OverviewPrinter& p) { p.nextLine("x"); }, 1000, 1200},
+        {"Rule(6) is 1 mm, the pen, 1 mm", [](OverviewPrinter& p) { p.rule(6); }, 1000, 1000 + 47 + 6 + 47},
+        {"SetLinePosition counts from the top margin", [](OverviewPrinter& p) { p.setLinePosition(1); }, 5000, 709 + 47},
+        {"writing does not move the line", [](OverviewPrinter& p) { p.writeAt(36, "x"); }, 1000, 1000},
     };
     for (const auto& c : cases) {
         d.Y = c.from;
         c.op(d);
         EXPECT_EQ(d.Y, c.to) << c.name;
-        EXPECT_EQ(d.Pages(), 1) << c.name;
+        EXPECT_EQ(d.pages(), 1) << c.name;
     }
 }
 
 TEST_F(Drucker, FontSizesAreLimitedTo2To128Points)
 {
-    d.SetFontSize(1);
-    EXPECT_EQ(d.LineHeight(), 40) << "2 pt";
-    d.SetFontSize(500);
-    EXPECT_EQ(d.LineHeight(), 2560) << "128 pt";
+    d.setFontSize(1);
+    EXPECT_EQ(d.lineHeight(), 40) << "2 pt";
+    d.setFontSize(500);
+    EXPECT_EQ(d.lineHeight(), 2560) << "128 pt";
 }
 
 TEST_F(Drucker, ALineThatWouldReachTheBottomMarginStartsANewPage)
 {
-    const int bottom = d.PageHeight - d.MmToDots(d.BottomMargin);
-    const int top = d.MmToDots(d.TopMargin);
-    const int h = d.LineHeight();
+    const int bottom = d.pageHeight - d.mmToDots(d.bottomMargin);
+    const int top = d.mmToDots(d.topMargin);
+    const int h = d.lineHeight();
     const struct {
         const char* name;
         std::function<void(OverviewPrinter&)> op;
         int from, to, pages;
     } cases[] = {
-        {"a line that ends just above the margin stays", [](OverviewPrinter& p) { p.WriteLeft("x"); }, bottom - h - 1,
+        {"a line that ends just above the margin stays", [](OverviewPrinter& p) { p.writeLeft("x"); }, bottom - h - 1,
          bottom - h - 1, 0},
-        {"a line that would touch the margin moves", [](OverviewPrinter& p) { p.WriteRight("x"); }, bottom - h, top, 1},
-        {"NextLine onto the margin moves, below the top line", [](OverviewPrinter& p) { p.NextLine("x"); }, bottom - h,
+        {"a line that would touch the margin moves", [](OverviewPrinter& p) { p.writeRight("x"); }, bottom - h, top, 1},
+        {"NextLine onto the margin moves, below the top line", [](OverviewPrinter& p) { p.nextLine("x"); }, bottom - h,
          top + h, 1},
-        {"a feed onto the margin moves to the top", [](OverviewPrinter& p) { p.Feed(1); }, bottom - 10, top, 1},
+        {"a feed onto the margin moves to the top", [](OverviewPrinter& p) { p.feed(1); }, bottom - 10, top, 1},
     };
     for (const auto& c : cases) {
-        const int before = d.Pages();
+        const int before = d.pages();
         d.Y = c.from;
         c.op(d);
         EXPECT_EQ(d.Y, c.to) << c.name;
-        EXPECT_EQ(d.Pages() - before, c.pages) << c.name;
+        EXPECT_EQ(d.pages() - before, c.pages) << c.name;
     }
 }
 

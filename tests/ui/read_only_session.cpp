@@ -32,45 +32,45 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
     SettingsFile settings(dir.file("zvm.ini"));
     MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
     TerminalNameDialog names(settings, &window);
-    window.NameDialog = &names;
-    window.ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
+    window.nameDialog = &names;
+    window.showNotice = [](const QString&, const QString&, int, QWidget*) {};
     auto* exporter = new ExportCommands(window);
     auto* printer = new PrintCommand(window);
-    exporter->SaveDialog = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+    exporter->saveDialog = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir.file("export"));
     };
-    printer->PrintDialog = [&](QPrinter& p, QWidget*) {
+    printer->printDialog = [&](QPrinter& p, QWidget*) {
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
         return true;
     };
-    window.CreateReaderManager();
-    window.CheckReaderAtStartup();
-    window.Timer1->stop();
+    window.createReaderManager();
+    window.checkReaderAtStartup();
+    window.pollTimer->stop();
 
-    window.Timer1Timer();  // the read
-    ASSERT_EQ(window.Kartendatenlistbox->count(), 13);
+    window.tick();  // the read
+    ASSERT_EQ(window.cardDataList->count(), 13);
     const size_t afterRead = card.log().size();
 
-    window.EuroKnopf->click();
-    window.DMKnopf->click();
+    window.eurButton->click();
+    window.dmButton->click();
     for (int column = 0; column < kColumnCount; ++column)
-        window.BuchungenSheet->BuchungenListViewColumnClick(column);
-    window.BuchungenSheet->BuchungenListViewColumnClick(colDatum);
-    window.BuchungenSheet->SelectRow(2);
+        window.transactionsPage->columnClicked(column);
+    window.transactionsPage->columnClicked(colDatum);
+    window.transactionsPage->selectRow(2);
     QTimer::singleShot(0, [&] {
-        names.NameEdit->setText("Kiosk");
-        names.OKKnopf->click();
+        names.nameEdit->setText("Kiosk");
+        names.okButton->click();
     });
-    window.TerminalNameKnopfClick();
-    window.MenuSpeichern->trigger();
-    window.MenuCsvExport->trigger();
-    window.Kopieren1->trigger();
-    window.AlleDatenkopieren1->trigger();
-    window.Auswahlkopieren1->trigger();
-    window.MenuDrucken->trigger();
-    window.MenuArchivbenutzen->trigger();
-    window.MenuArchivbenutzen->trigger();
+    window.nameTerminal();
+    window.exportAction->trigger();
+    window.exportCsvAction->trigger();
+    window.copyPageAction->trigger();
+    window.copyAllAction->trigger();
+    window.copySelectionAction->trigger();
+    window.printAction->trigger();
+    window.useArchiveAction->trigger();
+    window.useArchiveAction->trigger();
     EXPECT_EQ(card.log().size(), afterRead) << "the commands work from what was read";
     EXPECT_TRUE(std::filesystem::exists(dir.file("export.txt")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("export.csv")));
@@ -79,11 +79,11 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
 
     card.pull();
     ASSERT_TRUE(card.waitAbsent());
-    window.Timer1Timer();
+    window.tick();
     card.insert();
     ASSERT_TRUE(card.waitPresent());
-    window.Timer1Timer();
-    EXPECT_EQ(window.Kartendatenlistbox->count(), 13);
+    window.tick();
+    EXPECT_EQ(window.cardDataList->count(), 13);
 
     const std::vector<std::string> commands = card.log();
     EXPECT_GT(commands.size(), afterRead);

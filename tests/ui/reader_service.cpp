@@ -22,10 +22,10 @@ struct Program {
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         QObject::connect(window.get(), &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
-        window->ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
-        window->CreateReaderManager(pcscLibrary);
-        window->CheckReaderAtStartup();
-        window->Timer1->stop();  // ticked by hand
+        window->showNotice = [](const QString&, const QString&, int, QWidget*) {};
+        window->createReaderManager(pcscLibrary);
+        window->checkReaderAtStartup();
+        window->pollTimer->stop();  // ticked by hand
     }
 
     // Ticks every 100 ms until the status shows text, or the time is up.
@@ -34,7 +34,7 @@ struct Program {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
-            window->Timer1Timer();
+            window->tick();
             if (!statuses.isEmpty() && statuses.last() == text)
                 return true;
             QThread::msleep(100);
@@ -54,22 +54,22 @@ TEST(ReaderService, ARestartedPcscdIsNoticedAndCardsAreReadAsBefore)
     testkit::SimCard card("geldkarte-eur.card", pcscd);
     ASSERT_TRUE(card.waitPresent());
     Program p;
-    ASSERT_TRUE(p.window->Pcsc);
-    p.window->Timer1Timer();
-    ASSERT_EQ(p.window->Kartendatenlistbox->count(), 13);
-    Reader* reader = p.window->Pcsc->Devices(0);
+    ASSERT_TRUE(p.window->readerManager);
+    p.window->tick();
+    ASSERT_EQ(p.window->cardDataList->count(), 13);
+    Reader* reader = p.window->readerManager->devices(0);
 
     pcscd.stop();
     ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ...")));
-    EXPECT_EQ(p.window->Kartendatenlistbox->count(), 0) << "nothing is shown that cannot be read again";
-    EXPECT_FALSE(p.window->MenuSpeichern->isEnabled());
+    EXPECT_EQ(p.window->cardDataList->count(), 0) << "nothing is shown that cannot be read again";
+    EXPECT_FALSE(p.window->exportAction->isEnabled());
 
     pcscd.restart();
     ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Guthaben: 264,92 DM"))) << p.statuses.join(" / ").toStdString();
     const int back = p.statuses.lastIndexOf("Bitte Karte einlegen...");
     EXPECT_GT(back, p.statuses.indexOf(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ...")));
-    EXPECT_EQ(p.window->Kartendatenlistbox->count(), 13) << "the card is read again without a restart";
-    EXPECT_EQ(p.window->Pcsc->Devices(0), reader) << "the reader keeps its place";
+    EXPECT_EQ(p.window->cardDataList->count(), 13) << "the card is read again without a restart";
+    EXPECT_EQ(p.window->readerManager->devices(0), reader) << "the reader keeps its place";
 }
 
 TEST(ReaderService, AReaderThatAppearsLaterIsFoundAndItsCardRead)
@@ -79,16 +79,16 @@ TEST(ReaderService, AReaderThatAppearsLaterIsFoundAndItsCardRead)
     // brings a reader driver would do it.
     testkit::PrivatePcscd pcscd(false);
     Program p;
-    ASSERT_TRUE(p.window->Pcsc);
-    EXPECT_EQ(p.window->Pcsc->DeviceCount(), 0);
-    p.window->Timer1Timer();
+    ASSERT_TRUE(p.window->readerManager);
+    EXPECT_EQ(p.window->readerManager->deviceCount(), 0);
+    p.window->tick();
     EXPECT_EQ(p.statuses.last(), "Bitte Karte einlegen...");
 
     pcscd.restart(true);
     testkit::SimCard card("geldkarte-eur.card", pcscd);
     ASSERT_TRUE(card.waitPresent());
     ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Guthaben: 264,92 DM"))) << p.statuses.join(" / ").toStdString();
-    EXPECT_EQ(p.window->Pcsc->DeviceCount(), 2);
+    EXPECT_EQ(p.window->readerManager->deviceCount(), 2);
 }
 
 // Without a restart, a reader list that grows between two ticks (a USB
@@ -98,19 +98,19 @@ TEST(ReaderService, ReadersPluggedInJoinTheListWhichOnlyGrows)
 {
     setenv("FAKE_PCSC_READERS", "Leser A||", 1);
     Program p(FAKE_PCSC);
-    ASSERT_TRUE(p.window->Pcsc);
-    ASSERT_EQ(p.window->Pcsc->DeviceCount(), 1);
-    Reader* first = p.window->Pcsc->Devices(0);
+    ASSERT_TRUE(p.window->readerManager);
+    ASSERT_EQ(p.window->readerManager->deviceCount(), 1);
+    Reader* first = p.window->readerManager->devices(0);
 
     setenv("FAKE_PCSC_READERS", "Leser B|Leser A||", 1);
-    p.window->Timer1Timer();
-    ASSERT_EQ(p.window->Pcsc->DeviceCount(), 2);
-    EXPECT_EQ(p.window->Pcsc->Devices(0), first) << "reader numbers stay";
-    EXPECT_EQ(p.window->Pcsc->Devices(1)->Name(), "Leser B");
+    p.window->tick();
+    ASSERT_EQ(p.window->readerManager->deviceCount(), 2);
+    EXPECT_EQ(p.window->readerManager->devices(0), first) << "reader numbers stay";
+    EXPECT_EQ(p.window->readerManager->devices(1)->name(), "Leser B");
 
     setenv("FAKE_PCSC_READERS", "Leser B||", 1);  // A unplugged
-    p.window->Timer1Timer();
-    EXPECT_EQ(p.window->Pcsc->DeviceCount(), 2);
+    p.window->tick();
+    EXPECT_EQ(p.window->readerManager->deviceCount(), 2);
     unsetenv("FAKE_PCSC_READERS");
 }
 

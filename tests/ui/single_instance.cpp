@@ -32,17 +32,17 @@ TEST(SingleInstance, ASecondCopyAsksTheFirstToRaiseItsWindow)
 {
     qputenv("XDG_ACTIVATION_TOKEN", "");
     SingleInstance first(uniqueName());
-    ASSERT_TRUE(first.TryBecomeFirst());
+    ASSERT_TRUE(first.tryBecomeFirst());
     int raised = 0;
-    first.OnRaiseRequest = [&] { ++raised; };
+    first.onRaiseRequest = [&] { ++raised; };
 
     std::atomic<bool> secondWasFirst{true}, done{false};
     std::thread secondCopy([&] {
         qputenv("XDG_ACTIVATION_TOKEN", "token-42");
         SingleInstance second(uniqueName());
-        secondWasFirst = second.TryBecomeFirst();
+        secondWasFirst = second.tryBecomeFirst();
         if (!secondWasFirst)
-            second.AskFirstToRaise();
+            second.askFirstToRaise();
         done = true;
     });
     QElapsedTimer t;
@@ -111,9 +111,9 @@ TEST(SingleInstance, TheLockAndTheSocketLiveInAFolderOnlyTheUserMayEnter)
         else
             qputenv("XDG_RUNTIME_DIR", c.runtimeDir);
         SingleInstance instance(uniqueName());
-        ASSERT_TRUE(instance.TryBecomeFirst());
-        EXPECT_EQ(instance.SocketPath(), c.expectedFolder + "/" + uniqueName());
-        EXPECT_TRUE(QFile::exists(instance.SocketPath())) << "it listens there";
+        ASSERT_TRUE(instance.tryBecomeFirst());
+        EXPECT_EQ(instance.socketPath(), c.expectedFolder + "/" + uniqueName());
+        EXPECT_TRUE(QFile::exists(instance.socketPath())) << "it listens there";
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(c.expectedFolder).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -133,15 +133,15 @@ TEST(SingleInstance, AnotherUsersRequestIsRefused)
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path()));
     SingleInstance first(uniqueName());
-    ASSERT_TRUE(first.TryBecomeFirst());
+    ASSERT_TRUE(first.tryBecomeFirst());
     qputenv("XDG_RUNTIME_DIR", saved);
     int raised = 0;
-    first.OnRaiseRequest = [&] { ++raised; };
+    first.onRaiseRequest = [&] { ++raised; };
     ::chmod(runtime.path().c_str(), 0755);
-    ::chmod(QFile::encodeName(first.SocketPath()).constData(), 0777);
+    ::chmod(QFile::encodeName(first.socketPath()).constData(), 0777);
 
     // Another user's program, reduced to what it would send.
-    const std::string socketPath = first.SocketPath().toStdString();
+    const std::string socketPath = first.socketPath().toStdString();
     const pid_t other = ::fork();
     if (other == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)

@@ -59,19 +59,19 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
     std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
     SettingsFile settings(dir.file("zvm.ini"));
     MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
-    window.ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
+    window.showNotice = [](const QString&, const QString&, int, QWidget*) {};
     QStringList errors;
-    window.ShowErrorBox = [&](const QString& text) { errors << text; };
+    window.showErrorBox = [&](const QString& text) { errors << text; };
 
     // Every read must be complete, or the soak measures something else.
     int reads = 0, incomplete = 0;
-    window.OnReadFinished = [&] {
+    window.onReadFinished = [&] {
         ++reads;
-        incomplete += window.Kartendatenlistbox->count() != 13 || window.BuchungenSheet->Model->rowCount() == 0;
+        incomplete += window.cardDataList->count() != 13 || window.transactionsPage->model->rowCount() == 0;
     };
-    window.CreateReaderManager();
-    window.CheckReaderAtStartup();
-    window.Timer1->stop();  // ticked by hand
+    window.createReaderManager();
+    window.checkReaderAtStartup();
+    window.pollTimer->stop();  // ticked by hand
 
     // pcscd looks at a reader only every 400 ms, so two cards take turns:
     // while one is read, the other is taken out, both seen in one tick.
@@ -80,7 +80,7 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
     SimCard* in = &first;
     SimCard* out = &second;
     ASSERT_TRUE(in->waitPresent());
-    window.Timer1Timer();
+    window.tick();
 
     long settled = -1;
     while (reads < kCycles) {
@@ -89,7 +89,7 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
         ASSERT_TRUE(in->waitAbsent());
         ASSERT_TRUE(out->waitPresent());
         const int before = reads;
-        window.Timer1Timer();
+        window.tick();
         ASSERT_EQ(reads, before + 1);
         std::swap(in, out);
         if (reads == kSettled)
@@ -97,7 +97,7 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
     }
     in->pull();
     ASSERT_TRUE(in->waitAbsent());
-    window.Timer1Timer();
+    window.tick();
     const long end = residentKiB();
 
     EXPECT_EQ(incomplete, 0);

@@ -30,13 +30,13 @@ const char* kArchive = "0012345678_76050101.txt";
 std::string archivedLoad()
 {
     Transaction load;
-    load.Timestamp = MakeTimestamp(2003, 1, 2, 10, 0, 0);
-    load.Kind = KindLoad;
-    load.Operation = "Laden";
-    load.Amount = 50.0;
-    load.Balance = 50.0;
-    load.LoadTerminalId = "7605010100000317";
-    return load.FormatArchiveLine(',') + "\r\n";
+    load.timestamp = makeTimestamp(2003, 1, 2, 10, 0, 0);
+    load.kind = kindLoad;
+    load.operation = "Laden";
+    load.amount = 50.0;
+    load.balance = 50.0;
+    load.loadTerminalId = "7605010100000317";
+    return load.formatArchiveLine(',') + "\r\n";
 }
 
 class TransactionsPageTest : public testing::Test {
@@ -55,19 +55,19 @@ protected:
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         nameDialog = std::make_unique<TerminalNameDialog>(*settings, window.get());
-        window->NameDialog = nameDialog.get();
-        window->ShowNotice = [](const QString&, const QString&, int, QWidget*) {};
-        window->CreateReaderManager();
-        window->CheckReaderAtStartup();
-        window->Timer1->stop();
-        window->Timer1Timer();
-        page = window->BuchungenSheet;
-        window->PageControl->setCurrentWidget(page);
+        window->nameDialog = nameDialog.get();
+        window->showNotice = [](const QString&, const QString&, int, QWidget*) {};
+        window->createReaderManager();
+        window->checkReaderAtStartup();
+        window->pollTimer->stop();
+        window->tick();
+        page = window->transactionsPage;
+        window->pages->setCurrentWidget(page);
     }
 
-    const std::vector<TransactionRow>& rows() const { return page->Model->Rows(); }
-    QString cell(int row, int column) const { return page->Model->index(row, column).data().toString(); }
-    QVariant colour(int row) const { return page->Model->index(row, colBetrag).data(Qt::ForegroundRole); }
+    const std::vector<TransactionRow>& rows() const { return page->model->rows(); }
+    QString cell(int row, int column) const { return page->model->index(row, column).data().toString(); }
+    QVariant colour(int row) const { return page->model->index(row, colBetrag).data(Qt::ForegroundRole); }
     int rowWhere(const std::function<bool(const Transaction&)>& pred) const
     {
         for (size_t i = 0; i < rows().size(); ++i)
@@ -78,7 +78,7 @@ protected:
     QStringList column(int c) const
     {
         QStringList out;
-        for (int r = 0; r < page->Model->rowCount(); ++r)
+        for (int r = 0; r < page->model->rowCount(); ++r)
             out << cell(r, c);
         return out;
     }
@@ -102,9 +102,9 @@ protected:
 TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
 {
     open();
-    ASSERT_EQ(page->Model->rowCount(), 20) << "3 loads, 15 debits, the archived load and one gap";
+    ASSERT_EQ(page->model->rowCount(), 20) << "3 loads, 15 debits, the archived load and one gap";
 
-    const int archived = rowWhere([](const Transaction& r) { return r.FromArchive; });
+    const int archived = rowWhere([](const Transaction& r) { return r.fromArchive; });
     ASSERT_EQ(archived, 0) << "the oldest record comes first";
     EXPECT_EQ(cell(0, colVorgang), "Laden");
     EXPECT_EQ(cell(0, colDatum), "02.01.2003 - 10:00:00");
@@ -113,7 +113,7 @@ TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
     EXPECT_EQ(rows()[0].icon, 0);
     EXPECT_EQ(colour(0), QVariant(QColor(0, 128, 0)));
 
-    const int debit = rowWhere([](const Transaction& r) { return r.Kind == KindDebit && !r.FromArchive; });
+    const int debit = rowWhere([](const Transaction& r) { return r.kind == kindDebit && !r.fromArchive; });
     ASSERT_EQ(debit, 1);
     EXPECT_EQ(cell(1, colDatum), "08.01.2003 - 12:31:07");
     EXPECT_EQ(cell(1, colBetrag), "-2,85 EUR");
@@ -121,7 +121,7 @@ TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
     EXPECT_EQ(rows()[1].icon, 3);
     EXPECT_EQ(colour(1), QVariant(QColor(255, 0, 0)));
 
-    const int gap = rowWhere([](const Transaction& r) { return r.Kind == KindGap; });
+    const int gap = rowWhere([](const Transaction& r) { return r.kind == kindGap; });
     ASSERT_GT(gap, 0);
     EXPECT_EQ(cell(gap, colVorgang), QString::fromUtf8("gelöschte Buchung(en)"));
     EXPECT_EQ(cell(gap, colDatum), "");
@@ -130,28 +130,28 @@ TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
     EXPECT_EQ(rows()[size_t(gap)].icon, 4);
     EXPECT_EQ(colour(gap), QVariant(QColor(0, 0, 255)));
 
-    const int load = rowWhere([](const Transaction& r) { return r.Kind == KindLoad && !r.FromArchive; });
+    const int load = rowWhere([](const Transaction& r) { return r.kind == kindLoad && !r.fromArchive; });
     EXPECT_EQ(cell(load, colBetrag), "+20,00 EUR");
     EXPECT_EQ(rows()[size_t(load)].icon, 2);
-    EXPECT_EQ(page->Model->index(0, colBetrag).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(page->model->index(0, colBetrag).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
 }
 
 TEST_F(TransactionsPageTest, ColumnClicksSortAndTheCurrencyKeepsTheSort)
 {
     open();
-    page->BuchungenListViewColumnClick(colBetrag);
+    page->columnClicked(colBetrag);
     EXPECT_EQ(cell(0, colBetrag), "-4,00 EUR") << "the largest debit first";
-    page->BuchungenListViewColumnClick(colBetrag);
+    page->columnClicked(colBetrag);
     EXPECT_EQ(cell(0, colBetrag), "+50,00 EUR") << "then the largest load";
 
-    page->BuchungenListViewColumnClick(colGuthaben);
+    page->columnClicked(colGuthaben);
     const QStringList balances = column(colGuthaben);
     EXPECT_EQ(balances.indexOf("37,30 EUR") < balances.indexOf("135,45 EUR"), true) << "numbers, not texts";
 
-    window->DMKnopf->click();
+    window->dmButton->click();
     EXPECT_EQ(column(colGuthaben).first(), "72,95 DM") << "37,30 EUR in DM, still sorted by balance";
 
-    page->BuchungenListViewColumnClick(colDatum);
+    page->columnClicked(colDatum);
     EXPECT_EQ(cell(0, colDatum), "02.01.2003 - 10:00:00") << "date restores the chronological order";
     EXPECT_EQ(cell(19, colDatum), "19.03.2003 - 12:28:14");
 }
@@ -159,24 +159,24 @@ TEST_F(TransactionsPageTest, ColumnClicksSortAndTheCurrencyKeepsTheSort)
 TEST_F(TransactionsPageTest, SelectionDecidesWhetherATerminalCanBeNamed)
 {
     open();
-    page->SelectRow(1);
-    EXPECT_TRUE(page->TerminalNameKnopf->isEnabled());
-    const int gap = rowWhere([](const Transaction& r) { return r.Kind == KindGap; });
-    page->SelectRow(gap);
-    EXPECT_FALSE(page->TerminalNameKnopf->isEnabled()) << "a gap has no terminal";
-    page->BuchungenSheetShow();
-    EXPECT_FALSE(page->TerminalNameKnopf->isEnabled()) << "also when the page is shown";
+    page->selectRow(1);
+    EXPECT_TRUE(page->terminalNameButton->isEnabled());
+    const int gap = rowWhere([](const Transaction& r) { return r.kind == kindGap; });
+    page->selectRow(gap);
+    EXPECT_FALSE(page->terminalNameButton->isEnabled()) << "a gap has no terminal";
+    page->pageShown();
+    EXPECT_FALSE(page->terminalNameButton->isEnabled()) << "also when the page is shown";
 
-    page->SelectRow(1);
-    page->BuchungenListView->selectionModel()->select(page->Model->index(2, 0),
+    page->selectRow(1);
+    page->view->selectionModel()->select(page->model->index(2, 0),
                                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    EXPECT_FALSE(page->TerminalNameKnopf->isEnabled()) << "one terminal at a time";
+    EXPECT_FALSE(page->terminalNameButton->isEnabled()) << "one terminal at a time";
     bool opened = false;
     QTimer::singleShot(0, [&] {
         opened = nameDialog->isVisible();
-        nameDialog->AbbruchKnopfClick();
+        nameDialog->cancel();
     });
-    page->BuchungenListViewDblClick();
+    page->rowDoubleClicked();
     QApplication::processEvents();
     EXPECT_FALSE(opened) << "a double click does nothing then";
 }
@@ -184,12 +184,12 @@ TEST_F(TransactionsPageTest, SelectionDecidesWhetherATerminalCanBeNamed)
 TEST_F(TransactionsPageTest, ANameIsStoredTrimmedAndShownOnEveryRowOfItsTerminal)
 {
     open();
-    page->SelectRow(1);  // terminal 2800000004711023001
+    page->selectRow(1);  // terminal 2800000004711023001
     answerNameDialog([](TerminalNameDialog& d) {
-        d.NameEdit->setText(QString::fromUtf8("  Bäckerei am Markt  "));
-        d.OKKnopf->click();
+        d.nameEdit->setText(QString::fromUtf8("  Bäckerei am Markt  "));
+        d.okButton->click();
     });
-    window->TerminalNameKnopfClick();
+    window->nameTerminal();
     const QStringList numbers = column(colTerminalNr), names = column(colTerminalName);
     int named = 0;
     for (int i = 0; i < numbers.size(); ++i) {
@@ -201,9 +201,9 @@ TEST_F(TransactionsPageTest, ANameIsStoredTrimmedAndShownOnEveryRowOfItsTerminal
         }
     }
     EXPECT_EQ(named, 7);
-    EXPECT_EQ(page->FocusedRow(), 1) << "the row at the same place is selected again";
+    EXPECT_EQ(page->focusedRow(), 1) << "the row at the same place is selected again";
     SettingsFile reread(dir.file("zvm.ini"));
-    EXPECT_EQ(reread.ReadString("Names", "2800000004711023001", ""), "Bäckerei am Markt");
+    EXPECT_EQ(reread.readString("Names", "2800000004711023001", ""), "Bäckerei am Markt");
 }
 
 TEST_F(TransactionsPageTest, OnlyAChangedNameRebuildsThePageButEveryConfirmationIsSaved)
@@ -218,11 +218,11 @@ TEST_F(TransactionsPageTest, OnlyAChangedNameRebuildsThePageButEveryConfirmation
     for (const auto& c : cases) {
         std::filesystem::remove(dir.file("zvm.ini"));
         answerNameDialog([&](TerminalNameDialog& d) {
-            d.NameEdit->setText(c.typed);
-            d.OKKnopf->click();
+            d.nameEdit->setText(c.typed);
+            d.okButton->click();
         });
-        nameDialog->NrLabel->setText("2800000004711023001");
-        EXPECT_EQ(nameDialog->EditTerminalName(window.get()), c.changed) << c.typed;
+        nameDialog->terminalNumberLabel->setText("2800000004711023001");
+        EXPECT_EQ(nameDialog->editTerminalName(window.get()), c.changed) << c.typed;
         EXPECT_TRUE(std::filesystem::exists(dir.file("zvm.ini"))) << c.typed << ": written in any case";
     }
 }
@@ -232,16 +232,16 @@ TEST_F(TransactionsPageTest, EscapeAndTheCloseBoxStoreNothing)
     open();
     const std::string before = testkit::readFile(dir.file("zvm.ini"));
     for (int how = 0; how < 2; ++how) {
-        page->SelectRow(1);
+        page->selectRow(1);
         answerNameDialog([how](TerminalNameDialog& d) {
-            d.NameEdit->setText("Neu");
+            d.nameEdit->setText("Neu");
             if (how == 0)
                 QTest::keyClick(&d, Qt::Key_Escape);
             else
                 d.close();
         });
-        window->TerminalNameKnopfClick();
-        EXPECT_EQ(settings->ReadString("Names", "2800000004711023001", "none"), "none") << how;
+        window->nameTerminal();
+        EXPECT_EQ(settings->readString("Names", "2800000004711023001", "none"), "none") << how;
     }
     EXPECT_EQ(testkit::readFile(dir.file("zvm.ini")), before);
 }
@@ -249,17 +249,17 @@ TEST_F(TransactionsPageTest, EscapeAndTheCloseBoxStoreNothing)
 TEST_F(TransactionsPageTest, RemovingTheCardClosesTheNameDialogAsCancelled)
 {
     open();
-    page->SelectRow(1);
+    page->selectRow(1);
     answerNameDialog([this](TerminalNameDialog& d) {
-        d.NameEdit->setText("Neu");
+        d.nameEdit->setText("Neu");
         card->pull();
         ASSERT_TRUE(card->waitAbsent());
-        window->Timer1Timer();  // the tick that finds the reader empty
+        window->tick();  // the tick that finds the reader empty
     });
-    window->TerminalNameKnopfClick();
+    window->nameTerminal();
     EXPECT_FALSE(nameDialog->isVisible());
-    EXPECT_EQ(settings->ReadString("Names", "2800000004711023001", "none"), "none");
-    EXPECT_EQ(page->Model->rowCount(), 0);
+    EXPECT_EQ(settings->readString("Names", "2800000004711023001", "none"), "none");
+    EXPECT_EQ(page->model->rowCount(), 0);
 }
 
 TEST(NameDialogPlacement, ADialogOverTheRightScreenEdgeEndsAtIt)
@@ -268,9 +268,9 @@ TEST(NameDialogPlacement, ADialogOverTheRightScreenEdgeEndsAtIt)
     SettingsFile settings(dir.file("zvm.ini"));
     TerminalNameDialog dialog(settings);
     const QRect screen(0, 0, 1024, 768);
-    EXPECT_EQ(dialog.PlaceOver(QRect(900, 100, 620, 440), screen), QPoint(1024 - 313, 252));
-    EXPECT_EQ(dialog.PlaceOver(QRect(-600, -400, 620, 440), screen), QPoint(0, 0));
-    EXPECT_EQ(dialog.PlaceOver(QRect(100, 100, 620, 441), screen), QPoint(254, 252)) << "152.5 rounds to even";
+    EXPECT_EQ(dialog.placeOver(QRect(900, 100, 620, 440), screen), QPoint(1024 - 313, 252));
+    EXPECT_EQ(dialog.placeOver(QRect(-600, -400, 620, 440), screen), QPoint(0, 0));
+    EXPECT_EQ(dialog.placeOver(QRect(100, 100, 620, 441), screen), QPoint(254, 252)) << "152.5 rounds to even";
 }
 
 }  // namespace

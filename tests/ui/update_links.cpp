@@ -24,17 +24,17 @@ struct UpdateCase {
 };
 
 const UpdateCase cases[] = {
-    {"program update opens its page", MenuProgrammaktualisierenClick, "/dbu/update/1/p13b08147", true},
-    {"program update without a browser says so", MenuProgrammaktualisierenClick, "/dbu/update/1/p13b08147", false},
-    {"driver update opens the page of the PC/SC driver", MenuTreiberaktualisierenClick, "/dbu/update/1/pdrbPC/SC",
+    {"program update opens its page", openProgramUpdatePage, "/dbu/update/1/p13b08147", true},
+    {"program update without a browser says so", openProgramUpdatePage, "/dbu/update/1/p13b08147", false},
+    {"driver update opens the page of the PC/SC driver", openDriverUpdatePage, "/dbu/update/1/pdrbPC/SC",
      true},
-    {"driver update without a browser says so", MenuTreiberaktualisierenClick, "/dbu/update/1/pdrbPC/SC", false},
+    {"driver update without a browser says so", openDriverUpdatePage, "/dbu/update/1/pdrbPC/SC", false},
 };
 
 TEST(UpdateEntries, OpenTheirPageOrSayThatNoBrowserWasFound)
 {
-    SetApplicationTitle(QStringLiteral("Zentavo V1.63"));
-    QString server = ProjectPageAddress();
+    setApplicationTitle(QStringLiteral("Zentavo V1.63"));
+    QString server = projectPageAddress();
     while (server.endsWith(QLatin1Char('/')))
         server.chop(1);
     for (const UpdateCase& c : cases) {
@@ -67,7 +67,7 @@ TEST(UpdateEntries, OpenTheirPageOrSayThatNoBrowserWasFound)
             EXPECT_EQ(buttons, 1);
         }
     }
-    SetApplicationTitle(QStringLiteral("Zentavo"));
+    setApplicationTitle(QStringLiteral("Zentavo"));
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ struct Window {
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << ini;
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        window->LoadWindowSettings(kScreen);
+        window->loadWindowSettings(kScreen);
     }
-    int column(int i) const { return window->BuchungenSheet->BuchungenListView->header()->sectionSize(i); }
+    int column(int i) const { return window->transactionsPage->view->header()->sectionSize(i); }
 
     testkit::TempDir dir;
     std::unique_ptr<SettingsFile> settings;
@@ -72,9 +72,9 @@ TEST(WindowSettings, CurrencyAndArchiveOptionFollowTheirOnes)
     };
     for (const auto& c : cases) {
         Window w(c.ini);
-        EXPECT_EQ(w.window->DMKnopf->isChecked(), c.dmDown) << c.ini;
-        EXPECT_EQ(w.window->EuroKnopf->isChecked(), !c.dmDown) << c.ini;
-        EXPECT_EQ(w.window->MenuArchivbenutzen->isChecked(), c.archive) << c.ini;
+        EXPECT_EQ(w.window->dmButton->isChecked(), c.dmDown) << c.ini;
+        EXPECT_EQ(w.window->eurButton->isChecked(), !c.dmDown) << c.ini;
+        EXPECT_EQ(w.window->useArchiveAction->isChecked(), c.archive) << c.ini;
     }
 }
 
@@ -86,7 +86,7 @@ TEST(WindowSettings, ColumnWidthsStayBetween20And800)
     } cases[] = {{"5", 20}, {"2000", 800}, {"abc", 110}, {"333", 333}};
     for (const auto& c : cases) {
         Window w(std::string("[FORM]\r\ncol3 = ") + c.value + "\r\n");
-        w.window->LoadColumnWidths();
+        w.window->loadColumnWidths();
         EXPECT_EQ(w.column(3), c.width) << c.value;
         EXPECT_EQ(w.column(0), 80) << "the other columns keep their defaults";
     }
@@ -97,8 +97,8 @@ TEST(WindowSettings, ClosingWritesEveryKeyOfFormAndKeepsTheNames)
     Window w("[Names]\r\n12345 = Bäckerei Müller\r\n");
     w.window->move(40, 30);
     w.window->resize(700, 500);
-    w.window->ToolBar1->setEnabled(true);  // as after a card was read
-    w.window->EuroKnopf->click();
+    w.window->currencyBar->setEnabled(true);  // as after a card was read
+    w.window->eurButton->click();
     w.window->close();
     w.settings.reset();  // freeing the settings writes them once more
     SettingsFile reread(w.dir.file("zvm.ini"));
@@ -107,8 +107,8 @@ TEST(WindowSettings, ClosingWritesEveryKeyOfFormAndKeepsTheNames)
         {"col0", "80"},    {"col1", "150"},  {"col2", "110"}, {"col3", "110"}, {"col4", "150"}, {"col5", "100"},
     };
     for (const auto& [key, value] : expected)
-        EXPECT_EQ(reread.ReadString("FORM", key, "missing"), value) << key;
-    EXPECT_EQ(reread.ReadString("Names", "12345", ""), "Bäckerei Müller");
+        EXPECT_EQ(reread.readString("FORM", key, "missing"), value) << key;
+    EXPECT_EQ(reread.readString("Names", "12345", ""), "Bäckerei Müller");
 }
 
 TEST(WindowSettings, AnUnwritableSettingsFileIsReportedOnceAndTheWindowStillCloses)
@@ -116,11 +116,11 @@ TEST(WindowSettings, AnUnwritableSettingsFileIsReportedOnceAndTheWindowStillClos
     Window w("");
     // The file's folder is gone and a file stands in its place: no save can work.
     QStringList errors;
-    w.window->ShowErrorBox = [&](const QString& text) { errors << text; };
+    w.window->showErrorBox = [&](const QString& text) { errors << text; };
     w.window->show();
     std::filesystem::remove_all(w.dir.path());
     std::ofstream(w.dir.path()) << "not a folder";
-    w.window->Beenden1Click();
+    w.window->quit();
     // It cannot even be created: the runtime's input/output error, "path not found".
     EXPECT_EQ(errors, QStringList{QStringLiteral("E/A-Fehler 3")});
     EXPECT_FALSE(w.window->isVisible());
