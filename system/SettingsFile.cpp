@@ -96,29 +96,29 @@ long SettingsSection::indexOf(std::string_view key) const
     return it == index_.end() ? -1 : long(it->second);
 }
 
-TStringObject& SettingsSection::entryFor(std::string_view key, std::string_view value, bool& created)
+std::string& SettingsSection::entryFor(std::string_view key, std::string_view value, bool& created)
 {
     auto [it, inserted] = index_.try_emplace(upperKey(key), entries_.size());
     created = inserted;
     if (inserted)
-        entries_.push_back({std::string(key), TStringObject(std::string(value))});
+        entries_.push_back({std::string(key), std::string(value)});
     return entries_[it->second].value;
 }
 
 void SettingsSection::writeReplacing(std::string_view key, std::string_view value)
 {
     bool created;
-    TStringObject& object = entryFor(key, value, created);
+    std::string& stored = entryFor(key, value, created);
     if (!created)
-        object.value = lowerValue(value);
+        stored = lowerValue(value);
 }
 
 void SettingsSection::writeVerbatim(std::string_view key, std::string_view value)
 {
     bool created;
-    TStringObject& object = entryFor(key, value, created);
+    std::string& stored = entryFor(key, value, created);
     if (!created)
-        object.value = value;
+        stored = value;
 }
 
 bool SettingsSection::nextLine(std::string& line)
@@ -131,7 +131,7 @@ bool SettingsSection::nextLine(std::string& line)
     if (lineCursor_ > entries_.size())
         return false;
     const Entry& e = entries_[lineCursor_ - 1];
-    line = e.key + " = " + e.value.value;
+    line = e.key + " = " + e.value;
     ++lineCursor_;
     return true;
 }
@@ -278,9 +278,9 @@ std::string SettingsFile::readString(std::string_view section, std::string_view 
     if (!s)
         return std::string(defaultValue);
     const long i = s->indexOf(key);
-    if (i < 0 || s->object(std::size_t(i)).value.empty())
+    if (i < 0 || s->value(std::size_t(i)).empty())
         return std::string(defaultValue);
-    return s->object(std::size_t(i)).value;
+    return s->value(std::size_t(i));
 }
 
 int SettingsFile::readInteger(std::string_view section, std::string_view key, int defaultValue) const

@@ -31,13 +31,6 @@ public:
 // failure gives the system's own error number.
 std::string inOutErrorText(const FileResult& result);
 
-// One value of a section.
-class TStringObject {
-public:
-    explicit TStringObject(std::string value = {}) : value(std::move(value)) {}
-    std::string value;
-};
-
 // One section: its keys in the order they were first set, each with its value.
 // Keys compare without regard to ASCII letter case and keep the case they were
 // first set with.
@@ -48,7 +41,7 @@ public:
     const std::string& name() const { return name_; }
     std::size_t count() const { return entries_.size(); }
     const std::string& key(std::size_t index) const { return entries_[index].key; }
-    const TStringObject& object(std::size_t index) const { return entries_[index].value; }
+    const std::string& value(std::size_t index) const { return entries_[index].value; }
 
     // The key's index, or -1 when the section has no such key.
     long indexOf(std::string_view key) const;
@@ -65,9 +58,9 @@ public:
 private:
     struct Entry {
         std::string key;
-        TStringObject value;
+        std::string value;
     };
-    TStringObject& entryFor(std::string_view key, std::string_view value, bool& created);
+    std::string& entryFor(std::string_view key, std::string_view value, bool& created);
 
     std::string name_;
     std::vector<Entry> entries_;

@@ -58,47 +58,47 @@ AboutDialog::AboutDialog(const QString& versionText, MessageDialog* messages, QW
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       messages_(messages)
 {
-    setObjectName(QStringLiteral("FormAbt"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setFixedSize(460, 238);
     setFont(arial(13));
 
     frame_ = new QFrame(this);
-    frame_->setObjectName(QStringLiteral("Panel1"));
+    frame_->setObjectName(QStringLiteral("frame"));
     frame_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     frame_->setGeometry(8, 8, 444, 186);
     frame_->setMouseTracking(true);
     frame_->installEventFilter(this);
 
     programPanel_ = new QFrame(frame_);
-    programPanel_->setObjectName(QStringLiteral("ProgramPanel"));
+    programPanel_->setObjectName(QStringLiteral("programPanel"));
     programPanel_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     programPanel_->setLineWidth(3);
     programPanel_->setGeometry(8, 16, 136, 148);
     programIcon_ = new QLabel(programPanel_);
-    programIcon_->setObjectName(QStringLiteral("ProgramIcon"));
+    programIcon_->setObjectName(QStringLiteral("programIcon"));
     programIcon_->setGeometry(3, 3, 130, 142);
     programIcon_->setPixmap(QPixmap::fromImage(programPicture()));
 
     picture_ = new QLabel(frame_);
-    picture_->setObjectName(QStringLiteral("Image1"));
+    picture_->setObjectName(QStringLiteral("picture"));
     picture_->setGeometry(180, 8, 256, 32);
     picture_->setPixmap(QPixmap::fromImage(bannerPicture()));
 
-    productName_ = textLabel(frame_, "ProductName", QRect(180, 46, 256, 28), arial(21, true));
-    version_ = textLabel(frame_, "Version", QRect(180, 76, 256, 20), arial(15, true));
-    trademark_ = textLabel(frame_, "Trademark", QRect(180, 104, 256, 16), arial(12));
-    company_ = textLabel(frame_, "Company", QRect(180, 120, 256, 16), arial(12));
-    rights_ = textLabel(frame_, "Rights", QRect(180, 136, 256, 16), arial(12));
+    productName_ = textLabel(frame_, "productName", QRect(180, 46, 256, 28), arial(21, true));
+    version_ = textLabel(frame_, "version", QRect(180, 76, 256, 20), arial(15, true));
+    trademark_ = textLabel(frame_, "trademark", QRect(180, 104, 256, 16), arial(12));
+    company_ = textLabel(frame_, "company", QRect(180, 120, 256, 16), arial(12));
+    rights_ = textLabel(frame_, "rights", QRect(180, 136, 256, 16), arial(12));
 
     QFont linkFont = arial(13);
     linkFont.setUnderline(true);
-    wwwLabel_ = textLabel(frame_, "WWWLabel", QRect(180, 158, 256, 20), linkFont);
+    wwwLabel_ = textLabel(frame_, "webLink", QRect(180, 158, 256, 20), linkFont);
     wwwLabel_->setCursor(Qt::PointingHandCursor);
     wwwLabel_->setMouseTracking(true);
     wwwLabel_->installEventFilter(this);
 
     okButton_ = new QPushButton(this);
-    okButton_->setObjectName(QStringLiteral("OKKnopf"));
+    okButton_->setObjectName(QStringLiteral("okButton"));
     okButton_->setGeometry(190, 203, 81, 25);
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &AboutDialog::confirm);
@@ -106,16 +106,16 @@ AboutDialog::AboutDialog(const QString& versionText, MessageDialog* messages, QW
     // The notice while the browser starts: the caption-coloured text over a
     // white copy one pixel right and down, which reads as a shadow.
     notice_ = new QFrame(this);
-    notice_->setObjectName(QStringLiteral("PanelExpl"));
+    notice_->setObjectName(QStringLiteral("linkNotice"));
     notice_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     notice_->setAutoFillBackground(true);
     notice_->resize(321, 57);
     notice_->hide();
     const QRect textArea(2, 2, 317, 53);
-    noticeLine2_ = textLabel(notice_, "LabelExpl2", textArea.translated(1, 1), arial(20, true));
+    noticeLine2_ = textLabel(notice_, "noticeLine2", textArea.translated(1, 1), arial(20, true));
     noticeLine2_->setAlignment(Qt::AlignCenter);
     setTextColour(noticeLine2_, Qt::white);
-    noticeLine1_ = textLabel(notice_, "LabelExpl1", textArea, arial(20, true));
+    noticeLine1_ = textLabel(notice_, "noticeLine1", textArea, arial(20, true));
     noticeLine1_->setAlignment(Qt::AlignCenter);
     noticeLine1_->setAttribute(Qt::WA_TranslucentBackground);
     setTextColour(noticeLine1_, activeCaptionColour());

@@ -425,7 +425,7 @@ std::vector<ChartEntry> chartEntries(const TransactionList& list, char decimalSe
 BalanceChart::BalanceChart(QWidget* parent)
     : QWidget(parent)
 {
-    setObjectName("VerlaufSheet");
+    setObjectName("balanceChartPage");
     setAccessibleName(QStringLiteral("Verlauf des Kartenguthabens"));
     setAutoFillBackground(false);
 }

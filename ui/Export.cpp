@@ -137,9 +137,9 @@ ExportCommands::ExportCommands(MainWindow& window)
     : QObject(&window)
     , window_(window)
 {
-    setObjectName("ExportCommands");
+    setObjectName("exportCommands");
     memoClip = new QPlainTextEdit(window.systemPage);
-    memoClip->setObjectName("MemoClip");
+    memoClip->setObjectName("memoClip");
     memoClip->setLineWrapMode(QPlainTextEdit::NoWrap);
     memoClip->hide();
 

@@ -83,8 +83,8 @@ QString HelpFile()
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this))
 {
-    setObjectName(QStringLiteral("HelpWindow"));
-    browser_->setObjectName(QStringLiteral("HelpBrowser"));
+    setObjectName(QStringLiteral("helpWindow"));
+    browser_->setObjectName(QStringLiteral("helpBrowser"));
     browser_->setOpenExternalLinks(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -66,7 +66,7 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
     , dataFolder_(std::move(dataFolder))
     , title_(title)
 {
-    setObjectName("MainWindow");
+    setObjectName("mainWindow");
     setWindowTitle(title_);
     setFont(windowFont());
     setMinimumSize(kMinWidth, kMinHeight);
@@ -132,7 +132,7 @@ void MainWindow::buildFrame()
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
     statusLine = new StatusLine(31, windowFont().pixelSize(), central);
-    statusLine->setObjectName("Status");
+    statusLine->setObjectName("statusLine");
     statusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont statusFont(QStringLiteral("Arial"));
@@ -148,7 +148,7 @@ void MainWindow::buildFrame()
     top->addWidget(statusLine, 1);
 
     currencyBar = new QWidget(central);
-    currencyBar->setObjectName("ToolBar1");
+    currencyBar->setObjectName("currencyBar");
     currencyBar->setFixedSize(100, 39);
     auto* buttons = new QHBoxLayout(currencyBar);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -165,8 +165,8 @@ void MainWindow::buildFrame()
         buttons->addWidget(b);
         return b;
     };
-    dmButton = makeButton("DMKnopf", QStringLiteral("DM"));
-    eurButton = makeButton("EuroKnopf", QStringLiteral("EUR"));
+    dmButton = makeButton("dmButton", QStringLiteral("DM"));
+    eurButton = makeButton("eurButton", QStringLiteral("EUR"));
     // One of the two is always down. Not a button group: in one, Tab would
     // reach only the button that is down.
     auto press = [this](QToolButton* pressed, QToolButton* other) {
@@ -185,7 +185,7 @@ void MainWindow::buildFrame()
     outer->addLayout(top);
 
     pages = new QTabWidget(central);
-    pages->setObjectName("PageControl");
+    pages->setObjectName("pages");
     delegate_ = new TwoColumnDelegate(rowHeight, valueColumn, this);
     auto makeLinePage = [&](const char* pageName, const char* listName, QListWidget*& list) {
         auto* page = new QWidget(pages);
@@ -196,10 +196,10 @@ void MainWindow::buildFrame()
         l->addWidget(list);
         return page;
     };
-    cardDataPage = makeLinePage("Kartensheet", "Kartendatenlistbox", cardDataList);
+    cardDataPage = makeLinePage("cardDataPage", "cardDataList", cardDataList);
     transactionsPage = new TransactionsPage(pages);
     balanceChartPage = new BalanceChart(pages);
-    systemPage = makeLinePage("SystemSheet", "SystemListBox", systemList);
+    systemPage = makeLinePage("systemPage", "systemList", systemList);
     pages->addTab(cardDataPage, QStringLiteral("Kartendaten"));
     pages->addTab(transactionsPage, QStringLiteral("Buchungen"));
     pages->addTab(balanceChartPage, QStringLiteral("Verlauf"));
@@ -208,16 +208,16 @@ void MainWindow::buildFrame()
     setCentralWidget(central);
 
     statusBarWidget = new QStatusBar(this);
-    statusBarWidget->setObjectName("StatusBar1");
+    statusBarWidget->setObjectName("statusBar");
     setStatusBar(statusBarWidget);
     // A permanent part of the bar: a menu entry's tip under the pointer
     // would clear a temporary message.
     statusHint = new QLabel(statusBarWidget);
-    statusHint->setObjectName("StatusHint");
+    statusHint->setObjectName("statusHint");
     statusBarWidget->addPermanentWidget(statusHint, 1);
 
     pollTimer = new QTimer(this);
-    pollTimer->setObjectName("Timer1");
+    pollTimer->setObjectName("pollTimer");
     pollTimer->setInterval(500);
     connect(pollTimer, &QTimer::timeout, this, [this] { tick(); });
 
@@ -230,41 +230,41 @@ void MainWindow::buildFrame()
 void MainWindow::buildMenu()
 {
     QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
-    exportAction = addMenuEntry(datei, "MenuSpeichern", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
-    exportCsvAction = addMenuEntry(datei, "MenuCsvExport", QStringLiteral("Buchungen als CSV exportieren..."));
-    printAction = addMenuEntry(datei, "MenuDrucken", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
-    printPreviewAction = addMenuEntry(datei, "MenuSeitenansicht", QStringLiteral("Seitenansicht..."));
+    exportAction = addMenuEntry(datei, "exportAction", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
+    exportCsvAction = addMenuEntry(datei, "exportCsvAction", QStringLiteral("Buchungen als CSV exportieren..."));
+    printAction = addMenuEntry(datei, "printAction", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
+    printPreviewAction = addMenuEntry(datei, "printPreviewAction", QStringLiteral("Seitenansicht..."));
     datei->addSeparator();
-    quitAction = addMenuEntry(datei, "Beenden1", QStringLiteral("&Beenden"), QKeySequence("Ctrl+Q"));
+    quitAction = addMenuEntry(datei, "quitAction", QStringLiteral("&Beenden"), QKeySequence("Ctrl+Q"));
 
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
-    copySelectionAction = addMenuEntry(bearbeiten, "Auswahlkopieren1", QStringLiteral("&Auswahl kopieren"));
-    copyPageAction = addMenuEntry(bearbeiten, "Kopieren1", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
-    copyAllAction = addMenuEntry(bearbeiten, "AlleDatenkopieren1", QStringLiteral("Alle &Daten kopieren"));
+    copySelectionAction = addMenuEntry(bearbeiten, "copySelectionAction", QStringLiteral("&Auswahl kopieren"));
+    copyPageAction = addMenuEntry(bearbeiten, "copyPageAction", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
+    copyAllAction = addMenuEntry(bearbeiten, "copyAllAction", QStringLiteral("Alle &Daten kopieren"));
 
     QMenu* optionen = menuBar()->addMenu(QStringLiteral("&Optionen"));
-    useArchiveAction = addMenuEntry(optionen, "MenuArchivbenutzen", QStringLiteral("&Archiv benutzen"));
+    useArchiveAction = addMenuEntry(optionen, "useArchiveAction", QStringLiteral("&Archiv benutzen"));
     useArchiveAction->setCheckable(true);
     useArchiveAction->setChecked(true);
     readAgainAction = addMenuEntry(optionen, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
 
     QMenu* terminal = menuBar()->addMenu(QStringLiteral("&Terminal"));
-    terminal->setObjectName("Terminal1");
+    terminal->setObjectName("terminalMenu");
     terminal->menuAction()->setVisible(false);  // no entries: the reader menu is never attached
 
     QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     programUpdateAction =
-        addMenuEntry(hilfe, "MenuProgrammaktualisieren", QStringLiteral("neuestes &Update downloaden"));
+        addMenuEntry(hilfe, "programUpdateAction", QStringLiteral("neuestes &Update downloaden"));
     driverUpdateAction =
-        addMenuEntry(hilfe, "MenuTreiberaktualisieren", QStringLiteral("neuesten &Treiber downloaden"));
+        addMenuEntry(hilfe, "driverUpdateAction", QStringLiteral("neuesten &Treiber downloaden"));
     QAction* sep = hilfe->addSeparator();
     programUpdateAction->setVisible(false);
     driverUpdateAction->setVisible(false);
     sep->setVisible(false);
-    helpContentsAction = addMenuEntry(hilfe, "Inhalt1", QStringLiteral("&Inhalt"));
+    helpContentsAction = addMenuEntry(hilfe, "helpContentsAction", QStringLiteral("&Inhalt"));
     helpContentsAction->setShortcut(QKeySequence(Qt::Key_F1));
     helpContentsAction->setShortcutContext(Qt::WidgetShortcut);  // F1 is handled by the window itself
-    aboutAction = addMenuEntry(hilfe, "Info1", QString::fromUtf8("Ü&ber..."));
+    aboutAction = addMenuEntry(hilfe, "aboutAction", QString::fromUtf8("Ü&ber..."));
 
     auto call = [](const std::function<void()>& f) {
         if (f)
@@ -342,7 +342,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 // colours are never the only sign of a debit, the amounts carry their sign.
 void MainWindow::nameForAccessibility()
 {
-    statusLine->setAccessibleName(QStringLiteral("Status"));
+    statusLine->setAccessibleName(QStringLiteral("statusLine"));
     currencyBar->setAccessibleName(QString::fromUtf8("Währung"));
     dmButton->setAccessibleName(QString::fromUtf8("Beträge in DM anzeigen"));
     eurButton->setAccessibleName(QString::fromUtf8("Beträge in Euro anzeigen"));

@@ -56,31 +56,31 @@ QScreen* screenOf(const QWidget* window)
 MessageDialog::MessageDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setObjectName("MessageDialog");
+    setObjectName("messageDialog");
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     setFont(font);
     setModal(true);
     resize(440, 310);
 
-    errorLabel_ = picture(this, "fehlerbild", errorPicture());
-    infoLabel_ = picture(this, "InfoBild", infoPicture());
-    questionLabel_ = picture(this, "Fragebild", questionPicture());
+    errorLabel_ = picture(this, "errorPicture", errorPicture());
+    infoLabel_ = picture(this, "infoPicture", infoPicture());
+    questionLabel_ = picture(this, "questionPicture", questionPicture());
 
     okButton_ = new QPushButton(QString::fromUtf8(defaultButtonCaption), this);
-    okButton_->setObjectName("OKKnopf");
+    okButton_->setObjectName("okButton");
     okButton_->resize(buttonWidth, buttonHeight);
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &MessageDialog::confirm);
 
     dontAskAgainBox_ = new QCheckBox(QString::fromUtf8(defaultCheckBoxCaption), this);
-    dontAskAgainBox_->setObjectName("NichtNochMalCB");
+    dontAskAgainBox_->setObjectName("dontAskAgainBox");
     dontAskAgainBox_->setGeometry(16, 0, 409, 17);
     dontAskAgainBox_->hide();
 
     for (int i = 0; i < maxLines; ++i) {
         auto* label = new QLabel(QStringLiteral(" "), this);
-        label->setObjectName(QStringLiteral("label%1").arg(i + 1));
+        label->setObjectName(QStringLiteral("line%1").arg(i + 1));
         label->setTextFormat(Qt::PlainText);  // a message is text, never markup
         label->setGeometry(textLeft, lineStep * (i + 1), 100, 16);
         lines_[i] = label;

@@ -398,7 +398,7 @@ PrintCommand::PrintCommand(MainWindow& window)
     : QObject(&window)
     , window_(window)
 {
-    setObjectName("PrintCommand");
+    setObjectName("printCommand");
     printDialog = [](QPrinter& printer, QWidget* parent) {
         QPrintDialog dialog(&printer, parent);  // gathering the printers takes its time, under the hourglass
         // Inside the dialog the user works: the normal pointer there.

@@ -15,21 +15,21 @@ PinDialog::PinDialog(QWidget* parent)
       prompt_(new QLabel(this)), pin_(new QLineEdit(this)), okButton_(new QPushButton(this)),
       cancelButton_(new QPushButton(this))
 {
-    setObjectName(QStringLiteral("TamraPin"));
+    setObjectName(QStringLiteral("pinDialog"));
     setWindowTitle(QStringLiteral("PIN-Eingabe"));
     setFixedSize(257, 184);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     setFont(font);
 
-    prompt_->setObjectName(QStringLiteral("Label1"));
+    prompt_->setObjectName(QStringLiteral("prompt"));
     prompt_->setText(QStringLiteral(
         "Um die gewünschte Funktion auszuführen, ist die Eingabe Ihrer PIN erforderlich:"));
     prompt_->setWordWrap(true);
     prompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     prompt_->setGeometry(28, 16, 201, 57);
 
-    pin_->setObjectName(QStringLiteral("Pin"));
+    pin_->setObjectName(QStringLiteral("pinEntry"));
     pin_->setGeometry(32, 80, 193, 24);
     pin_->setMaxLength(kMaxPinLength);
     pin_->setEchoMode(QLineEdit::Password);
@@ -37,13 +37,13 @@ PinDialog::PinDialog(QWidget* parent)
     // A PIN shows as asterisks, whatever mask character the desktop style prefers.
     pin_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
 
-    okButton_->setObjectName(QStringLiteral("BitBtn1"));
+    okButton_->setObjectName(QStringLiteral("okButton"));
     okButton_->setText(QStringLiteral("&OK"));
     okButton_->setGeometry(32, 136, 89, 27);
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-    cancelButton_->setObjectName(QStringLiteral("BitBtn2"));
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setText(QStringLiteral("&Abbrechen"));
     cancelButton_->setGeometry(136, 136, 89, 27);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);

@@ -43,7 +43,7 @@ TerminalNameDialog::TerminalNameDialog(SettingsFile& settings, QWidget* parent)
     : QDialog(parent)
     , settings_(settings)
 {
-    setObjectName("TerminalNameDialog");
+    setObjectName("terminalNameDialog");
     setWindowTitle(QStringLiteral("Namenverwaltung"));
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
@@ -52,27 +52,27 @@ TerminalNameDialog::TerminalNameDialog(SettingsFile& settings, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
 
     panel = new QFrame(this);
-    panel->setObjectName("Panel1");
+    panel->setObjectName("panel");
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setGeometry(8, 8, 297, 81);
     note = new QLabel(QString::fromUtf8("Name für:"), panel);
-    note->setObjectName("Label1");
+    note->setObjectName("nameFor");
     note->setGeometry(12, 10, 70, 17);
     terminalNumberLabel = new QLabel(QStringLiteral("-"), panel);
-    terminalNumberLabel->setObjectName("NrLabel");
+    terminalNumberLabel->setObjectName("terminalNumber");
     terminalNumberLabel->setGeometry(82, 10, 205, 17);
     nameEdit = new QLineEdit(panel);
-    nameEdit->setObjectName("NameEdit");
+    nameEdit->setObjectName("nameEdit");
     nameEdit->setMaxLength(kMaxNameLength);
     nameEdit->setGeometry(12, 40, 273, 24);
     nameEdit->setAccessibleName(QString::fromUtf8("Name für das Terminal"));
 
     okButton = new QPushButton(QStringLiteral("&OK"), this);
-    okButton->setObjectName("OKKnopf");
+    okButton->setObjectName("okButton");
     okButton->setDefault(true);
     okButton->setGeometry(64, 100, 81, 25);
     cancelButton = new QPushButton(QStringLiteral("&Abbruch"), this);
-    cancelButton->setObjectName("AbbruchKnopf");
+    cancelButton->setObjectName("cancelButton");
     cancelButton->setGeometry(168, 100, 81, 25);
     connect(okButton, &QPushButton::clicked, this, &TerminalNameDialog::confirm);
     connect(cancelButton, &QPushButton::clicked, this, &TerminalNameDialog::cancel);

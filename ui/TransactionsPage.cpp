@@ -175,19 +175,19 @@ void TransactionModel::sort(int sortKey)
 TransactionsPage::TransactionsPage(QWidget* parent)
     : QWidget(parent)
 {
-    setObjectName("BuchungenSheet");
+    setObjectName("transactionsPage");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* top = new QHBoxLayout;
     terminalNameButton = new QPushButton(QString::fromUtf8("&Terminalname für selektierten Eintrag setzen"), this);
-    terminalNameButton->setObjectName("TerminalNameKnopf");
+    terminalNameButton->setObjectName("terminalNameButton");
     terminalNameButton->setEnabled(false);
     terminalNameButton->setDefault(true);
     note = new QLabel(QString::fromUtf8(
                             "Es sind maximal drei Ladevorgänge und 15 Abbuchungen auf der Karte gespeichert."),
                         this);
-    note->setObjectName("Label1");
+    note->setObjectName("logLimitNote");
     note->setWordWrap(true);
     top->addWidget(terminalNameButton);
     top->addWidget(note, 1);
@@ -195,7 +195,7 @@ TransactionsPage::TransactionsPage(QWidget* parent)
 
     model = new TransactionModel(this);
     view = new QTreeView(this);
-    view->setObjectName("BuchungenListView");
+    view->setObjectName("transactionsView");
     view->setModel(model);
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);

@@ -46,31 +46,31 @@ protected:
 TEST_F(AboutBox, ShowsProductVersionNoticesAndLink)
 {
     EXPECT_EQ(box.windowTitle(), QStringLiteral("Über..."));
-    EXPECT_EQ(labelText(box, "ProductName"), QStringLiteral("Zentavo"));
-    EXPECT_EQ(labelText(box, "Version"), QStringLiteral("V1.63"));
-    for (const char* notice : {"Trademark", "Company", "Rights"})
+    EXPECT_EQ(labelText(box, "productName"), QStringLiteral("Zentavo"));
+    EXPECT_EQ(labelText(box, "version"), QStringLiteral("V1.63"));
+    for (const char* notice : {"trademark", "company", "rights"})
         EXPECT_FALSE(labelText(box, notice).trimmed().isEmpty()) << notice;
-    EXPECT_EQ(labelText(box, "WWWLabel"), projectPageAddress());
+    EXPECT_EQ(labelText(box, "webLink"), projectPageAddress());
     EXPECT_TRUE(projectPageAddress().startsWith(QStringLiteral("https://")));
-    EXPECT_EQ(child<QPushButton>(box, "OKKnopf")->text(), QStringLiteral("&OK"));
-    EXPECT_TRUE(child<QPushButton>(box, "OKKnopf")->isDefault());
+    EXPECT_EQ(child<QPushButton>(box, "okButton")->text(), QStringLiteral("&OK"));
+    EXPECT_TRUE(child<QPushButton>(box, "okButton")->isDefault());
     EXPECT_EQ(box.size(), QSize(460, 238));
 
-    EXPECT_EQ(child<QLabel>(box, "ProgramIcon")->pixmap().size(), QSize(130, 142));
-    EXPECT_EQ(child<QLabel>(box, "Image1")->pixmap().size(), QSize(256, 32));
-    const QFont name = child<QLabel>(box, "ProductName")->font();
+    EXPECT_EQ(child<QLabel>(box, "programIcon")->pixmap().size(), QSize(130, 142));
+    EXPECT_EQ(child<QLabel>(box, "picture")->pixmap().size(), QSize(256, 32));
+    const QFont name = child<QLabel>(box, "productName")->font();
     EXPECT_TRUE(name.bold());
     EXPECT_EQ(name.pixelSize(), 21);
-    EXPECT_TRUE(child<QLabel>(box, "WWWLabel")->font().underline());
+    EXPECT_TRUE(child<QLabel>(box, "webLink")->font().underline());
 }
 
 TEST_F(AboutBox, NoticePanelIsAShadowedTextThatStartsHidden)
 {
-    QWidget* panel = child(box, "PanelExpl");
+    QWidget* panel = child(box, "linkNotice");
     EXPECT_FALSE(panel->isVisibleTo(&box));
     EXPECT_EQ(panel->size(), QSize(321, 57));
-    QLabel* front = child<QLabel>(box, "LabelExpl1");
-    QLabel* shadow = child<QLabel>(box, "LabelExpl2");
+    QLabel* front = child<QLabel>(box, "noticeLine1");
+    QLabel* shadow = child<QLabel>(box, "noticeLine2");
     for (QLabel* label : {front, shadow}) {
         EXPECT_EQ(label->text(), QStringLiteral("Internetzugang wird gestartet..."));
         EXPECT_TRUE(label->font().bold());
@@ -86,7 +86,7 @@ TEST_F(AboutBox, NoticePanelIsAShadowedTextThatStartsHidden)
 
 TEST_F(AboutBox, LinkTurnsToTheHoverColourUnderTheMouseAndBack)
 {
-    QLabel* link = child<QLabel>(box, "WWWLabel");
+    QLabel* link = child<QLabel>(box, "webLink");
     const QColor normal = captionTone();
     const QColor hover = addToColour(normal, 100);
     ASSERT_NE(normal, hover);
@@ -175,19 +175,19 @@ TEST_F(AboutBox, ClickOnTheLinkOpensTheProjectPage)
         if (c.browser)
             browser = std::make_unique<testkit::UrlCatcher>();
         box.show();
-        QWidget* panel = child(box, "PanelExpl");
+        QWidget* panel = child(box, "linkNotice");
 
         QString caption, firstLine;
         bool panelShownMeanwhile = false;
         modal::Watch<MessageDialog> watch(
             [&](MessageDialog* window) {
                 caption = window->windowTitle();
-                firstLine = labelText(*window, "label1");
+                firstLine = labelText(*window, "line1");
                 panelShownMeanwhile = panel->isVisible();
             },
             [](MessageDialog* window) { window->confirm(); });
 
-        QTest::mouseClick(child<QLabel>(box, "WWWLabel"), Qt::LeftButton);
+        QTest::mouseClick(child<QLabel>(box, "webLink"), Qt::LeftButton);
 
         if (browser) {
             EXPECT_EQ(browser->addresses(), std::vector<std::string>{projectPageAddress().toStdString()});
@@ -212,12 +212,12 @@ TEST_F(AboutBox, SecondClickWhileTheNoticeShowsDoesNothing)
         [&](MessageDialog* window) {
             ++errors;
             // The notice is still up while the error shows: a click now is ignored.
-            ASSERT_TRUE(child(box, "PanelExpl")->isVisible());
+            ASSERT_TRUE(child(box, "linkNotice")->isVisible());
             box.openLink();
         },
         [](MessageDialog* window) { window->confirm(); });
 
-    QTest::mouseClick(child<QLabel>(box, "WWWLabel"), Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(box, "webLink"), Qt::LeftButton);
 
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -264,7 +264,7 @@ TEST_F(AboutBox, F1OpensTheHelpAndEscapeClosesTheBox)
 TEST_F(AboutBox, OKClosesTheBox)
 {
     modal::whenReady([&] { return box.isVisible(); },
-                     [&] { QTest::mouseClick(child<QPushButton>(box, "OKKnopf"), Qt::LeftButton); });
+                     [&] { QTest::mouseClick(child<QPushButton>(box, "okButton"), Qt::LeftButton); });
     box.showAbout(nullptr);
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), QDialog::Accepted);

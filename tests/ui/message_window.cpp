@@ -32,7 +32,7 @@ protected:
         return w;
     }
 
-    QLabel* line(int i) { return child<QLabel>(QStringLiteral("label%1").arg(i)); }
+    QLabel* line(int i) { return child<QLabel>(QStringLiteral("line%1").arg(i)); }
 
     int textWidth(const QString& s)
     {
@@ -73,16 +73,16 @@ TEST_F(messageDialog, LaysItselfOutAroundTheLinesOfTheText)
 {
     const LayoutCase cases[] = {
         // name                                   text                        kind lines                            picture       pic  button height
-        {"three lines",                           "A|B|C",                    1, {"A", "B", "C"},                   "fehlerbild", 24,  112,   152},
-        {"one line",                              "Karte lesen",              0, {"Karte lesen"},                   "InfoBild",   16,  64,    104},
-        {"an empty middle line becomes a blank",  "A||B",                     2, {"A", " ", "B"},                   "Fragebild",  24,  112,   152},
-        {"a text ending in a break",              "Achtung|",                 1, {"Achtung", ""},                   "fehlerbild", 24,  88,    128},
-        {"an empty text is one empty line",       "",                         0, {""},                              "InfoBild",   16,  64,    104},
+        {"three lines",                           "A|B|C",                    1, {"A", "B", "C"},                   "errorPicture", 24,  112,   152},
+        {"one line",                              "Karte lesen",              0, {"Karte lesen"},                   "infoPicture",   16,  64,    104},
+        {"an empty middle line becomes a blank",  "A||B",                     2, {"A", " ", "B"},                   "questionPicture",  24,  112,   152},
+        {"a text ending in a break",              "Achtung|",                 1, {"Achtung", ""},                   "errorPicture", 24,  88,    128},
+        {"an empty text is one empty line",       "",                         0, {""},                              "infoPicture",   16,  64,    104},
         {"kind 3 shows no picture",               "A|B",                      3, {"A", "B"},                        nullptr,      24,  88,    128},
         {"only the first ten of eleven lines",    "1|2|3|4|5|6|7|8|9|10|11",  1,
-         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},                                                       "fehlerbild", 24,  280,   320},
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},                                                       "errorPicture", 24,  280,   320},
         {"only the first ten of twelve lines",    "1|2|3|4|5|6|7|8|9|10|11|12", 1,
-         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},                                                       "fehlerbild", 24,  280,   320},
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},                                                       "errorPicture", 24,  280,   320},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,16 +102,16 @@ TEST_F(messageDialog, LaysItselfOutAroundTheLinesOfTheText)
             EXPECT_EQ(label->width(), textWidth(expected)) << "line " << i;
             w = std::max(w, textWidth(expected));
         }
-        for (const char* name : {"fehlerbild", "InfoBild", "Fragebild"}) {
+        for (const char* name : {"errorPicture", "infoPicture", "questionPicture"}) {
             QWidget* picture = child(name);
             const bool shown = c.picture && QString(name) == c.picture;
             EXPECT_EQ(!picture->isHidden(), shown) << name;
             EXPECT_EQ(picture->geometry(), QRect(16, c.pictureTop, 48, 48)) << name;
         }
-        QWidget* button = child("OKKnopf");
+        QWidget* button = child("okButton");
         EXPECT_EQ(button->geometry(), QRect(int(std::nearbyint((w + 112 - 81) / 2.0)), c.buttonTop, 81, 25));
         EXPECT_EQ(window.size(), QSize(w + 112, c.clientHeight));
-        EXPECT_TRUE(child("NichtNochMalCB")->isHidden());
+        EXPECT_TRUE(child("dontAskAgainBox")->isHidden());
         EXPECT_EQ(window.windowTitle(), "Zentavo");
     }
 }
@@ -120,8 +120,8 @@ TEST_F(messageDialog, OffersTheCheckBoxBelowTheButtonAndTakesReplacementCaptions
 {
     window.layoutNotice("Hinweis", "A|B", 0, nullptr, {"&Weiter", "Nicht mehr fragen"}, true);
 
-    auto* box = child<QCheckBox>("NichtNochMalCB");
-    auto* button = child<QPushButton>("OKKnopf");
+    auto* box = child<QCheckBox>("dontAskAgainBox");
+    auto* button = child<QPushButton>("okButton");
     EXPECT_EQ(window.height(), 88 + 60);
     EXPECT_EQ(box->geometry(), QRect(16, 148 - 26, 409, 17));
     EXPECT_FALSE(box->isHidden());
@@ -197,11 +197,11 @@ struct KeyCase {
 TEST_F(messageDialog, EnterAndEscapeCloseItLikeTheButton)
 {
     const KeyCase cases[] = {
-        {"Enter on the button",          Qt::Key_Return, "OKKnopf"},
-        {"Enter on the keypad",          Qt::Key_Enter,  "OKKnopf"},
-        {"Escape on the button",         Qt::Key_Escape, "OKKnopf"},
-        {"Enter on the check box",       Qt::Key_Return, "NichtNochMalCB"},
-        {"Escape on the check box",      Qt::Key_Escape, "NichtNochMalCB"},
+        {"Enter on the button",          Qt::Key_Return, "okButton"},
+        {"Enter on the keypad",          Qt::Key_Enter,  "okButton"},
+        {"Escape on the button",         Qt::Key_Escape, "okButton"},
+        {"Enter on the check box",       Qt::Key_Return, "dontAskAgainBox"},
+        {"Escape on the check box",      Qt::Key_Escape, "dontAskAgainBox"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,9 +217,9 @@ TEST_F(messageDialog, EnterAndEscapeCloseItLikeTheButton)
 
 TEST_F(messageDialog, AnswersWhetherTheCheckBoxWasTicked)
 {
-    auto* box = child<QCheckBox>("NichtNochMalCB");
+    auto* box = child<QCheckBox>("dontAskAgainBox");
 
-    EXPECT_TRUE(showNotice([&] { box->click(); child<QPushButton>("OKKnopf")->click(); }, true));
+    EXPECT_TRUE(showNotice([&] { box->click(); child<QPushButton>("okButton")->click(); }, true));
     EXPECT_FALSE(showNotice([&] { window.confirm(); }, true));
     EXPECT_FALSE(stuck);
 }

@@ -25,10 +25,10 @@ TEST(PinDialog, MasksTheEntryAndKeepsAtMostSixteenCharacters)
 {
     PinDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("PIN-Eingabe"));
-    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("prompt"))->text(),
               QStringLiteral("Um die gewünschte Funktion auszuführen, ist die Eingabe Ihrer PIN erforderlich:"));
-    EXPECT_EQ(button(dialog, "BitBtn1")->text(), QStringLiteral("&OK"));
-    EXPECT_EQ(button(dialog, "BitBtn2")->text(), QStringLiteral("&Abbrechen"));
+    EXPECT_EQ(button(dialog, "okButton")->text(), QStringLiteral("&OK"));
+    EXPECT_EQ(button(dialog, "cancelButton")->text(), QStringLiteral("&Abbrechen"));
 
     dialog.show();
     QLineEdit* pin = dialog.pin();
@@ -62,10 +62,10 @@ struct EndCase {
 };
 
 const EndCase endCases[] = {
-    {"OK confirms the entry", [](PinDialog& d) { QTest::mouseClick(button(d, "BitBtn1"), Qt::LeftButton); },
+    {"OK confirms the entry", [](PinDialog& d) { QTest::mouseClick(button(d, "okButton"), Qt::LeftButton); },
      QDialog::Accepted},
     {"Enter confirms the entry", [](PinDialog& d) { QTest::keyClick(d.pin(), Qt::Key_Return); }, QDialog::Accepted},
-    {"Abbrechen cancels", [](PinDialog& d) { QTest::mouseClick(button(d, "BitBtn2"), Qt::LeftButton); },
+    {"Abbrechen cancels", [](PinDialog& d) { QTest::mouseClick(button(d, "cancelButton"), Qt::LeftButton); },
      QDialog::Rejected},
     {"Escape cancels", [](PinDialog& d) { QTest::keyClick(d.pin(), Qt::Key_Escape); }, QDialog::Rejected},
     {"pulling the card out cancels", [](PinDialog& d) { d.closeAsCancelled(); }, QDialog::Rejected},
