@@ -57,7 +57,7 @@ void Reader::leaveMarker(uintptr_t marker)
 // card. It is released quietly; its card is gone, so there is nothing to report.
 void Reader::releaseStaleHandle()
 {
-    if (handle_ != 0 && protocol_ != protoMemory)
+    if (handle_ != 0 && protocol_ != ConnectedProtocol::Memory)
         owner_.raw().SCardDisconnect(handle_, SCARD_LEAVE_CARD);
     handle_ = 0;
 }
@@ -65,7 +65,7 @@ void Reader::releaseStaleHandle()
 bool Reader::reestablishStatusContext()
 {
     handle_ = 0;  // its card handle died with the old service: nothing to release
-    protocol_ = protoNone;
+    protocol_ = ConnectedProtocol::None;
     if (hasStatusContext_)
         owner_.raw().SCardReleaseContext(statusContext_);
     hasStatusContext_ =
@@ -75,20 +75,20 @@ bool Reader::reestablishStatusContext()
     return hasStatusContext_;
 }
 
-CardStateCode Reader::getCardState()
+CardState Reader::getCardState()
 {
     if (!hasStatusContext_)
-        return csUndetermined;
+        return CardState::Undetermined;
     statusRecord_.dwCurrentState = SCARD_STATE_UNAWARE;
     if (owner_.raw().SCardGetStatusChange(statusContext_, 0, &statusRecord_, 1) != 0)
-        return csUndetermined;
+        return CardState::Undetermined;
     return cardStateFromEventState(statusRecord_.dwEventState, owner_.reportMute);
 }
 
-PcscResult Reader::connect(ProtocolSet protocols, int shareMode)
+PcscResult Reader::connect(ProtocolSet protocols, ShareMode shareMode)
 {
-    const ShareMode mode = mapShareMode(shareMode);
-    if (!mode.valid || protocols == 0) {
+    const ShareModeMapping mode = mapShareMode(shareMode);
+    if (!mode.valid || protocols.empty()) {
         report("TPcscDevice.Connect", kScardEInvalidParameter, false);
         return kScardEInvalidParameter;
     }
@@ -110,13 +110,13 @@ PcscResult Reader::connect(ProtocolSet protocols, int shareMode)
             handle_ = 0;
         }
     }
-    const bool tryMemory = (protocols & ptMemory) &&
+    const bool tryMemory = contains(protocols, Protocol::Memory) &&
                            (!wantsProcessorCard(protocols) || !processorConnected || active == 0);
     if (tryMemory) {
         result = mcard_.MCardConnect(owner_.context(), name_, mode.pcsc, 0, &handle_);
         if (result == 0) {
             clearCardInfo();
-            protocol_ = protoMemory;
+            protocol_ = ConnectedProtocol::Memory;
             if (owner_.autoCardInfo)
                 fillCardInfo();
         }
@@ -140,30 +140,30 @@ PcscResult Reader::disconnect(int disposition)
         report("TPcscDevice.Disconnect", kScardEInvalidParameter, true);
         return kScardEInvalidParameter;
     }
-    const PcscResult result = protocol_ == protoMemory
+    const PcscResult result = protocol_ == ConnectedProtocol::Memory
                                   ? mcard_.MCardDisconnect(handle_, DWORD(disposition))
                                   : owner_.raw().SCardDisconnect(handle_, DWORD(disposition));
     if (result != 0) {
         report("TPcscDevice.Disconnect", result, true);
         return result;
     }
-    if (cardState_ != csEmpty)
+    if (cardState_ != CardState::Empty)
         leaveMarker(markerOwnDisconnect);
     handle_ = 0;
-    protocol_ = protoNone;
+    protocol_ = ConnectedProtocol::None;
     return 0;
 }
 
 PcscResult Reader::CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                                     uint32_t& receiveLength)
 {
-    if (protocol_ == protoMemory || handle_ == 0 ||
-        (protocol_ != protoT0 && protocol_ != protoT1)) {
+    if (protocol_ == ConnectedProtocol::Memory || handle_ == 0 ||
+        (protocol_ != ConnectedProtocol::T0 && protocol_ != ConnectedProtocol::T1)) {
         report("TPcscDevice.CPUTransmit", kNotConnected, true);
         return kNotConnected;
     }
     SCARD_IO_REQUEST header{};
-    header.dwProtocol = protocol_ == protoT0 ? SCARD_PROTOCOL_T0 : SCARD_PROTOCOL_T1;
+    header.dwProtocol = protocol_ == ConnectedProtocol::T0 ? SCARD_PROTOCOL_T0 : SCARD_PROTOCOL_T1;
     header.cbPciLength = sizeof(SCARD_IO_REQUEST);
     DWORD length = receiveLength;
     const PcscResult result =
@@ -300,9 +300,9 @@ void copyAtr(const Atr& atr, CardInfo& info)
     std::copy(atr.TD.begin(), atr.TD.end(), info.td);
 }
 
-void fillProcessorPart(const AttributeReader& reader, uint8_t protocol, CardInfo& info)
+void fillProcessorPart(const AttributeReader& reader, ConnectedProtocol protocol, CardInfo& info)
 {
-    info.protocolName = protocol == protoT0 ? "T0" : protocol == protoT1 ? "T1" : "Raw";
+    info.protocolName = protocol == ConnectedProtocol::T0 ? "T0" : protocol == ConnectedProtocol::T1 ? "T1" : "Raw";
 
     uint8_t atr[101] = {};
     DWORD atrLength = 0;
@@ -367,13 +367,13 @@ void fillMemoryPart(MemoryCardLibrary& mcard, SCARDHANDLE handle, CardInfo& info
 
 PcscResult Reader::fillCardInfo()
 {
-    const uint8_t protocol = protocol_;
+    const ConnectedProtocol protocol = protocol_;
     clearCardInfo();
     // A memory card's handle comes from its vendor library; pcsc-lite then
     // answers for it what it answers, and that is taken as it is.
     const AttributeReader reader(owner_.raw(), handle_);
     fillReaderPart(reader, cardInfo_);
-    if (protocol == protoT0 || protocol == protoT1 || protocol == protoRaw)
+    if (protocol == ConnectedProtocol::T0 || protocol == ConnectedProtocol::T1 || protocol == ConnectedProtocol::Raw)
         fillProcessorPart(reader, protocol, cardInfo_);
     else
         fillMemoryPart(mcard_, handle_, cardInfo_);

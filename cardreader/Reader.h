@@ -22,11 +22,11 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
-    // 1..6, see CardStateCode. Never blocks, never touches CardState.
-    CardStateCode getCardState();
+    // Never blocks, and never touches cardState().
+    CardState getCardState();
     // 0, the platform's or library's code, or 0x80100004 for a bad selector
     // or an empty protocol set.
-    PcscResult connect(ProtocolSet protocols, int shareMode);
+    PcscResult connect(ProtocolSet protocols, ShareMode shareMode);
     // 0, 1 when not connected, 0x80100004 for a bad disposition, or the platform's code.
     PcscResult disconnect(int disposition);
     // The card's response with SW1 SW2 at its end. 1 when not connected as a
@@ -55,9 +55,9 @@ public:
     const std::string& MCardLibraryName() const { return mcardLibraryName_; }
     void* MCardLibraryHandle() const { return mcardLibraryHandle_; }
     int index() const { return index_; }
-    uint8_t protocol() const { return protocol_; }
+    ConnectedProtocol protocol() const { return protocol_; }
     SCARDHANDLE handle() const { return handle_; }
-    uint8_t cardState() const { return cardState_; }
+    CardState cardState() const { return cardState_; }
     const CardInfo& cardInfo() const { return cardInfo_; }
 
 private:
@@ -75,7 +75,7 @@ private:
     ReaderManager& owner_;
     MemoryCardLibrary mcard_;
     bool selected_ = false;
-    std::atomic<uint8_t> cardState_{0};
+    std::atomic<CardState> cardState_{CardState::Unknown};
     std::string name_;
     std::string mcardLibraryName_;
     void* mcardLibraryHandle_ = nullptr;  // owned by mcard_
@@ -84,7 +84,7 @@ private:
     bool present_ = true;
     bool mcardAvailable_ = false;
     int index_ = -1;
-    uint8_t protocol_ = protoNone;
+    ConnectedProtocol protocol_ = ConnectedProtocol::None;
     SCARDCONTEXT statusContext_ = 0;
     bool hasStatusContext_ = false;
     SCARD_READERSTATE statusRecord_{};

@@ -34,7 +34,7 @@ class ReaderManager {
 public:
     using ErrorHandler = std::function<void(Reader* sender, const std::string& context, PcscResult code)>;
     using DeviceHandler = std::function<void(Reader& device)>;
-    using PresentHandler = std::function<void(Reader& device, int cardState)>;
+    using PresentHandler = std::function<void(Reader& device, CardState cardState)>;
 
     // scopeSelector: 0 system scope, 1 user scope (what the program uses).
     // Never throws; check active() and lastError() afterwards.

@@ -28,63 +28,63 @@ int splitMultiString(const char* buffer, size_t length, std::vector<std::string>
     return 0;
 }
 
-CardStateCode cardStateFromEventState(DWORD e, bool reportMute)
+CardState cardStateFromEventState(DWORD e, bool reportMute)
 {
     if (e & SCARD_STATE_EMPTY)
-        return csEmpty;
+        return CardState::Empty;
     if (!(e & SCARD_STATE_PRESENT))
-        return csUndetermined;
+        return CardState::Undetermined;
     if (e & SCARD_STATE_EXCLUSIVE)
-        return csExclusive;
+        return CardState::Exclusive;
     if (e & SCARD_STATE_INUSE)
-        return csInUse;
+        return CardState::InUse;
     if ((e & SCARD_STATE_MUTE) && reportMute)
-        return csMute;
-    return csFree;
+        return CardState::Mute;
+    return CardState::Free;
 }
 
-ShareMode mapShareMode(int selector)
+ShareModeMapping mapShareMode(ShareMode mode)
 {
-    switch (selector) {
-    case smShared:
-        return {true, SCARD_SHARE_SHARED, 2, 2};
-    case smExclusive:
-        return {true, SCARD_SHARE_EXCLUSIVE, 3, 1};
-    case smDirect:
-        return {true, SCARD_SHARE_DIRECT, 0, 0};
-    default:
-        return {};
+    switch (mode) {
+    case ShareMode::Shared:
+        return {true, SCARD_SHARE_SHARED, 2, CardState::InUse};
+    case ShareMode::Exclusive:
+        return {true, SCARD_SHARE_EXCLUSIVE, 3, CardState::Exclusive};
+    case ShareMode::Direct:
+        return {true, SCARD_SHARE_DIRECT, 0, CardState::Unknown};
     }
+    return {};
 }
 
 DWORD preferredProtocols(ProtocolSet set)
 {
-    if (set & ptUndefined)
+    if (contains(set, Protocol::Undefined))
         return SCARD_PROTOCOL_UNDEFINED;
     DWORD p = 0;
-    if (set & ptT0)
+    if (contains(set, Protocol::T0))
         p |= SCARD_PROTOCOL_T0;
-    if (set & ptT1)
+    if (contains(set, Protocol::T1))
         p |= SCARD_PROTOCOL_T1;
-    if (set & ptRaw)
+    if (contains(set, Protocol::Raw))
         p |= SCARD_PROTOCOL_RAW;
     return p;
 }
 
 bool wantsProcessorCard(ProtocolSet set)
 {
-    return set & (ptT0 | ptT1 | ptRaw | ptUndefined);
+    return contains(set, Protocol::T0) || contains(set, Protocol::T1) || contains(set, Protocol::Raw) ||
+           contains(set, Protocol::Undefined);
 }
 
-uint8_t protocolFromActive(DWORD active, uint8_t previous)
+ConnectedProtocol protocolFromActive(DWORD active, ConnectedProtocol previous)
 {
     switch (active) {
     case SCARD_PROTOCOL_T0:
-        return protoT0;
+        return ConnectedProtocol::T0;
     case SCARD_PROTOCOL_T1:
-        return protoT1;
+        return ConnectedProtocol::T1;
     case SCARD_PROTOCOL_RAW:
-        return protoRaw;
+        return ConnectedProtocol::Raw;
     default:
         return previous;
     }

@@ -10,30 +10,45 @@
 
 namespace zentavo {
 
-// Card-state codes of a reader.
-enum CardStateCode : uint8_t {
-    csExclusive = 1,     // card present, held exclusively by some program
-    csInUse = 2,         // card present, in shared use
-    csFree = 3,          // card present and not in use
-    csEmpty = 4,         // no card in the reader
-    csMute = 5,          // card present but mute (only when mute cards are reported)
-    csUndetermined = 6,  // no status context, or the status query failed
+// The state of a reader's card.
+enum class CardState : uint8_t {
+    Unknown = 0,       // not asked yet
+    Exclusive = 1,     // card present, held exclusively by some program
+    InUse = 2,         // card present, in shared use
+    Free = 3,          // card present and not in use
+    Empty = 4,         // no card in the reader
+    Mute = 5,          // card present but mute (only when mute cards are reported)
+    Undetermined = 6,  // no status context, or the status query failed
 };
 
-// Protocol set: bit n stands for element n.
-enum ProtocolBit : uint8_t {
-    ptT0 = 0x02,
-    ptT1 = 0x04,
-    ptMemory = 0x08,
-    ptRaw = 0x10,
-    ptUndefined = 0x20,  // no protocol: replaces every other preference by 0
+// The protocols a connect may use; several make a ProtocolSet.
+enum class Protocol : uint8_t {
+    T0 = 0x02,
+    T1 = 0x04,
+    Memory = 0x08,     // through the reader vendor's memory-card library
+    Raw = 0x10,
+    Undefined = 0x20,  // no protocol: replaces every other preference by 0
 };
-using ProtocolSet = uint8_t;
+class ProtocolSet {
+public:
+    constexpr ProtocolSet() = default;
+    constexpr ProtocolSet(Protocol p) : bits_(uint8_t(p)) {}
+    constexpr bool contains(Protocol p) const { return (bits_ & uint8_t(p)) != 0; }
+    constexpr bool empty() const { return bits_ == 0; }
+    friend constexpr ProtocolSet operator|(ProtocolSet a, ProtocolSet b) { return ProtocolSet(uint8_t(a.bits_ | b.bits_)); }
 
-enum ShareModeSelector { smShared = 0, smExclusive = 1, smDirect = 2 };
+private:
+    constexpr explicit ProtocolSet(uint8_t bits) : bits_(bits) {}
+    uint8_t bits_ = 0;
+};
+constexpr ProtocolSet operator|(Protocol a, Protocol b) { return ProtocolSet(a) | ProtocolSet(b); }
+constexpr bool contains(ProtocolSet set, Protocol p) { return set.contains(p); }
+
+// How a connect shares the card with other programs.
+enum class ShareMode { Shared = 0, Exclusive = 1, Direct = 2 };
 
 // Protocol of an open connection.
-enum ConnectedProtocol : uint8_t { protoNone = 0, protoT0 = 1, protoT1 = 2, protoMemory = 3, protoRaw = 4 };
+enum class ConnectedProtocol : uint8_t { None = 0, T0 = 1, T1 = 2, Memory = 3, Raw = 4 };
 
 // Reader names in the list are cut at this many characters.
 constexpr size_t kMaxReaderName = 255;
@@ -44,15 +59,17 @@ constexpr size_t kMaxReaderName = 255;
 int splitMultiString(const char* buffer, size_t length, std::vector<std::string>* names);
 
 // The card-state code for a status query's event state.
-CardStateCode cardStateFromEventState(DWORD eventState, bool reportMute);
+CardState cardStateFromEventState(DWORD eventState, bool reportMute);
 
-struct ShareMode {
+// What a share mode means to pcsc-lite and to the status thread.
+struct ShareModeMapping {
     bool valid = false;
     DWORD pcsc = 0;      // SCARD_SHARE_*
     uint8_t marker = 0;  // what the status thread is told about our own connect
-    uint8_t cardState = 0;
+    CardState cardState = CardState::Unknown;
 };
-ShareMode mapShareMode(int selector);
+// valid is false for a value outside the enum.
+ShareModeMapping mapShareMode(ShareMode mode);
 
 // PC/SC preferred protocols for the processor part of a protocol set.
 DWORD preferredProtocols(ProtocolSet set);
@@ -60,7 +77,7 @@ bool wantsProcessorCard(ProtocolSet set);
 
 // The device's protocol for an active PC/SC protocol; `previous` when the
 // platform names none of T=0, T=1 or raw.
-uint8_t protocolFromActive(DWORD active, uint8_t previous);
+ConnectedProtocol protocolFromActive(DWORD active, ConnectedProtocol previous);
 
 // ASCII upper case, the comparison rule for reader names.
 bool sameReaderName(const std::string& a, const std::string& b);

@@ -179,31 +179,31 @@ std::vector<ReaderStatusThread::Change> ReaderStatusThread::processEntries()
         const DWORD c = s.dwCurrentState & ~kChangedBit;
         const uintptr_t marker = markers_[i].exchange(markerNone);
         Reader* device = owner_.devices(int(i));
-        auto setState = [&](uint8_t state) {
+        auto setState = [&](CardState state) {
             if (device)
                 device->cardState_ = state;
         };
         if (((e ^ c) & kPresenceBits) && (e & SCARD_STATE_PRESENT)) {
             if (e & SCARD_STATE_EXCLUSIVE) {
-                setState(csExclusive);
+                setState(CardState::Exclusive);
                 if (marker != markerOwnExclusive)
                     changes.push_back({int(i), kMsgCardExclusive, notifyExclusive});
             } else if (e & SCARD_STATE_INUSE) {
-                setState(csInUse);
+                setState(CardState::InUse);
                 if (marker != markerOwnDisconnect && marker != markerOwnShared)
                     changes.push_back({int(i), kMsgCardInUse, notifyInUse});
             } else {
-                setState(csFree);
+                setState(CardState::Free);
                 if (marker != markerOwnDisconnect)
                     changes.push_back({int(i), kMsgCardFree, notifyFree});
             }
         }
         if (((e ^ c) & SCARD_STATE_EMPTY) && (e & SCARD_STATE_EMPTY)) {
-            setState(csEmpty);
+            setState(CardState::Empty);
             changes.push_back({int(i), kMsgCardRemoved, notifyRemoved});
         }
         if (((e ^ c) & SCARD_STATE_MUTE) && owner_.reportMute && (e & SCARD_STATE_MUTE)) {
-            setState(csMute);
+            setState(CardState::Mute);
             changes.push_back({int(i), kMsgCardMute, notifyMute});
         }
         s.dwCurrentState = s.dwEventState;  // the next wait reports only newer changes
@@ -253,15 +253,15 @@ void ReaderStatusThread::deliver(int index, StatusNotification kind)
     switch (kind) {
     case notifyInUse:
         if (owner_.onCardPresent)
-            owner_.onCardPresent(*device, csInUse);
+            owner_.onCardPresent(*device, CardState::InUse);
         break;
     case notifyExclusive:
         if (owner_.onCardPresent)
-            owner_.onCardPresent(*device, csExclusive);
+            owner_.onCardPresent(*device, CardState::Exclusive);
         break;
     case notifyFree:
         if (owner_.onCardPresent)
-            owner_.onCardPresent(*device, csFree);
+            owner_.onCardPresent(*device, CardState::Free);
         break;
     case notifyRemoved:
         if (owner_.onCardRemoved)

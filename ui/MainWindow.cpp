@@ -70,7 +70,7 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
     setWindowTitle(title_);
     setFont(windowFont());
     setMinimumSize(kMinWidth, kMinHeight);
-    std::fill(std::begin(lastReaderState), std::end(lastReaderState), uint8_t(csEmpty));
+    lastReaderState.fill(CardState::Empty);
 
     measureRows();
     buildFrame();
@@ -573,7 +573,7 @@ bool MainWindow::checkService()
         if (readerManager->reestablishContexts() != 0)
             return false;  // still gone: try again on the next tick
         serviceLost_ = false;
-        std::fill(std::begin(lastReaderState), std::end(lastReaderState), uint8_t(csEmpty));
+        lastReaderState.fill(CardState::Empty);
         heldNoticeReader_ = -1;
         showStatus(QStringLiteral("Bitte Karte einlegen..."));
         return true;
@@ -600,13 +600,13 @@ bool MainWindow::checkService()
     return true;
 }
 
-void MainWindow::showHeldCard(int reader, CardStateCode state)
+void MainWindow::showHeldCard(int reader, CardState state)
 {
-    const bool held = state == csExclusive || state == csInUse;
-    if (held && lastReaderState[reader] == csEmpty && !cardDataValid && heldNoticeReader_ < 0) {
+    const bool held = state == CardState::Exclusive || state == CardState::InUse;
+    if (held && lastReaderState[reader] == CardState::Empty && !cardDataValid && heldNoticeReader_ < 0) {
         heldNoticeReader_ = reader;
         showStatus(QStringLiteral("Karte wird von einem anderen Programm verwendet ..."));
-    } else if (reader == heldNoticeReader_ && state == csEmpty) {
+    } else if (reader == heldNoticeReader_ && state == CardState::Empty) {
         heldNoticeReader_ = -1;
         showStatus(QStringLiteral("Bitte Karte einlegen..."));
     }
@@ -619,16 +619,16 @@ void MainWindow::pollReaders()
     const int n = std::min(readerManager->deviceCount(), kMaxReaders);
     for (int i = 0; i < n; ++i) {
         Reader* device = readerManager->devices(i);
-        const CardStateCode state = device->getCardState();
+        const CardState state = device->getCardState();
         showHeldCard(i, state);
-        if (state == csEmpty && lastReaderState[i] != csEmpty) {
-            lastReaderState[i] = csEmpty;
+        if (state == CardState::Empty && lastReaderState[i] != CardState::Empty) {
+            lastReaderState[i] = CardState::Empty;
             cardRemoved(*device);
-        } else if (state == csFree && lastReaderState[i] == csEmpty) {
-            lastReaderState[i] = csFree;
+        } else if (state == CardState::Free && lastReaderState[i] == CardState::Empty) {
+            lastReaderState[i] = CardState::Free;
             if (heldNoticeReader_ == i)
                 heldNoticeReader_ = -1;
-            readCard(*device, csFree);
+            readCard(*device, CardState::Free);
         }
     }
 }
@@ -661,11 +661,11 @@ bool MainWindow::readSystemPage()
     return true;
 }
 
-void MainWindow::readCard(Reader& device, int cardState)
+void MainWindow::readCard(Reader& device, CardState cardState)
 {
-    if (cardState != csFree)
+    if (cardState != CardState::Free)
         return;
-    if (device.connect(ptT0 | ptT1, smExclusive) != 0)
+    if (device.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive) != 0)
         return;  // silent: not tried again until the card comes back
     currentReader = &device;
     transmitter_ = std::make_unique<ReaderTransmitter>(device);
@@ -852,9 +852,9 @@ void MainWindow::readCardsAgain()
         return;
     // Forgetting that a card was seen makes the next look at the reader
     // read it, exactly as if it had just been put in.
-    for (uint8_t& state : lastReaderState)
-        if (state == csFree)
-            state = csEmpty;
+    for (CardState& state : lastReaderState)
+        if (state == CardState::Free)
+            state = CardState::Empty;
     tick();
 }
 

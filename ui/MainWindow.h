@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -88,7 +89,7 @@ public:
     bool displayDM = true;
     bool cardDataValid = false;
     bool inTick = false;
-    uint8_t lastReaderState[256];
+    std::array<CardState, 256> lastReaderState;
     Reader* currentReader = nullptr;
     int rowHeight = 0;
     int valueColumn = 0;
@@ -122,7 +123,7 @@ public:
     // ---- the reading cycle ----
     void tick();
     void pollReaders();
-    void readCard(Reader& device, int cardState);
+    void readCard(Reader& device, CardState cardState);
     void cardRemoved(Reader& device);
     void closeDialogs();
 
@@ -179,7 +180,7 @@ private:
     // back, and readers plugged in since the last tick. False while there is
     // no service to ask.
     bool checkService();
-    void showHeldCard(int reader, CardStateCode state);
+    void showHeldCard(int reader, CardState state);
     bool saveSettings(const std::function<void()>& save);
     void mergeTransactions();
     // An archive that exists but cannot be read is said once per file and run.

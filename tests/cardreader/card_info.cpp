@@ -129,15 +129,15 @@ CardInfo readerAndTimingPart(CardInfo info)
 struct ProcessorCase {
     const char* name;
     const char* profile;
-    uint8_t protocol;
+    ConnectedProtocol protocol;
     const char* protocolName;
 };
 
 void PrintTo(const ProcessorCase& c, std::ostream* os) { *os << c.name; }
 
 const ProcessorCase kProcessorCards[] = {
-    {"a T1 card", "generic-t1.card", protoT1, "T1"},
-    {"a T0 card", "generic-t0.card", protoT0, "T0"},
+    {"a T1 card", "generic-t1.card", ConnectedProtocol::T1, "T1"},
+    {"a T0 card", "generic-t0.card", ConnectedProtocol::T0, "T0"},
 };
 
 class ProcessorCardInfo : public CardInfoTest, public testing::WithParamInterface<ProcessorCase> {};
@@ -149,7 +149,7 @@ TEST_P(ProcessorCardInfo, DescribesTheReaderAndTheCardsAtr)
     ASSERT_TRUE(card.waitPresent());
     Reader& device = deviceFor(card);
 
-    ASSERT_EQ(device.connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(device.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     EXPECT_EQ(device.protocol(), c.protocol);
     const CardInfo& info = device.cardInfo();
     EXPECT_EQ(info.protocolName, c.protocolName);
@@ -170,7 +170,7 @@ TEST_F(CardInfoTest, ANewCardInTheReaderStartsFromAClearedRecord)
     card.emplace("generic-t1.card");
     ASSERT_TRUE(card->waitPresent());
     Reader& device = deviceFor(*card);
-    ASSERT_EQ(device.connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(device.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     ASSERT_EQ(device.cardInfo().td[0], 0x01) << "the T1 card names its protocol in TD1";
 
     // pcscd keeps a removed card's exclusive hold until its handle is
@@ -179,13 +179,13 @@ TEST_F(CardInfoTest, ANewCardInTheReaderStartsFromAClearedRecord)
     card.reset();
     card.emplace("generic-t0.card");
     ASSERT_TRUE(card->waitPresent());
-    ASSERT_EQ(device.connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(device.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     EXPECT_EQ(device.cardInfo().protocolName, "T0");
     expectAtrPart(device.cardInfo(), profileAtr("generic-t0.card"));
 
     pcsc_->autoCardInfo = false;
     ASSERT_EQ(device.disconnect(0), 0u);
-    ASSERT_EQ(device.connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(device.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     EXPECT_TRUE(device.cardInfo() == CardInfo{}) << "cleared, and not filled again";
 }
 
@@ -200,9 +200,9 @@ TEST_F(CardInfoTest, AMemoryCardConnectWithoutLibraryFailsAndIsReported)
     EXPECT_FALSE(device.MCardAvailable());
     EXPECT_EQ(device.MCardLibraryName(), "");
 
-    EXPECT_EQ(device.connect(ptMemory, smExclusive), 0xFFFFFFFFu);
+    EXPECT_EQ(device.connect(Protocol::Memory, ShareMode::Exclusive), 0xFFFFFFFFu);
     EXPECT_EQ(device.handle(), 0);
-    EXPECT_EQ(device.protocol(), protoNone);
+    EXPECT_EQ(device.protocol(), ConnectedProtocol::None);
     ASSERT_EQ(reports_.size(), 1u);
     EXPECT_EQ(reports_[0].sender, &device);
     EXPECT_EQ(reports_[0].context, "TPcscDevice.Connect");
@@ -329,8 +329,8 @@ TEST_P(MemoryCardInfo, ComesFromTheVendorLibrary)
     const MemoryCase& c = GetParam();
     insert(c);
 
-    ASSERT_EQ(device_->connect(ptMemory, smExclusive), 0u);
-    EXPECT_EQ(device_->protocol(), protoMemory);
+    ASSERT_EQ(device_->connect(Protocol::Memory, ShareMode::Exclusive), 0u);
+    EXPECT_EQ(device_->protocol(), ConnectedProtocol::Memory);
     EXPECT_EQ(device_->handle(), kStandinHandle);
     EXPECT_EQ(card_->connectContext, pcsc_->context());
     EXPECT_STREQ(card_->connectReader, kLamberixReader);
@@ -370,11 +370,11 @@ INSTANTIATE_TEST_SUITE_P(Cards, MemoryCardInfo, testing::ValuesIn(kMemoryCards),
 TEST_F(MemoryCardTest, ASecondConnectKeepsNothingOfTheFirstCard)
 {
     insert(kMemoryCards[0]);
-    ASSERT_EQ(device_->connect(ptMemory, smShared), 0u);
+    ASSERT_EQ(device_->connect(Protocol::Memory, ShareMode::Shared), 0u);
     ASSERT_EQ(device_->cardInfo().zoneSizes.size(), 2u);
 
     insert(kMemoryCards[std::size(kMemoryCards) - 1]);  // answers nothing
-    ASSERT_EQ(device_->connect(ptMemory, smShared), 0u);
+    ASSERT_EQ(device_->connect(Protocol::Memory, ShareMode::Shared), 0u);
     CardInfo expected;
     expected.memoryHead = device_->cardInfo().memoryHead;  // the one thing this card gives
     EXPECT_TRUE(device_->cardInfo() == expected);
@@ -385,7 +385,7 @@ TEST_F(MemoryCardTest, TheDeviceKeepsTheLibraryUntilItIsUnloaded)
     EXPECT_TRUE(device_->MCardAvailable());
     EXPECT_EQ(device_->MCardLibraryName(), "MCARDLBX.DLL");
 
-    ASSERT_EQ(device_->connect(ptMemory, smExclusive), 0u);
+    ASSERT_EQ(device_->connect(Protocol::Memory, ShareMode::Exclusive), 0u);
     EXPECT_EQ(device_->disconnect(2), 0u);
     EXPECT_EQ(card_->disconnectHandle, kStandinHandle) << "disconnected through the library";
     EXPECT_EQ(card_->disconnectDisposition, 2u);
@@ -396,7 +396,7 @@ TEST_F(MemoryCardTest, TheDeviceKeepsTheLibraryUntilItIsUnloaded)
     EXPECT_EQ(device_->MCardLibraryName(), "");
     EXPECT_EQ(device_->MCardLibraryHandle(), nullptr);
     EXPECT_EQ(device_->unloadMCardLibrary(), 1u);
-    EXPECT_EQ(device_->connect(ptMemory, smExclusive), 0xFFFFFFFFu);
+    EXPECT_EQ(device_->connect(Protocol::Memory, ShareMode::Exclusive), 0xFFFFFFFFu);
 
     EXPECT_EQ(device_->loadMCardLibrary(), 0u);
     EXPECT_TRUE(device_->MCardAvailable());

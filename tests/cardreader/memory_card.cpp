@@ -76,7 +76,7 @@ TEST_P(ReaderNameTable, ChoosesTheLibraryAndLoadsIt)
 INSTANTIATE_TEST_SUITE_P(Cases, ReaderNameTable, testing::ValuesIn(kReaderNames),
                          [](const auto& info) { return caseName(info.param.name); });
 
-TEST(libraryFileName, BecomesALowerCaseSharedObjectWithoutExtension)
+TEST(LibraryFileName, BecomesALowerCaseSharedObjectWithoutExtension)
 {
     EXPECT_EQ(MemoryCardLibrary::sharedObjectName("MCARDLBX.DLL"), "libmcardlbx.so");
     EXPECT_EQ(MemoryCardLibrary::sharedObjectName("MCQRV.DLL"), "libmcqrv.so");
@@ -149,7 +149,7 @@ TEST_P(LibraryLoading, GivesItsCodeAndState)
 INSTANTIATE_TEST_SUITE_P(Cases, LibraryLoading, testing::ValuesIn(kLoads),
                          [](const auto& info) { return caseName(info.param.name); });
 
-TEST(libraryFolder, IsTheProgramsOwnFolderUnlessGiven)
+TEST(LibraryFolder, IsTheProgramsOwnFolderUnlessGiven)
 {
     char exe[PATH_MAX] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);

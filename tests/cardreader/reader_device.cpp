@@ -57,44 +57,44 @@ TEST_F(RealReader, ListsBothVirtualReadersInOrder)
 
 TEST_F(RealReader, CardStateFollowsTheCardAndOtherPrograms)
 {
-    EXPECT_EQ(reader(0).getCardState(), csEmpty);
+    EXPECT_EQ(reader(0).getCardState(), CardState::Empty);
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
-    EXPECT_EQ(reader(0).getCardState(), csFree);
-    EXPECT_EQ(reader(1).getCardState(), csEmpty) << "the other slot stays empty";
+    EXPECT_EQ(reader(0).getCardState(), CardState::Free);
+    EXPECT_EQ(reader(1).getCardState(), CardState::Empty) << "the other slot stays empty";
 
     // Another program holds the card exclusively.
     testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
     ASSERT_EQ(other.result(), SCARD_S_SUCCESS);
-    EXPECT_EQ(reader(0).getCardState(), csExclusive);
-    EXPECT_EQ(reader(0).connect(ptT0 | ptT1, smExclusive), PcscResult(SCARD_E_SHARING_VIOLATION));
+    EXPECT_EQ(reader(0).getCardState(), CardState::Exclusive);
+    EXPECT_EQ(reader(0).connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), PcscResult(SCARD_E_SHARING_VIOLATION));
     other.letGo();
-    EXPECT_EQ(reader(0).getCardState(), csFree);
-    EXPECT_EQ(reader(0).cardState(), 0) << "the query never touches CardState";
+    EXPECT_EQ(reader(0).getCardState(), CardState::Free);
+    EXPECT_EQ(reader(0).cardState(), CardState::Unknown) << "the query never touches cardState()";
 }
 
 TEST_F(RealReader, ConnectsWithTheProtocolTheCardOffers)
 {
     struct {
         const char* profile;
-        uint8_t protocol;
+        ConnectedProtocol protocol;
     } const cases[] = {
-        {"generic-t1.card", protoT1},
-        {"generic-t0.card", protoT0},
+        {"generic-t1.card", ConnectedProtocol::T1},
+        {"generic-t0.card", ConnectedProtocol::T0},
     };
     for (const auto& c : cases) {
         SimCard card(c.profile);
         ASSERT_TRUE(card.waitPresent()) << c.profile;
         Reader& d = reader(0);
-        ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u) << c.profile;
+        ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u) << c.profile;
         EXPECT_EQ(d.protocol(), c.protocol) << c.profile;
-        EXPECT_EQ(d.cardState(), 1) << c.profile;
+        EXPECT_EQ(d.cardState(), CardState::Exclusive) << c.profile;
         EXPECT_EQ(pcsc->statusThread()->marker(0), markerOwnExclusive) << c.profile;
-        EXPECT_EQ(d.getCardState(), csExclusive) << c.profile;
+        EXPECT_EQ(d.getCardState(), CardState::Exclusive) << c.profile;
         EXPECT_EQ(d.disconnect(SCARD_LEAVE_CARD), 0u) << c.profile;
         EXPECT_EQ(pcsc->statusThread()->marker(0), markerOwnDisconnect) << c.profile;
         EXPECT_EQ(d.handle(), 0) << c.profile;
-        EXPECT_EQ(d.protocol(), protoNone) << c.profile;
+        EXPECT_EQ(d.protocol(), ConnectedProtocol::None) << c.profile;
     }
     EXPECT_TRUE(reports.empty());
 }
@@ -104,7 +104,7 @@ TEST_F(RealReader, TransmitReturnsTheCardsAnswerAndTheCardSawExactlyTheCommand)
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
     Reader& d = reader(0);
-    ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     card.clearLog();
 
     std::vector<uint8_t> r;
@@ -136,7 +136,7 @@ TEST_F(RealReader, ACardPulledOutMakesTransmitFailWithThePlatformsCode)
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
     Reader& d = reader(0);
-    ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     card.pull();
     ASSERT_TRUE(card.waitAbsent());
 
@@ -149,11 +149,11 @@ TEST_F(RealReader, ACardPulledOutMakesTransmitFailWithThePlatformsCode)
     EXPECT_EQ(reports.back().context, "TPcscDevice.CPUTransmit");
     EXPECT_EQ(reports.back().code, rc);
     EXPECT_EQ(pcsc->lastError(), rc);
-    EXPECT_EQ(d.getCardState(), csEmpty);
+    EXPECT_EQ(d.getCardState(), CardState::Empty);
 
     card.insert();  // the next connect replaces the dead handle
     ASSERT_TRUE(card.waitPresent());
-    ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     ASSERT_EQ(transmit(d, {0x00, 0xA4, 0x00, 0x0C}, r), 0u);
     EXPECT_EQ(r, (std::vector<uint8_t>{0x90, 0x00}));
 }
@@ -163,10 +163,10 @@ TEST_F(RealReader, BadConnectAndDisconnectRequestsAreRefusedAndReported)
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
     Reader& d = reader(0);
-    EXPECT_EQ(d.connect(0, smExclusive), kScardEInvalidParameter);
-    EXPECT_EQ(d.connect(ptT0 | ptT1, 3), kScardEInvalidParameter);
+    EXPECT_EQ(d.connect(ProtocolSet{}, ShareMode::Exclusive), kScardEInvalidParameter);
+    EXPECT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode(3)), kScardEInvalidParameter);
     EXPECT_EQ(d.disconnect(SCARD_LEAVE_CARD), 1u) << "not connected";
-    EXPECT_EQ(d.connect(ptMemory, smExclusive), 0xFFFFFFFFu) << "no memory-card library for this reader";
+    EXPECT_EQ(d.connect(Protocol::Memory, ShareMode::Exclusive), 0xFFFFFFFFu) << "no memory-card library for this reader";
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(reports[0].sender, nullptr) << "a bad request is reported without sender";
     EXPECT_EQ(reports[1].sender, nullptr);
@@ -174,17 +174,17 @@ TEST_F(RealReader, BadConnectAndDisconnectRequestsAreRefusedAndReported)
     EXPECT_EQ(reports[3].context, "TPcscDevice.Connect");
     EXPECT_EQ(reports[3].sender, &d);
 
-    ASSERT_EQ(d.connect(ptT0 | ptT1, smShared), 0u);
+    ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Shared), 0u);
     EXPECT_EQ(d.disconnect(7), kScardEInvalidParameter);
     EXPECT_NE(d.handle(), 0) << "a refused disconnect keeps the connection";
-    EXPECT_EQ(d.cardState(), 2);
+    EXPECT_EQ(d.cardState(), CardState::InUse);
 }
 
 TEST_F(RealReader, AfterALeaveCardDisconnectAnotherProgramCanTakeTheCard)
 {
     SimCard card("generic-t1.card");
     ASSERT_TRUE(card.waitPresent());
-    ASSERT_EQ(reader(0).connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(reader(0).connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     ASSERT_EQ(reader(0).disconnect(SCARD_LEAVE_CARD), 0u);
 
     testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);

@@ -82,7 +82,7 @@ TEST_F(FakePcsc, ADeviceWithoutAStatusContextStaysListedAndAnswersUndetermined)
     ASSERT_TRUE(pcsc.active());
     EXPECT_EQ(pcsc.lastError(), 6u) << "reported by Reader.Create";
     ASSERT_EQ(pcsc.deviceCount(), 1);
-    EXPECT_EQ(pcsc.devices(0)->getCardState(), csUndetermined);
+    EXPECT_EQ(pcsc.devices(0)->getCardState(), CardState::Undetermined);
 }
 
 TEST_F(FakePcsc, NoReaderAtStartIsActiveWithTheListingCode)
@@ -181,7 +181,7 @@ TEST_F(FakePcsc, AThrowingErrorHandlerDoesNotDisturbTheOperation)
     uint8_t resp[256];
     uint32_t len = sizeof resp;
     EXPECT_EQ(d->CPUTransmit(cmd, sizeof cmd, resp, len), 1u);
-    EXPECT_EQ(d->connect(ptT0 | ptT1, smExclusive), PcscResult(SCARD_E_NO_SMARTCARD));
+    EXPECT_EQ(d->connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), PcscResult(SCARD_E_NO_SMARTCARD));
     EXPECT_EQ(d->handle(), 0) << "a failed connect leaves the device unconnected";
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0].context, "TPcscDevice.CPUTransmit");

@@ -55,23 +55,23 @@ struct StateCase {
     const char* name;
     DWORD eventState;
     bool reportMute;
-    CardStateCode expected;
+    CardState expected;
 };
 
 TEST(CardState, FollowsTheEventStateBits)
 {
     const StateCase cases[] = {
-        {"empty reader", SCARD_STATE_EMPTY, false, csEmpty},
-        {"empty and present both set counts as empty", SCARD_STATE_EMPTY | SCARD_STATE_PRESENT, false, csEmpty},
-        {"present and free", SCARD_STATE_PRESENT, false, csFree},
-        {"present with the changed bit", SCARD_STATE_PRESENT | SCARD_STATE_CHANGED, false, csFree},
-        {"held exclusively", SCARD_STATE_PRESENT | SCARD_STATE_EXCLUSIVE | SCARD_STATE_INUSE, false, csExclusive},
-        {"in shared use", SCARD_STATE_PRESENT | SCARD_STATE_INUSE, false, csInUse},
-        {"mute card without mute reports", SCARD_STATE_PRESENT | SCARD_STATE_MUTE, false, csFree},
-        {"mute card with mute reports", SCARD_STATE_PRESENT | SCARD_STATE_MUTE, true, csMute},
-        {"exclusive wins over mute", SCARD_STATE_PRESENT | SCARD_STATE_MUTE | SCARD_STATE_EXCLUSIVE, true, csExclusive},
-        {"neither empty nor present", SCARD_STATE_UNAVAILABLE, false, csUndetermined},
-        {"nothing at all", 0, false, csUndetermined},
+        {"empty reader", SCARD_STATE_EMPTY, false, CardState::Empty},
+        {"empty and present both set counts as empty", SCARD_STATE_EMPTY | SCARD_STATE_PRESENT, false, CardState::Empty},
+        {"present and free", SCARD_STATE_PRESENT, false, CardState::Free},
+        {"present with the changed bit", SCARD_STATE_PRESENT | SCARD_STATE_CHANGED, false, CardState::Free},
+        {"held exclusively", SCARD_STATE_PRESENT | SCARD_STATE_EXCLUSIVE | SCARD_STATE_INUSE, false, CardState::Exclusive},
+        {"in shared use", SCARD_STATE_PRESENT | SCARD_STATE_INUSE, false, CardState::InUse},
+        {"mute card without mute reports", SCARD_STATE_PRESENT | SCARD_STATE_MUTE, false, CardState::Free},
+        {"mute card with mute reports", SCARD_STATE_PRESENT | SCARD_STATE_MUTE, true, CardState::Mute},
+        {"exclusive wins over mute", SCARD_STATE_PRESENT | SCARD_STATE_MUTE | SCARD_STATE_EXCLUSIVE, true, CardState::Exclusive},
+        {"neither empty nor present", SCARD_STATE_UNAVAILABLE, false, CardState::Undetermined},
+        {"nothing at all", 0, false, CardState::Undetermined},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cardStateFromEventState(c.eventState, c.reportMute), c.expected) << c.name;
@@ -80,26 +80,27 @@ TEST(CardState, FollowsTheEventStateBits)
 TEST(ShareModes, MapToPcscModesAndMarkers)
 {
     struct {
-        int selector;
+        ShareMode mode;
         bool valid;
         DWORD pcsc;
         uint8_t marker;
-        uint8_t cardState;
+        CardState cardState;
     } const cases[] = {
-        {smShared, true, SCARD_SHARE_SHARED, 2, 2},
-        {smExclusive, true, SCARD_SHARE_EXCLUSIVE, 3, 1},
-        {smDirect, true, SCARD_SHARE_DIRECT, 0, 0},
-        {3, false, 0, 0, 0},
-        {-1, false, 0, 0, 0},
+        {ShareMode::Shared, true, SCARD_SHARE_SHARED, 2, CardState::InUse},
+        {ShareMode::Exclusive, true, SCARD_SHARE_EXCLUSIVE, 3, CardState::Exclusive},
+        {ShareMode::Direct, true, SCARD_SHARE_DIRECT, 0, CardState::Unknown},
+        {ShareMode(3), false, 0, 0, CardState::Unknown},
+        {ShareMode(-1), false, 0, 0, CardState::Unknown},
     };
     for (const auto& c : cases) {
-        ShareMode m = mapShareMode(c.selector);
-        EXPECT_EQ(m.valid, c.valid) << c.selector;
+        const ShareModeMapping m = mapShareMode(c.mode);
+        const int selector = int(c.mode);
+        EXPECT_EQ(m.valid, c.valid) << selector;
         if (!c.valid)
             continue;
-        EXPECT_EQ(m.pcsc, c.pcsc) << c.selector;
-        EXPECT_EQ(m.marker, c.marker) << c.selector;
-        EXPECT_EQ(m.cardState, c.cardState) << c.selector;
+        EXPECT_EQ(m.pcsc, c.pcsc) << selector;
+        EXPECT_EQ(m.marker, c.marker) << selector;
+        EXPECT_EQ(m.cardState, c.cardState) << selector;
     }
 }
 
@@ -111,11 +112,11 @@ TEST(Protocols, PreferredSetFollowsTheRequestedElements)
         DWORD preferred;
         bool processor;
     } const cases[] = {
-        {"T=0 and T=1", ptT0 | ptT1, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, true},
-        {"T=1 alone", ptT1, SCARD_PROTOCOL_T1, true},
-        {"raw", ptRaw, SCARD_PROTOCOL_RAW, true},
-        {"undefined replaces every other preference", ptT0 | ptT1 | ptUndefined, SCARD_PROTOCOL_UNDEFINED, true},
-        {"memory card alone asks no processor protocol", ptMemory, 0, false},
+        {"T=0 and T=1", Protocol::T0 | Protocol::T1, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, true},
+        {"T=1 alone", Protocol::T1, SCARD_PROTOCOL_T1, true},
+        {"raw", Protocol::Raw, SCARD_PROTOCOL_RAW, true},
+        {"undefined replaces every other preference", Protocol::T0 | Protocol::T1 | Protocol::Undefined, SCARD_PROTOCOL_UNDEFINED, true},
+        {"memory card alone asks no processor protocol", Protocol::Memory, 0, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(preferredProtocols(c.set), c.preferred) << c.name;
@@ -125,10 +126,10 @@ TEST(Protocols, PreferredSetFollowsTheRequestedElements)
 
 TEST(Protocols, ActiveProtocolBecomesTheDevicesProtocol)
 {
-    EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_T0, protoNone), protoT0);
-    EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_T1, protoNone), protoT1);
-    EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_RAW, protoNone), protoRaw);
-    EXPECT_EQ(protocolFromActive(0, protoT1), protoT1) << "an unnamed protocol keeps the previous one";
+    EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_T0, ConnectedProtocol::None), ConnectedProtocol::T0);
+    EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_T1, ConnectedProtocol::None), ConnectedProtocol::T1);
+    EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_RAW, ConnectedProtocol::None), ConnectedProtocol::Raw);
+    EXPECT_EQ(protocolFromActive(0, ConnectedProtocol::T1), ConnectedProtocol::T1) << "an unnamed protocol keeps the previous one";
 }
 
 TEST(ReaderNames, CompareWithoutLetterCase)

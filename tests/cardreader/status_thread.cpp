@@ -63,7 +63,7 @@ struct Event {
     }
 };
 
-class statusThread : public testing::Test {
+class TheStatusThread : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -71,7 +71,7 @@ protected:
         pcsc = std::make_unique<ReaderManager>(1);
         ASSERT_TRUE(pcsc->active());
         pcsc->mainThreadPoster = [this](std::function<void()> fn) { main.post(std::move(fn)); };
-        pcsc->onCardPresent = [this](Reader& d, int state) { events.push_back({"present", d.index(), state}); };
+        pcsc->onCardPresent = [this](Reader& d, CardState state) { events.push_back({"present", d.index(), int(state)}); };
         pcsc->onCardRemoved = [this](Reader& d) { events.push_back({"removed", d.index(), 0}); };
     }
 
@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<ReaderManager> pcsc;
 };
 
-TEST_F(statusThread, ReportsInsertionAndRemovalOfASelectedReader)
+TEST_F(TheStatusThread, ReportsInsertionAndRemovalOfASelectedReader)
 {
     Reader& d = *pcsc->devices(1);
     pcsc->selectDevice(d, true);
@@ -95,31 +95,31 @@ TEST_F(statusThread, ReportsInsertionAndRemovalOfASelectedReader)
         testkit::SimCard card("generic-t1.card", 1);
         ASSERT_TRUE(waitForEvents(2));
         EXPECT_EQ(events[1], (Event{"present", 1, 3}));
-        EXPECT_EQ(d.cardState(), csFree);
+        EXPECT_EQ(d.cardState(), CardState::Free);
     }
     ASSERT_TRUE(waitForEvents(3));
     EXPECT_EQ(events[2], (Event{"removed", 1, 0}));
-    EXPECT_EQ(d.cardState(), csEmpty);
+    EXPECT_EQ(d.cardState(), CardState::Empty);
     EXPECT_EQ(events.size(), 3u);
 }
 
 // pcscd does not wake a status wait when only the sharing of a card changes,
 // so these tests connect first and then start watching the reader, which
 // makes the first wait report the card with its sharing at once.
-TEST_F(statusThread, OurOwnExclusiveConnectIsNotReported)
+TEST_F(TheStatusThread, OurOwnExclusiveConnectIsNotReported)
 {
     testkit::SimCard card("generic-t1.card", 0);
     ASSERT_TRUE(card.waitPresent());
     Reader& d = *pcsc->devices(0);
-    ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     pcsc->selectDevice(d, true);
     EXPECT_FALSE(waitForEvents(1, 1500ms)) << "our own connect reported";
-    EXPECT_EQ(d.cardState(), csExclusive);
+    EXPECT_EQ(d.cardState(), CardState::Exclusive);
     EXPECT_EQ(pcsc->statusThread()->marker(0), markerNone) << "the marker holds for one pass only";
-    EXPECT_EQ(pcsc->devices(1)->cardState(), 0) << "the unselected reader is not watched";
+    EXPECT_EQ(pcsc->devices(1)->cardState(), CardState::Unknown) << "the unselected reader is not watched";
 }
 
-TEST_F(statusThread, AnotherProgramsExclusiveConnectIsReported)
+TEST_F(TheStatusThread, AnotherProgramsExclusiveConnectIsReported)
 {
     testkit::SimCard card("generic-t1.card", 0);
     ASSERT_TRUE(card.waitPresent());
@@ -130,18 +130,18 @@ TEST_F(statusThread, AnotherProgramsExclusiveConnectIsReported)
     other.letGo();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], (Event{"present", 0, 1}));
-    EXPECT_EQ(pcsc->devices(0)->cardState(), csExclusive);
+    EXPECT_EQ(pcsc->devices(0)->cardState(), CardState::Exclusive);
 }
 
-TEST_F(statusThread, WatchesNothingUntilAReaderIsSelected)
+TEST_F(TheStatusThread, WatchesNothingUntilAReaderIsSelected)
 {
     testkit::SimCard card("generic-t1.card", 0);
     ASSERT_TRUE(card.waitPresent());
     EXPECT_FALSE(waitForEvents(1, 1500ms));
-    EXPECT_EQ(pcsc->devices(0)->cardState(), 0);
+    EXPECT_EQ(pcsc->devices(0)->cardState(), CardState::Unknown);
 }
 
-TEST_F(statusThread, ASuspendedThreadDeliversNothingUntilResumed)
+TEST_F(TheStatusThread, ASuspendedThreadDeliversNothingUntilResumed)
 {
     pcsc->selectDevice(*pcsc->devices(0), true);
     pcsc->suspendThread();
@@ -157,7 +157,7 @@ TEST_F(statusThread, ASuspendedThreadDeliversNothingUntilResumed)
     EXPECT_FALSE(waitForEvents(2, 1000ms)) << "one change, one notification";
 }
 
-TEST_F(statusThread, AManagerDestroyedWhileItsThreadWaitsEndsAtOnce)
+TEST_F(TheStatusThread, AManagerDestroyedWhileItsThreadWaitsEndsAtOnce)
 {
     pcsc->selectDevice(*pcsc->devices(0), true);
     ASSERT_TRUE(waitForEvents(1));
@@ -166,7 +166,7 @@ TEST_F(statusThread, AManagerDestroyedWhileItsThreadWaitsEndsAtOnce)
     EXPECT_EQ(destroyed.wait_for(5s), std::future_status::ready);
 }
 
-TEST_F(statusThread, AManagerDestroyedWhileANotificationWaitsForTheMainThreadEndsAtOnce)
+TEST_F(TheStatusThread, AManagerDestroyedWhileANotificationWaitsForTheMainThreadEndsAtOnce)
 {
     pcsc->selectDevice(*pcsc->devices(0), true);
     std::this_thread::sleep_for(300ms);  // the first notification now waits in the queue

@@ -53,15 +53,15 @@ void PrintTo(const AmountCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class amountText : public testing::TestWithParam<AmountCase> {};
+class AmountTextCase : public testing::TestWithParam<AmountCase> {};
 
-TEST_P(amountText, IsWrittenWithTwoDecimalsAndSuffix)
+TEST_P(AmountTextCase, IsWrittenWithTwoDecimalsAndSuffix)
 {
     const AmountCase& c = GetParam();
     EXPECT_EQ(formatAmountText(c.value, c.cardDM, c.displayDM, c.separator), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, amountText, testing::ValuesIn(kAmountCases),
+INSTANTIATE_TEST_SUITE_P(Cases, AmountTextCase, testing::ValuesIn(kAmountCases),
                          [](const testing::TestParamInfo<AmountCase>& info) {
                              std::string n;
                              for (const char* p = info.param.name; *p; ++p)

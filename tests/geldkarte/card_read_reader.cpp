@@ -35,7 +35,7 @@ TEST_P(CardReadThroughReader, SendsExactlyTheExpectedReadOnlyCommands)
     ASSERT_TRUE(pcsc.active());
     Reader* device = pcsc.getDevice(sim.readerName());
     ASSERT_NE(device, nullptr);
-    ASSERT_EQ(device->connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(device->connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
 
     ReaderTransmitter reader(*device);
     GeldKarte card(true, true);

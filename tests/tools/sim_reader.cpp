@@ -23,7 +23,7 @@ TEST(SimulatorDrop, PullsTheCardRightAfterTheNthCommandAndOnlyOnce)
     ASSERT_TRUE(card.waitPresent());
     ReaderManager pcsc(1);
     Reader& d = *pcsc.getDevice(card.readerName());
-    ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     EXPECT_EQ(selectMasterFile(d), 0u);
     EXPECT_EQ(selectMasterFile(d), 0u);
     ASSERT_TRUE(card.waitAbsent());
@@ -32,7 +32,7 @@ TEST(SimulatorDrop, PullsTheCardRightAfterTheNthCommandAndOnlyOnce)
 
     card.insert();
     ASSERT_TRUE(card.waitPresent());
-    ASSERT_EQ(d.connect(ptT0 | ptT1, smExclusive), 0u);
+    ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(selectMasterFile(d), 0u) << "the reinserted card is not pulled again";
     EXPECT_EQ(card.log().size(), 7u);

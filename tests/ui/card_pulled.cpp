@@ -22,7 +22,7 @@ namespace {
 
 const char* kProfile = "geldkarte-eur.card";
 const char* kArchive = "0012345678_76050101.txt";
-constexpr uint8_t kReaderEmpty = 4;  // what the window remembers for a reader without card
+constexpr CardState kReaderEmpty = CardState::Empty;  // what the window remembers for a reader without card
 
 // An archived load older than everything on the card, so that every merge
 // changes the file and an unchanged file proves that no merge ran.

@@ -20,7 +20,7 @@ using zentavo::ui::MessageDialog;
 
 namespace {
 
-class messageDialog : public testing::Test {
+class TheMessageDialog : public testing::Test {
 protected:
     MessageDialog window;
 
@@ -69,7 +69,7 @@ struct LayoutCase {
     int clientHeight;
 };
 
-TEST_F(messageDialog, LaysItselfOutAroundTheLinesOfTheText)
+TEST_F(TheMessageDialog, LaysItselfOutAroundTheLinesOfTheText)
 {
     const LayoutCase cases[] = {
         // name                                   text                        kind lines                            picture       pic  button height
@@ -116,7 +116,7 @@ TEST_F(messageDialog, LaysItselfOutAroundTheLinesOfTheText)
     }
 }
 
-TEST_F(messageDialog, OffersTheCheckBoxBelowTheButtonAndTakesReplacementCaptions)
+TEST_F(TheMessageDialog, OffersTheCheckBoxBelowTheButtonAndTakesReplacementCaptions)
 {
     window.layoutNotice("Hinweis", "A|B", 0, nullptr, {"&Weiter", "Nicht mehr fragen"}, true);
 
@@ -148,7 +148,7 @@ struct PlaceCase {
     const char* where;
 };
 
-TEST_F(messageDialog, CentresOnItsWindowButStaysOnTheScreen)
+TEST_F(TheMessageDialog, CentresOnItsWindowButStaysOnTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     window.layoutNotice("Zentavo", "Der Drucker antwortet nicht.|Bitte prüfen Sie das Kabel.", 1);
@@ -194,7 +194,7 @@ struct KeyCase {
     const char* focus;
 };
 
-TEST_F(messageDialog, EnterAndEscapeCloseItLikeTheButton)
+TEST_F(TheMessageDialog, EnterAndEscapeCloseItLikeTheButton)
 {
     const KeyCase cases[] = {
         {"Enter on the button",          Qt::Key_Return, "okButton"},
@@ -215,7 +215,7 @@ TEST_F(messageDialog, EnterAndEscapeCloseItLikeTheButton)
     }
 }
 
-TEST_F(messageDialog, AnswersWhetherTheCheckBoxWasTicked)
+TEST_F(TheMessageDialog, AnswersWhetherTheCheckBoxWasTicked)
 {
     auto* box = child<QCheckBox>("dontAskAgainBox");
 
@@ -224,7 +224,7 @@ TEST_F(messageDialog, AnswersWhetherTheCheckBoxWasTicked)
     EXPECT_FALSE(stuck);
 }
 
-TEST_F(messageDialog, DropsASecondMessageWhileOneIsShowing)
+TEST_F(TheMessageDialog, DropsASecondMessageWhileOneIsShowing)
 {
     bool second = true;
     QString shownText;
