@@ -132,6 +132,11 @@ bool SettingsSection::nextLine(std::string& line)
         return false;
     const Entry& e = entries_[lineCursor_ - 1];
     line = e.key + " = " + e.value;
+    // A key line that begins with "[" and ends with "]" would read back as a
+    // header; an empty remark behind it keeps it the key line it is (such a
+    // line can only come from one that had a remark to begin with).
+    if (line.front() == '[' && line.back() == ']')
+        line += " #";
     ++lineCursor_;
     return true;
 }

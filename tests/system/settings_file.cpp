@@ -261,6 +261,23 @@ TEST(SettingsWrite, TheTwoWritesDifferOnlyOverAnExistingKey)
     }
 }
 
+// "[A] = [B] # x" is no header (the remark leaves a blank behind the "]"):
+// written as "[A] = [B]" it would be one. The file keeps it a key line.
+TEST(SettingsWrite, AKeyLineThatLooksLikeAHeaderStaysAKeyLine)
+{
+    TempDir dir;
+    writeFile(dir.file("zvm.ini"), "[Names]\r\n[A] = [B] # x\r\n");
+    {
+        SettingsFile ini(dir.file("zvm.ini"));
+        ASSERT_EQ(ini.readString("Names", "[A]", "?"), "[B]");
+        ini.save();
+    }
+    SettingsFile again(dir.file("zvm.ini"));
+    EXPECT_EQ(again.readString("Names", "[A]", "?"), "[B]");
+    // Like every line that begins with "[", it has a blank line before it.
+    EXPECT_EQ(readFile(dir.file("zvm.ini")), " \r\n[Names]\r\n \r\n[A] = [B] #\r\n");
+}
+
 TEST(SettingsWrite, LineBreakInsideAValueCannotSplitTheFile)
 {
     TempDir dir;
