@@ -45,7 +45,7 @@ struct History {
             const bool load = balance < 2000 || random() % 6 == 0;
             const int64_t amount = load ? 5000 + int64_t(random() % 20000) : 1 + int64_t(random() % (balance / 4));
             balance += load ? amount : -amount;
-            r.kind = load ? kindLoad : kindDebit;
+            r.kind = load ? TransactionKind::Load : TransactionKind::Debit;
             r.timestamp = start + i / 24.0;  // whole hours stay exact
             r.amount = AmountFromCents(amount);
             r.balance = AmountFromCents(balance);
@@ -59,14 +59,14 @@ struct History {
             const Transaction& r = *--it;
             LogEntry e;
             e.valid = true;
-            e.operation = r.kind == kindLoad ? "Laden" : "Abbuchen";
+            e.operation = r.kind == TransactionKind::Load ? "Laden" : "Abbuchen";
             e.amount = r.amount;
             e.balance = r.balance;
             e.timestamp = r.timestamp;
             e.terminalId = r.loadTerminalId + r.debitTerminalId;
-            if (r.kind == kindLoad && loads.size() < kLoadLogEntries)
+            if (r.kind == TransactionKind::Load && loads.size() < kLoadLogEntries)
                 loads.push_back(LoadEntry{e});
-            if (r.kind == kindDebit && debits.size() < kDebitLogEntries)
+            if (r.kind == TransactionKind::Debit && debits.size() < kDebitLogEntries)
                 debits.push_back(DebitEntry{e});
         }
     }

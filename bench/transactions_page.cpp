@@ -20,8 +20,8 @@ void fillList(TransactionList& list, int n)
 {
     for (int i = 0; i < n; ++i) {
         Transaction r;
-        r.kind = i % 5 == 0 ? kindLoad : kindDebit;
-        r.operation = r.kind == kindLoad ? "Laden" : "Abbuchen";
+        r.kind = i % 5 == 0 ? TransactionKind::Load : TransactionKind::Debit;
+        r.operation = r.kind == TransactionKind::Load ? "Laden" : "Abbuchen";
         r.timestamp = makeTimestamp(2002 + i / 3000, 1 + i / 250 % 12, 1 + i % 28, i % 24, i % 60, i % 59);
         r.amount = 0.5 + (i * 37 % 4000) / 100.0;
         r.balance = (i * 91 % 20000) / 100.0;

@@ -9,7 +9,7 @@ namespace {
 
 // Among records of one moment the card's own entries follow the archive's,
 // loads before debits; the older log position (a higher p) comes first.
-void appendCardEntry(TransactionList& list, const LogEntry& entry, uint8_t kind, char suffix, int rank)
+void appendCardEntry(TransactionList& list, const LogEntry& entry, TransactionKind kind, char suffix, int rank)
 {
     if (!entry.valid || (entry.amount == 0 && entry.balance == 0 && entry.timestamp == 0))
         return;
@@ -18,7 +18,7 @@ void appendCardEntry(TransactionList& list, const LogEntry& entry, uint8_t kind,
     record.operation = cutCharacters(entry.operation);
     record.amount = entry.amount;
     record.balance = entry.balance;
-    (kind == kindLoad ? record.loadTerminalId : record.debitTerminalId) = cutCharacters(entry.terminalId);
+    (kind == TransactionKind::Load ? record.loadTerminalId : record.debitTerminalId) = cutCharacters(entry.terminalId);
     record.sortKey = timestampKey(entry.timestamp, list.decimalSeparator()) + suffix + std::to_string(rank);
     list.append(std::move(record));
 }
@@ -38,10 +38,10 @@ ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadE
     list.forgetRejectedLines();
     const int loadCount = int(std::min<size_t>(loads.size(), kLoadLogEntries));
     for (int i = 0; i < loadCount; ++i)
-        appendCardEntry(list, loads[size_t(i)], kindLoad, 'a', kLoadLogEntries - (i + 1));
+        appendCardEntry(list, loads[size_t(i)], TransactionKind::Load, 'a', kLoadLogEntries - (i + 1));
     const int debitCount = int(std::min<size_t>(debits.size(), kDebitLogEntries));
     for (int i = 0; i < debitCount; ++i)
-        appendCardEntry(list, debits[size_t(i)], kindDebit, 'b', kDebitLogEntries - (i + 1));
+        appendCardEntry(list, debits[size_t(i)], TransactionKind::Debit, 'b', kDebitLogEntries - (i + 1));
 
     // Without an account the base name cannot tell cards apart, so such a
     // card keeps to its own entries.

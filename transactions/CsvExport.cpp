@@ -57,7 +57,7 @@ std::string number(double value, bool storedDM, bool displayDM)
 
 std::string origin(const Transaction& r)
 {
-    if (r.kind == kindGap)
+    if (r.kind == TransactionKind::Gap)
         return "Lücke";
     return r.fromArchive ? "Archiv" : "Karte";
 }
@@ -71,7 +71,7 @@ std::string twoDigits(int v)
 
 std::string line(const Transaction& r, bool displayDM, const TerminalNameLookup& names)
 {
-    const bool gap = r.kind == kindGap;
+    const bool gap = r.kind == TransactionKind::Gap;
     std::string date, time, terminal, name;
     if (!gap) {
         // A gap's timestamp only places it in the order; it is no moment of a transaction.
@@ -80,7 +80,7 @@ std::string line(const Transaction& r, bool displayDM, const TerminalNameLookup&
         std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", f.day, f.month, f.year);
         date = buf;
         time = twoDigits(f.hour) + ':' + twoDigits(f.minute) + ':' + twoDigits(f.second);
-        terminal = r.kind == kindLoad ? r.loadTerminalId : r.debitTerminalId;
+        terminal = r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId;
         if (names)
             name = names(terminal);
     }

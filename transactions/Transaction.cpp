@@ -240,7 +240,7 @@ std::string Transaction::formatArchiveLine(char decimalSeparator) const
     const DateTimeFields f = splitTimestamp(timestamp);
     std::string body;
     body.reserve(64);
-    body += kind == kindLoad ? "0;" : "1;";
+    body += kind == TransactionKind::Load ? "0;" : "1;";
     appendTwoDigits(body, f.day);
     body += ';';
     appendTwoDigits(body, f.month);
@@ -259,7 +259,7 @@ std::string Transaction::formatArchiveLine(char decimalSeparator) const
     body += ';';
     body += twoDecimals(balance, true, true, decimalSeparator);
     body += ';';
-    body += kind == kindLoad ? loadTerminalId : debitTerminalId;
+    body += kind == TransactionKind::Load ? loadTerminalId : debitTerminalId;
     body += ';';
     if (body.size() > kTextCapacity)
         body = cutCharacters(body);
@@ -299,7 +299,7 @@ bool Transaction::parseArchiveLine(std::string_view line, char decimalSeparator)
         return false;
 
     const bool load = field[0] == "0";
-    kind = load ? kindLoad : kindDebit;
+    kind = load ? TransactionKind::Load : TransactionKind::Debit;
     operation = load ? "Laden" : "Abbuchen";
     this->timestamp = timestamp;
     this->amount = amount;

@@ -8,9 +8,12 @@
 
 namespace zentavo {
 
-constexpr uint8_t kindLoad = 0;
-constexpr uint8_t kindDebit = 1;
-constexpr uint8_t kindGap = 3;  // "gelöschte Buchung(en)": transactions the chain misses
+// What a transaction is; the archive writes loads as "0" and debits as "1".
+enum class TransactionKind : uint8_t {
+    Load = 0,
+    Debit = 1,
+    Gap = 3,  // "gelöschte Buchung(en)": transactions the chain misses
+};
 
 // One transaction, a value: the list keeps copies.
 class Transaction {
@@ -22,7 +25,7 @@ public:
 
     bool showInDM = false;    // amounts are shown in DM, otherwise in EUR
     bool storedInDM = false;  // Amount and Balance are DM (the card's currency), otherwise EUR
-    uint8_t kind = kindLoad;
+    TransactionKind kind = TransactionKind::Load;
     std::string operation;  // up to 255 characters
     double timestamp;       // days since 30.12.1899, time of day as fraction
     double amount = 0;      // card's currency; never negative for card entries
@@ -61,7 +64,6 @@ public:
     // The shown balance without currency, "0" in front up to 16 characters,
     // so that the texts sort as the balances do.
     std::string balanceSortText(char decimalSeparator) const;
-    const std::string& sortKeyText() const { return sortKey; }
 };
 
 // The chronological key's time part: the timestamp rounded to ten significant

@@ -34,13 +34,13 @@ int64_t balanceBefore(const Transaction& r)
 {
     const int64_t balance = toCents(r.balance);
     const int64_t amount = toCents(r.amount);
-    return r.kind == kindLoad ? balance - amount : balance + amount;
+    return r.kind == TransactionKind::Load ? balance - amount : balance + amount;
 }
 
 Transaction makeGap(double timestamp, int64_t balanceCents, int64_t amountCents, const Transaction& flagsFrom)
 {
     Transaction gap(timestamp);
-    gap.kind = kindGap;
+    gap.kind = TransactionKind::Gap;
     gap.operation = kGapOperation;
     gap.balance = AmountFromCents(balanceCents);
     gap.amount = AmountFromCents(amountCents);
@@ -107,7 +107,7 @@ uint64_t TransactionList::Index::hashOf(const Transaction& r)
     uint64_t h = bitsOf(r.timestamp);
     h = mix(h, bitsOf(r.amount));
     h = mix(h, bitsOf(r.balance));
-    h = mix(h, r.kind);
+    h = mix(h, uint64_t(r.kind));
     h = mix(h, std::hash<std::string_view>()(r.loadTerminalId));
     h = mix(h, std::hash<std::string_view>()(r.debitTerminalId));
     // splitmix64's last step: every bit of the fields reaches the bits that
@@ -319,7 +319,7 @@ FileResult TransactionList::saveArchive(const std::string& folder, const std::st
     const std::string path = archivePath(folder, baseName);
     std::string content;
     for (const Transaction& r : records_) {
-        if (r.kind != kindLoad && r.kind != kindDebit)
+        if (r.kind != TransactionKind::Load && r.kind != TransactionKind::Debit)
             continue;  // gap entries are the program's guess, not the card's data
         content += r.formatArchiveLine(decimalSeparator_);
         content += "\r\n";
@@ -346,7 +346,7 @@ void TransactionList::markGaps()
     // Before the earliest record: a balance that did not start at zero means
     // older transactions are missing.
     Transaction& first = records_.front();
-    if (first.kind != kindLoad || toCents(first.amount) != toCents(first.balance)) {
+    if (first.kind != TransactionKind::Load || toCents(first.amount) != toCents(first.balance)) {
         const int64_t before = balanceBefore(first);
         Transaction gap = makeGap(first.timestamp - kOneSecond, before, before, first);
         gap.sortKey = timestampKey(gap.timestamp, decimalSeparator_);
@@ -389,7 +389,7 @@ void TransactionList::markGaps()
 
     // The sign follows the direction of the balance, not the kind of record.
     Transaction& head = records_.front();
-    head.negative = head.kind == kindLoad ? false : toCents(head.amount) != toCents(head.balance);
+    head.negative = head.kind == TransactionKind::Load ? false : toCents(head.amount) != toCents(head.balance);
     for (size_t i = 1; i < records_.size(); ++i)
         records_[i].negative = toCents(records_[i].balance) < toCents(records_[i - 1].balance);
 }

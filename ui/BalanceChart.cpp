@@ -214,21 +214,21 @@ std::vector<ChartTick> timeTicks(const BalanceChartGeometry& g, const QFontMetri
     return single;
 }
 
-QPolygonF markShape(QPointF c, uint8_t kind, double r)
+QPolygonF markShape(QPointF c, TransactionKind kind, double r)
 {
     const double x = c.x(), y = c.y();
-    if (kind == kindLoad)  // pointing up: the balance rose
+    if (kind == TransactionKind::Load)  // pointing up: the balance rose
         return QPolygonF({QPointF(x, y - r * 1.2), QPointF(x + r, y + r * 0.8), QPointF(x - r, y + r * 0.8)});
-    if (kind == kindDebit)
+    if (kind == TransactionKind::Debit)
         return QPolygonF({QPointF(x, y + r * 1.2), QPointF(x + r, y - r * 0.8), QPointF(x - r, y - r * 0.8)});
     return QPolygonF({QPointF(x, y - r), QPointF(x + r, y), QPointF(x, y + r), QPointF(x - r, y)});
 }
 
 // The colours of the transactions page, so that a marker and its row agree.
-QColor markColour(uint8_t kind, const QPalette& palette)
+QColor markColour(TransactionKind kind, const QPalette& palette)
 {
-    const AmountKind amount = kind == kindLoad    ? AmountKind::Load
-                              : kind == kindDebit ? AmountKind::Debit
+    const AmountKind amount = kind == TransactionKind::Load    ? AmountKind::Load
+                              : kind == TransactionKind::Debit ? AmountKind::Debit
                                                   : AmountKind::Gap;
     return amountColour(amount, palette);
 }
@@ -308,11 +308,11 @@ std::vector<QRectF> gapLabels(const BalanceChartGeometry& g, const std::vector<C
     };
     std::vector<QRectF> labels;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].kind != kindGap)
+        if (entries[i].kind != TransactionKind::Gap)
             continue;
         const QPointF from = lineStart(g, entries, i);
         size_t last = i;
-        while (last + 1 < entries.size() && entries[last + 1].kind == kindGap &&
+        while (last + 1 < entries.size() && entries[last + 1].kind == TransactionKind::Gap &&
                std::abs(g.marks[last + 1].at.x() - g.marks[i].at.x()) < kMarkRadius)
             ++last;
         for (const QRectF& box : gapLabelPlaces(g, from, g.marks[last].at, size)) {
@@ -408,15 +408,15 @@ std::vector<ChartEntry> chartEntries(const TransactionList& list, char decimalSe
     std::vector<ChartEntry> out;
     for (const Transaction& r : list) {
         const TransactionRow row = makeTransactionRow(r, decimalSeparator, terminalName);
-        QStringList tip{row.caption};
-        if (!row.subItems[0].isEmpty())
-            tip << row.subItems[0];
-        tip << QStringLiteral("Buchungsbetrag: ") + row.subItems[1];
-        tip << QStringLiteral("Kartenguthaben: ") + row.subItems[2];
-        if (!row.subItems[3].isEmpty())
-            tip << QStringLiteral("Terminalnummer: ") + row.subItems[3];
-        if (!row.subItems[4].isEmpty())
-            tip << QStringLiteral("Terminalname: ") + row.subItems[4];
+        QStringList tip{row.operation};
+        if (!row.dateTime.isEmpty())
+            tip << row.dateTime;
+        tip << QStringLiteral("Buchungsbetrag: ") + row.amount;
+        tip << QStringLiteral("Kartenguthaben: ") + row.balance;
+        if (!row.terminalNumber.isEmpty())
+            tip << QStringLiteral("Terminalnummer: ") + row.terminalNumber;
+        if (!row.terminalName.isEmpty())
+            tip << QStringLiteral("Terminalname: ") + row.terminalName;
         out.push_back({r.timestamp, shownAmount(r.balance, r.storedInDM, r.showInDM), r.kind, tip.join('\n')});
     }
     return out;
@@ -457,7 +457,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     if (!filled_)
         return;
     const QColor text = palette().color(QPalette::Text);
-    const QColor gapColour = markColour(kindGap, palette());
+    const QColor gapColour = markColour(TransactionKind::Gap, palette());
     if (entries_.empty()) {
         p.setPen(text);
         p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Keine Buchungen vorhanden."));
@@ -476,14 +476,14 @@ void BalanceChart::paintEvent(QPaintEvent*)
     p.setPen(text);
     p.drawText(QPointF(6, titleY), axisTitle(dm_));
     struct LegendItem {
-        uint8_t kind;
+        TransactionKind kind;
         QString label;
     };
-    const LegendItem legend[] = {{kindLoad, QStringLiteral("Laden")},
-                                 {kindDebit, QStringLiteral("Abbuchen")},
-                                 {kindGap, QString::fromUtf8(kGapText)}};
+    const LegendItem legend[] = {{TransactionKind::Load, QStringLiteral("Laden")},
+                                 {TransactionKind::Debit, QStringLiteral("Abbuchen")},
+                                 {TransactionKind::Gap, QString::fromUtf8(kGapText)}};
     // A gap's sample is its dashed line with the marker on it.
-    auto sampleWidth = [](uint8_t kind) { return kind == kindGap ? 5 * kMarkRadius : 2 * kMarkRadius; };
+    auto sampleWidth = [](TransactionKind kind) { return kind == TransactionKind::Gap ? 5 * kMarkRadius : 2 * kMarkRadius; };
     double legendWidth = 0;
     for (const LegendItem& item : legend)
         legendWidth += sampleWidth(item.kind) + 5 + fm.horizontalAdvance(item.label) + 16;
@@ -492,13 +492,13 @@ void BalanceChart::paintEvent(QPaintEvent*)
         for (const LegendItem& item : legend) {
             const double w = sampleWidth(item.kind);
             const QPointF c(lx + w / 2, titleY - fm.ascent() / 2 + 1);
-            if (item.kind == kindGap) {
+            if (item.kind == TransactionKind::Gap) {
                 p.setPen(QPen(gapColour, 1.5, Qt::DashLine));
                 p.drawLine(QPointF(lx, c.y() + 3), QPointF(lx + w, c.y() - 3));
             }
             p.setPen(QPen(palette().color(QPalette::Base), 1));
             p.setBrush(markColour(item.kind, palette()));
-            p.drawPolygon(markShape(item.kind == kindGap ? QPointF(lx + w, c.y() - 3) : c, item.kind, kMarkRadius - 1));
+            p.drawPolygon(markShape(item.kind == TransactionKind::Gap ? QPointF(lx + w, c.y() - 3) : c, item.kind, kMarkRadius - 1));
             p.setPen(text);
             p.drawText(QPointF(lx + w + 5, titleY), item.label);
             lx += w + 5 + fm.horizontalAdvance(item.label) + 16;
@@ -535,13 +535,13 @@ void BalanceChart::paintEvent(QPaintEvent*)
         const QPointF to = g.marks[i].at;
         if (i == 0)
             area << QPointF(from.x(), g.plot.bottom()) << from;
-        if (entries_[i].kind == kindGap) {
+        if (entries_[i].kind == TransactionKind::Gap) {
             gaps.emplace_back(from, to);
             area << to;
             continue;
         }
         const QPointF corner(to.x(), from.y());
-        if (i == 0 || entries_[i - 1].kind == kindGap)
+        if (i == 0 || entries_[i - 1].kind == TransactionKind::Gap)
             steps.moveTo(from);
         steps.lineTo(corner);
         steps.lineTo(to);
@@ -549,7 +549,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     }
     // The balance stays until the next transaction.
     const QPointF end(g.plot.right(), g.marks.back().at.y());
-    if (entries_.back().kind == kindGap)
+    if (entries_.back().kind == TransactionKind::Gap)
         steps.moveTo(g.marks.back().at);
     steps.lineTo(end);
     area << end << QPointF(end.x(), g.plot.bottom());

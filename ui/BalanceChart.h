@@ -25,7 +25,7 @@ namespace zentavo::ui {
 struct ChartEntry {
     double timestamp = 0;  // days since 30.12.1899
     double balance = 0;    // after the record, in the display currency
-    uint8_t kind = kindLoad;
+    TransactionKind kind = TransactionKind::Load;
     QString tip;  // the texts of the record's row, one per line
 };
 
@@ -38,7 +38,7 @@ struct ChartTick {
 
 struct ChartMark {
     QPointF at;  // centre of the marker
-    uint8_t kind = kindLoad;
+    TransactionKind kind = TransactionKind::Load;
 };
 
 struct BalanceChartGeometry {

@@ -57,8 +57,8 @@ void addTransactionRows(const QTreeView* view, QStringList& lines, bool full)
     for (int row = 0; row < model->rowCount(); ++row) {
         if (!full && !selection->isRowSelected(row, {}))
             continue;
-        QString line = model->index(row, colVorgang).data().toString();
-        for (int col = colDatum; col < kColumnCount; ++col)
+        QString line = model->index(row, Column::Operation).data().toString();
+        for (int col = Column::DateTime; col < Column::Count; ++col)
             line += ';' + model->index(row, col).data().toString();
         lines << firstCharacters(line, kMaxRowText);
     }

@@ -36,7 +36,7 @@ constexpr int kMinHeight = 400;
 constexpr int kMaxReaders = 256;
 constexpr int kMinColumnWidth = 20;
 constexpr int kMaxColumnWidth = 800;
-const int kDefaultColumnWidths[kColumnCount] = {80, 150, 110, 110, 150, 100};
+const int kDefaultColumnWidths[Column::Count] = {80, 150, 110, 110, 150, 100};
 const char* const kForm = "FORM";
 
 QFont windowFont()
@@ -221,7 +221,7 @@ void MainWindow::buildFrame()
     pollTimer->setInterval(500);
     connect(pollTimer, &QTimer::timeout, this, [this] { tick(); });
 
-    for (int i = 0; i < kColumnCount; ++i)
+    for (int i = 0; i < Column::Count; ++i)
         transactionsPage->view->header()->setMinimumSectionSize(kMinColumnWidth);
     transactionsPage->view->installEventFilter(this);
     transactionsPage->onTerminalNameClick = [this] { nameTerminal(); };
@@ -429,7 +429,7 @@ void MainWindow::saveWindowSettings()
 void MainWindow::loadColumnWidths()
 {
     QHeaderView* header = transactionsPage->view->header();
-    for (int i = 0; i < kColumnCount; ++i) {
+    for (int i = 0; i < Column::Count; ++i) {
         const int w = settings_.readInteger(kForm, "col" + std::to_string(i), kDefaultColumnWidths[i]);
         header->resizeSection(i, std::clamp(w, kMinColumnWidth, kMaxColumnWidth));
     }
@@ -438,7 +438,7 @@ void MainWindow::loadColumnWidths()
 void MainWindow::saveColumnWidths()
 {
     QHeaderView* header = transactionsPage->view->header();
-    for (int i = 0; i < kColumnCount; ++i)
+    for (int i = 0; i < Column::Count; ++i)
         settings_.writeString(kForm, "col" + std::to_string(i), std::to_string(header->sectionSize(i)));
     settings_.save();
 }
@@ -826,7 +826,7 @@ void MainWindow::nameTerminal()
     if (selected.isEmpty() || !nameDialog)
         return;
     const int row = selected.first().row();
-    nameDialog->terminalNumberLabel->setText(transactionsPage->model->rows()[size_t(row)].subItems[3]);
+    nameDialog->terminalNumberLabel->setText(transactionsPage->model->rows()[size_t(row)].terminalNumber);
     if (!nameDialog->editTerminalName(this))
         return;
     fillTransactionsPage();

@@ -57,10 +57,10 @@ struct WaitCursor {
 void printEntry(OverviewPrinter& d, MainWindow& window, const Transaction& r, char sep)
 {
     QString name;
-    if (r.kind == kindGap) {
+    if (r.kind == TransactionKind::Gap) {
         d.writeAt(36, QString::fromUtf8("gelöschte Buchung(en)"));
     } else {
-        const QString terminal = toQ(r.kind == kindLoad ? r.loadTerminalId : r.debitTerminalId);
+        const QString terminal = toQ(r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId);
         d.writeLeft(printedDate(r.timestamp));
         d.writeAt(22, printedTime(r.timestamp));
         d.writeAt(36, terminal);

@@ -15,7 +15,7 @@ namespace zentavo::ui {
 
 namespace {
 
-const char* const kCaptions[kColumnCount] = {"Vorgang", "Datum und Zeit", "Buchungsbetrag",
+const char* const kCaptions[Column::Count] = {"Vorgang", "Datum und Zeit", "Buchungsbetrag",
                                               "Kartenguthaben", "Terminalnummer", "Terminalname"};
 
 // Texts compare by character code: the first differing byte decides, a
@@ -47,22 +47,39 @@ TransactionRow makeTransactionRow(const Transaction& r, char sep,
 {
     TransactionRow row;
     row.record = &r;
-    row.caption = toQ(r.operation);
-    row.icon = r.fromArchive ? (r.negative ? 1 : 0) : (r.negative ? 3 : 2);
-    const QString amount = toQ((r.negative ? "-" : "+") + r.amountText(sep));
-    if (r.kind == kindGap) {
-        row.icon = r.negative ? 5 : 4;
-        row.subItems[1] = amount;
-        row.subItems[2] = toQ(r.balanceText(sep));
+    row.operation = toQ(r.operation);
+    row.amount = toQ((r.negative ? "-" : "+") + r.amountText(sep));
+    row.balance = toQ(r.balanceText(sep));
+    if (r.kind == TransactionKind::Gap) {
+        row.icon = r.negative ? RowIcon::GapDown : RowIcon::GapUp;
         return row;
     }
-    const QString terminal = toQ(r.kind == kindLoad ? r.loadTerminalId : r.debitTerminalId);
-    row.subItems[0] = formatRowTimestamp(r.timestamp);
-    row.subItems[1] = amount;
-    row.subItems[2] = toQ(r.balanceText(sep));
-    row.subItems[3] = terminal;
-    row.subItems[4] = terminalName ? terminalName(terminal) : QString();
+    if (r.fromArchive)
+        row.icon = r.negative ? RowIcon::ArchiveDown : RowIcon::ArchiveUp;
+    else
+        row.icon = r.negative ? RowIcon::CardDown : RowIcon::CardUp;
+    row.dateTime = formatRowTimestamp(r.timestamp);
+    row.terminalNumber = toQ(r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId);
+    row.terminalName = terminalName ? terminalName(row.terminalNumber) : QString();
     return row;
+}
+
+const QString& TransactionRow::text(int column) const
+{
+    switch (column) {
+    case Column::Operation:
+        return operation;
+    case Column::DateTime:
+        return dateTime;
+    case Column::Amount:
+        return amount;
+    case Column::Balance:
+        return balance;
+    case Column::TerminalNumber:
+        return terminalNumber;
+    default:
+        return terminalName;
+    }
 }
 
 int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int k)
@@ -70,23 +87,23 @@ int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int
     if (k < 0)
         return -compareTransactionRows(a, b, -k);
     const char sep = decimalSeparator();
-    switch (k) {
-    case 1:
-        return compareTexts(a.caption, b.caption);
-    case 2:
-        return compareTexts(a.record->sortKeyText(), b.record->sortKeyText());
-    case 3: {
+    if (k == 0 || k > Column::Count)
+        return 0;
+    switch (k - 1) {  // the column sorted by
+    case Column::Operation:
+        return compareTexts(a.operation, b.operation);
+    case Column::DateTime:
+        return compareTexts(a.record->sortKey, b.record->sortKey);
+    case Column::Amount: {
         const double x = a.record->signedAmount(), y = b.record->signedAmount();
         return x < y ? -1 : x > y ? 1 : 0;
     }
-    case 4:
+    case Column::Balance:
         return compareTexts(a.record->balanceSortText(sep), b.record->balanceSortText(sep));
-    case 5:
-        return compareTexts(a.subItems[3], b.subItems[3]);
-    case 6:
-        return compareTexts(a.subItems[4], b.subItems[4]);
+    case Column::TerminalNumber:
+        return compareTexts(a.terminalNumber, b.terminalNumber);
     default:
-        return 0;
+        return compareTexts(a.terminalName, b.terminalName);
     }
 }
 
@@ -102,7 +119,7 @@ void TransactionModel::setPalette(const QPalette& palette)
     debitColour_ = amountColour(AmountKind::Debit, palette);
     gapColour_ = amountColour(AmountKind::Gap, palette);
     if (!rows_.empty())
-        emit dataChanged(index(0, colBetrag), index(rowCount() - 1, colBetrag), {Qt::ForegroundRole});
+        emit dataChanged(index(0, Column::Amount), index(rowCount() - 1, Column::Amount), {Qt::ForegroundRole});
 }
 
 int TransactionModel::rowCount(const QModelIndex& parent) const
@@ -112,7 +129,7 @@ int TransactionModel::rowCount(const QModelIndex& parent) const
 
 int TransactionModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : Column::Count;
 }
 
 QVariant TransactionModel::data(const QModelIndex& index, int role) const
@@ -123,19 +140,19 @@ QVariant TransactionModel::data(const QModelIndex& index, int role) const
     const int col = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return col == colVorgang ? row.caption : row.subItems[col - 1];
+        return row.text(col);
     case Qt::DecorationRole:
-        if (col == colVorgang && row.icon < icons_.size())
-            return icons_[row.icon];
+        if (col == Column::Operation && int(row.icon) < icons_.size())
+            return icons_[int(row.icon)];
         return {};
     case Qt::TextAlignmentRole:
-        if (col == colBetrag || col == colGuthaben)
+        if (col == Column::Amount || col == Column::Balance)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
-        if (col != colBetrag)
+        if (col != Column::Amount)
             return {};
-        if (row.record->kind == kindGap)
+        if (row.record->kind == TransactionKind::Gap)
             return gapColour_;
         return row.record->negative ? debitColour_ : loadColour_;
     default:
@@ -145,11 +162,11 @@ QVariant TransactionModel::data(const QModelIndex& index, int role) const
 
 QVariant TransactionModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= Column::Count)
         return {};
     if (role == Qt::DisplayRole)
         return QString::fromUtf8(kCaptions[section]);
-    if (role == Qt::TextAlignmentRole && (section == colBetrag || section == colGuthaben))
+    if (role == Qt::TextAlignmentRole && (section == Column::Amount || section == Column::Balance))
         return int(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }
@@ -265,14 +282,14 @@ void TransactionsPage::selectionChanged()
     }
     const TransactionRow& row = model->rows()[size_t(selected.first().row())];
     // A gap entry has no terminal number, so it can never be named.
-    terminalNameButton->setEnabled(row.record->kind != kindGap);
+    terminalNameButton->setEnabled(row.record->kind != TransactionKind::Gap);
 }
 
 void TransactionsPage::pageShown()
 {
     view->setFocus();
     const Transaction* focused = focusedRecord();
-    terminalNameButton->setEnabled(focused && focused->kind != kindGap &&
+    terminalNameButton->setEnabled(focused && focused->kind != TransactionKind::Gap &&
                                   view->selectionModel()->selectedRows().size() <= 1);
 }
 

@@ -19,13 +19,28 @@ class SettingsFile;
 
 namespace zentavo::ui {
 
-enum TransactionColumn { colVorgang, colDatum, colBetrag, colGuthaben, colTerminalNr, colTerminalName, kColumnCount };
+// The table's columns, in order (a model's columns are numbers).
+namespace Column {
+enum : int { Operation, DateTime, Amount, Balance, TerminalNumber, TerminalName, Count };
+}
 
+// The picture before a row: where the record comes from, and whether the
+// balance went up (or stayed) or down with it.
+enum class RowIcon { ArchiveUp, ArchiveDown, CardUp, CardDown, GapUp, GapDown };
+
+// One row as the table shows it.
 struct TransactionRow {
-    QString caption;       // the record's operation
-    QString subItems[5];   // date and time, signed amount, balance, terminal number, terminal name
+    QString operation;
+    QString dateTime;  // "dd.mm.yyyy - hh:nn:ss"; empty for a gap entry
+    QString amount;    // in the display currency, with its sign
+    QString balance;
+    QString terminalNumber;  // empty for a gap entry
+    QString terminalName;
     const Transaction* record = nullptr;
-    int icon = 0;
+    RowIcon icon = RowIcon::ArchiveUp;
+
+    // The text of a column's cell.
+    const QString& text(int column) const;
 };
 
 // "dd.mm.yyyy - hh:nn:ss"

@@ -28,11 +28,11 @@ zentavo::Transaction numberedTransaction(int i)
     // the archive keeps them.
     const double day = zentavo::dateValue(2003, 1, 1) + i / 1440;
     zentavo::Transaction r(day + zentavo::timeValue(i % 1440 / 60, i % 60, 0));
-    r.kind = i % 3 == 0 ? zentavo::kindLoad : zentavo::kindDebit;
-    r.operation = r.kind == zentavo::kindLoad ? "Laden" : "Abbuchen";
+    r.kind = i % 3 == 0 ? zentavo::TransactionKind::Load : zentavo::TransactionKind::Debit;
+    r.operation = r.kind == zentavo::TransactionKind::Load ? "Laden" : "Abbuchen";
     r.amount = (i % 50) + 0.25;
     r.balance = (i % 200) + 0.5;
-    (r.kind == zentavo::kindLoad ? r.loadTerminalId : r.debitTerminalId) = terminal(i);
+    (r.kind == zentavo::TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId) = terminal(i);
     r.sortKey = zentavo::timestampKey(r.timestamp, ',');
     return r;
 }

@@ -31,7 +31,7 @@ std::string withChecksum(const std::string& body)
     return Transaction::lineChecksum(body) + ";" + body;
 }
 
-std::unique_ptr<Transaction> record(uint8_t kind, double timestamp, int64_t amount, int64_t balance,
+std::unique_ptr<Transaction> record(TransactionKind kind, double timestamp, int64_t amount, int64_t balance,
                                          const char* terminal)
 {
     auto r = std::make_unique<Transaction>();
@@ -39,7 +39,7 @@ std::unique_ptr<Transaction> record(uint8_t kind, double timestamp, int64_t amou
     r->timestamp = timestamp;
     r->amount = eur(amount);
     r->balance = eur(balance);
-    (kind == kindLoad ? r->loadTerminalId : r->debitTerminalId) = terminal;
+    (kind == TransactionKind::Load ? r->loadTerminalId : r->debitTerminalId) = terminal;
     return r;
 }
 
@@ -47,8 +47,8 @@ std::unique_ptr<Transaction> record(uint8_t kind, double timestamp, int64_t amou
 
 TEST(ArchiveLineFormat, TheTwoExampleLinesComeOutByteForByte)
 {
-    const auto load = record(kindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456");
-    const auto debit = record(kindDebit, when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "1234567890123456789");
+    const auto load = record(TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456");
+    const auto debit = record(TransactionKind::Debit, when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "1234567890123456789");
     EXPECT_EQ(load->formatArchiveLine(','), "54;0;01;02;2001;12;30;00;50,00;50,00;1234567890123456;");
     EXPECT_EQ(debit->formatArchiveLine(','), "14;1;03;02;2001;09;15;07;12,50;37,50;1234567890123456789;");
     EXPECT_EQ(debit->formatArchiveLine('.'), "14;1;03;02;2001;09;15;07;12.50;37.50;1234567890123456789;");
@@ -64,18 +64,18 @@ TEST(ArchiveLineFormat, ChecksumIsTheXorOfAllBytesInDecimal)
 
 struct RoundTripCase {
     const char* name;
-    uint8_t kind;
+    TransactionKind kind;
     double timestamp;
     int64_t amount, balance;
     const char* terminal;
 };
 
 const RoundTripCase kRoundTrips[] = {
-    {"a load", kindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456"},
-    {"a debit of one cent", kindDebit, when({31, 12, 2001, 23, 59, 59}), 1, 0, "1234567890123456789"},
-    {"a leap day", kindDebit, when({29, 2, 2000, 0, 0, 0}), 9999, 20001, "5"},
-    {"large amounts", kindLoad, when({15, 3, 2001, 14, 22, 5}), 999999, 99999999, "1"},
-    {"a time without date", kindLoad, when({0, 0, 0, 14, 22, 5}), 100, 100, ""},
+    {"a load", TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456"},
+    {"a debit of one cent", TransactionKind::Debit, when({31, 12, 2001, 23, 59, 59}), 1, 0, "1234567890123456789"},
+    {"a leap day", TransactionKind::Debit, when({29, 2, 2000, 0, 0, 0}), 9999, 20001, "5"},
+    {"large amounts", TransactionKind::Load, when({15, 3, 2001, 14, 22, 5}), 999999, 99999999, "1"},
+    {"a time without date", TransactionKind::Load, when({0, 0, 0, 14, 22, 5}), 100, 100, ""},
 };
 
 class ArchiveLineRoundTrip : public testing::TestWithParam<RoundTripCase> {};
@@ -136,9 +136,9 @@ class ArchiveLineRejected : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(ArchiveLineRejected, TheLineIsRejectedAndTheRecordUntouched)
 {
-    const auto r = record(kindDebit, 1.5, 7, 8, "keep");
+    const auto r = record(TransactionKind::Debit, 1.5, 7, 8, "keep");
     ASSERT_FALSE(r->parseArchiveLine(GetParam().line, ',')) << GetParam().line;
-    EXPECT_EQ(r->kind, kindDebit);
+    EXPECT_EQ(r->kind, TransactionKind::Debit);
     EXPECT_EQ(r->timestamp, 1.5);
     EXPECT_EQ(r->amount, eur(7));
     EXPECT_EQ(r->debitTerminalId, "keep");
@@ -152,30 +152,30 @@ struct AcceptCase {
     const char* name;
     std::string line;
     char separator;
-    uint8_t kind;
+    TransactionKind kind;
     double timestamp;
     int64_t amount, balance;
     const char* terminal;
 };
 
 const AcceptCase kAccepted[] = {
-    {"the example load", "54;" + kLoadBody, ',', kindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000,
+    {"the example load", "54;" + kLoadBody, ',', TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}), 5000, 5000,
      "1234567890123456"},
     {"a line written with points under a comma", "54;0;01;02;2001;12;30;00;50.00;50.00;1234567890123456;", ',',
-     kindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456"},
-    {"a line written with commas under a point", "54;" + kLoadBody, '.', kindLoad, when({1, 2, 2001, 12, 30, 0}),
+     TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456"},
+    {"a line written with commas under a point", "54;" + kLoadBody, '.', TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}),
      5000, 5000, "1234567890123456"},
     {"blanks around the line and its fields", "  " + withChecksum("1 ; 3;2; 2001 ;9;15;7; 12,5 ;37,50;  77 ;") + " \r",
-     ',', kindDebit, when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "77"},
-    {"any kind but 0 is a debit", withChecksum("2;03;02;2001;09;15;07;12,50;37,50;77;"), ',', kindDebit,
+     ',', TransactionKind::Debit, when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "77"},
+    {"any kind but 0 is a debit", withChecksum("2;03;02;2001;09;15;07;12,50;37,50;77;"), ',', TransactionKind::Debit,
      when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "77"},
-    {"ten fields without the final semicolon", withChecksum("0;01;02;2001;12;30;00;50,00;50,00;77"), ',', kindLoad,
+    {"ten fields without the final semicolon", withChecksum("0;01;02;2001;12;30;00;50,00;50,00;77"), ',', TransactionKind::Load,
      when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
     {"fields after the terminal are ignored", withChecksum("0;01;02;2001;12;30;00;50,00;50,00;77;x;y;"), ',',
-     kindLoad, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
-    {"an empty terminal number", withChecksum("1;29;02;2000;00;00;00;0,01;0;;"), ',', kindDebit,
+     TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
+    {"an empty terminal number", withChecksum("1;29;02;2000;00;00;00;0,01;0;;"), ',', TransactionKind::Debit,
      when({29, 2, 2000, 0, 0, 0}), 1, 0, ""},
-    {"an exponent", withChecksum("0;01;02;2001;12;30;00;5e1;5,0E+1;77;"), ',', kindLoad,
+    {"an exponent", withChecksum("0;01;02;2001;12;30;00;5e1;5,0E+1;77;"), ',', TransactionKind::Load,
      when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
 };
 
@@ -187,14 +187,14 @@ TEST_P(ArchiveLineAccepted, TheLineFillsTheRecordAsAnArchivedTransaction)
     Transaction r;
     ASSERT_TRUE(r.parseArchiveLine(c.line, c.separator)) << c.line;
     EXPECT_EQ(r.kind, c.kind);
-    EXPECT_EQ(r.operation, c.kind == kindLoad ? "Laden" : "Abbuchen");
+    EXPECT_EQ(r.operation, c.kind == TransactionKind::Load ? "Laden" : "Abbuchen");
     EXPECT_EQ(r.timestamp, c.timestamp);
     EXPECT_EQ(r.amount, eur(c.amount));
     EXPECT_EQ(r.balance, eur(c.balance));
-    EXPECT_EQ(c.kind == kindLoad ? r.loadTerminalId : r.debitTerminalId, c.terminal);
-    EXPECT_EQ(c.kind == kindLoad ? r.debitTerminalId : r.loadTerminalId, "");
+    EXPECT_EQ(c.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId, c.terminal);
+    EXPECT_EQ(c.kind == TransactionKind::Load ? r.debitTerminalId : r.loadTerminalId, "");
     EXPECT_EQ(r.sortKey, timestampKey(c.timestamp, c.separator)) << "archive records carry no suffix";
-    EXPECT_EQ(r.negative, c.kind == kindDebit);
+    EXPECT_EQ(r.negative, c.kind == TransactionKind::Debit);
     EXPECT_TRUE(r.fromArchive);
 }
 
@@ -260,7 +260,7 @@ class RecordTexts : public testing::TestWithParam<TextCase> {};
 TEST_P(RecordTexts, AmountBalanceAndSortTexts)
 {
     const TextCase& c = GetParam();
-    const auto r = record(kindDebit, 0, c.amount, c.balance, "");
+    const auto r = record(TransactionKind::Debit, 0, c.amount, c.balance, "");
     r->storedInDM = c.storedDM;
     r->showInDM = c.showDM;
     r->negative = c.negative;
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordTexts, testing::ValuesIn(kTexts),
 
 TEST(RecordTextsEdge, SortTextsLongerThanSixteenStayWhole)
 {
-    const auto r = record(kindLoad, 0, 0, 0, "");
+    const auto r = record(TransactionKind::Load, 0, 0, 0, "");
     r->balance = 1e15;
     r->storedInDM = r->showInDM = true;
     EXPECT_EQ(r->balanceSortText(','), "1000000000000000,00");

@@ -41,7 +41,7 @@ std::vector<std::string> shown(const TransactionList& list)
     for (const Transaction& r : list) {
         std::string row = r.operation + " " + r.amountText(',') + " " + r.balanceText(',') + " " +
                           (r.negative ? "-" : "+") + (r.fromArchive ? " archive" : "");
-        if (r.kind != kindGap)
+        if (r.kind != TransactionKind::Gap)
             row += " " + r.formatArchiveLine(',').substr(r.formatArchiveLine(',').find(';') + 3, 19);
         rows.push_back(row);
     }
@@ -192,7 +192,7 @@ TEST_F(ArchiveMerge, CardEntriesOfOneMomentFollowTheArchivesAndLoadsPrecedeDebit
     merge(card);
     std::vector<std::string> terminals;
     for (const Transaction& r : list)
-        if (r.kind != kindGap)
+        if (r.kind != TransactionKind::Gap)
             terminals.push_back(r.loadTerminalId + r.debitTerminalId);
     EXPECT_EQ(terminals, (std::vector<std::string>{"111", "333", "222"}));
 }
@@ -446,9 +446,9 @@ TEST(TransactionIndex, ContainsAnswersAsAScanWouldThroughAppendsSortsCopiesAndCl
     probe.loadTerminalId = "12";
     EXPECT_FALSE(list.contains(probe));
     probe.loadTerminalId = "1";
-    probe.kind = kindDebit;
+    probe.kind = TransactionKind::Debit;
     EXPECT_FALSE(list.contains(probe));
-    probe.kind = kindLoad;
+    probe.kind = TransactionKind::Load;
 
     list.sort();
     EXPECT_TRUE(list.contains(probe)) << "sorting moves the records; every one stays found";
@@ -467,7 +467,7 @@ TEST(TransactionIndex, ContainsAgreesWithAScanThroughThousandsOfChanges)
     std::mt19937 random(3750);
     auto make = [&] {
         Transaction r(36892.0 + double(random() % 7));
-        r.kind = random() % 2 ? kindLoad : kindDebit;
+        r.kind = random() % 2 ? TransactionKind::Load : TransactionKind::Debit;
         r.amount = eur(int64_t(random() % 3));
         r.balance = eur(int64_t(random() % 3));
         r.debitTerminalId = random() % 2 ? "1234567890123456789" : "";

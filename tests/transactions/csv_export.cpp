@@ -31,7 +31,7 @@ protected:
     {
         Transaction archived;
         archived.timestamp = testcard::when({2, 1, 2003, 10, 0, 0});
-        archived.kind = kindLoad;
+        archived.kind = TransactionKind::Load;
         archived.amount = testcard::eur(5000);
         archived.balance = testcard::eur(5000);
         archived.loadTerminalId = kBank;
@@ -155,7 +155,7 @@ TEST_F(CsvExport, ACellASpreadsheetWouldRunAsAFormulaIsText)
         {"carriage return", "\rKiosk"},
     };
     Transaction r(testcard::when({1, 2, 2001, 12, 30, 0}));
-    r.kind = kindDebit;
+    r.kind = TransactionKind::Debit;
     r.operation = "Abbuchen";
     r.amount = testcard::eur(250);
     r.balance = testcard::eur(1000);

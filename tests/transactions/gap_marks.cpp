@@ -27,7 +27,7 @@ void fill(TransactionList& list, const std::vector<Step>& steps, bool inDM = fal
 {
     for (const Step& s : steps) {
         Transaction r;
-        r.kind = s.kind == 'L' ? kindLoad : kindDebit;
+        r.kind = s.kind == 'L' ? TransactionKind::Load : TransactionKind::Debit;
         r.operation = s.kind == 'L' ? "Laden" : "Abbuchen";
         r.timestamp = when({1, 2, 2001, 12, 0, 0}) + s.second / 86400.0;
         r.amount = eur(s.amount);
@@ -44,7 +44,7 @@ std::vector<std::string> rows(const TransactionList& list)
     std::vector<std::string> out;
     for (const Transaction& record : list) {
         const Transaction& r = record;
-        const char kind = r.kind == kindLoad ? 'L' : r.kind == kindDebit ? 'D' : 'G';
+        const char kind = r.kind == TransactionKind::Load ? 'L' : r.kind == TransactionKind::Debit ? 'D' : 'G';
         std::string amount = r.amountText(',');
         std::string balance = r.balanceText(',');
         amount.erase(amount.find(' '));
@@ -119,7 +119,7 @@ TEST(GapMarksChain, ALongChainOfCentAmountsHasNoGap)
     list.markGaps();
     size_t records = 0;
     for (const Transaction& r : list) {
-        ASSERT_NE(r.kind, kindGap) << "phantom gap before record " << records;
+        ASSERT_NE(r.kind, TransactionKind::Gap) << "phantom gap before record " << records;
         ++records;
     }
     EXPECT_EQ(records, steps.size());
@@ -133,7 +133,7 @@ TEST(GapMarksEntry, AGapEntrySitsOneSecondBeforeTheRecordWithTheFlagsOfTheOneBef
     list.markGaps();
 
     const Transaction* gap = &list[1];
-    ASSERT_EQ(gap->kind, kindGap);
+    ASSERT_EQ(gap->kind, TransactionKind::Gap);
     EXPECT_EQ(gap->operation, "gelöschte Buchung(en)");
     const double secondLoad = when({1, 2, 2001, 12, 0, 10});
     EXPECT_EQ(gap->timestamp, secondLoad - 1.0 / 86400);

@@ -34,14 +34,14 @@ namespace {
 const char* kArchive = "0012345678_76050101.txt";
 const char* kKiosk = "2800000004711023001";  // the demo card's most used terminal
 
-std::string archiveLine(int day, int month, int year, uint8_t kind, int64_t amountCents, int64_t balanceCents)
+std::string archiveLine(int day, int month, int year, TransactionKind kind, int64_t amountCents, int64_t balanceCents)
 {
     Transaction r;
     r.timestamp = makeTimestamp(year, month, day, 10, 0, 0);
     r.kind = kind;
     r.amount = AmountFromCents(amountCents);
     r.balance = AmountFromCents(balanceCents);
-    (kind == kindLoad ? r.loadTerminalId : r.debitTerminalId) = kind == kindLoad ? "7605010100000317" : kKiosk;
+    (kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId) = kind == TransactionKind::Load ? "7605010100000317" : kKiosk;
     return r.formatArchiveLine(',') + "\r\n";
 }
 
@@ -50,13 +50,13 @@ std::string archiveLine(int day, int month, int year, uint8_t kind, int64_t amou
 // only the card's own missing load remains a gap.
 std::string archiveBeforeTheCard()
 {
-    return archiveLine(5, 11, 2002, kindLoad, 10000, 10000) + archiveLine(20, 11, 2002, kindDebit, 2000, 8000) +
-           archiveLine(10, 12, 2002, kindDebit, 3000, 5000);
+    return archiveLine(5, 11, 2002, TransactionKind::Load, 10000, 10000) + archiveLine(20, 11, 2002, TransactionKind::Debit, 2000, 8000) +
+           archiveLine(10, 12, 2002, TransactionKind::Debit, 3000, 5000);
 }
 
-QColor markColour(uint8_t kind)
+QColor markColour(TransactionKind kind)
 {
-    return kind == kindLoad ? QColor(0, 128, 0) : kind == kindDebit ? QColor(255, 0, 0) : QColor(0, 0, 255);
+    return kind == TransactionKind::Load ? QColor(0, 128, 0) : kind == TransactionKind::Debit ? QColor(255, 0, 0) : QColor(0, 0, 255);
 }
 
 // An amount label of the axis read back as a number ("12,50" or "150").
@@ -136,13 +136,13 @@ TEST_F(CardHistory, TheChartShowsEveryRecordAtItsBalance)
         EXPECT_EQ(chart->shownInDM(), c.dm);
 
         ASSERT_EQ(g.marks.size(), c.loads + c.debits + c.gaps);
-        auto count = [&](uint8_t kind) {
+        auto count = [&](TransactionKind kind) {
             return size_t(
                 std::count_if(g.marks.begin(), g.marks.end(), [&](const ChartMark& m) { return m.kind == kind; }));
         };
-        EXPECT_EQ(count(kindLoad), c.loads);
-        EXPECT_EQ(count(kindDebit), c.debits);
-        EXPECT_EQ(count(kindGap), c.gaps);
+        EXPECT_EQ(count(TransactionKind::Load), c.loads);
+        EXPECT_EQ(count(TransactionKind::Debit), c.debits);
+        EXPECT_EQ(count(TransactionKind::Gap), c.gaps);
         for (size_t i = 1; i < g.marks.size(); ++i)
             EXPECT_LE(g.marks[i - 1].at.x(), g.marks[i].at.x()) << "oldest first, at " << i;
 
@@ -183,7 +183,7 @@ TEST_F(CardHistory, TheChartShowsEveryRecordAtItsBalance)
 
         // Each gap is a blue dashed line from the balance before it.
         for (size_t i = 0; i < g.marks.size(); ++i) {
-            if (g.marks[i].kind != kindGap)
+            if (g.marks[i].kind != TransactionKind::Gap)
                 continue;
             const QPointF from = i > 0 ? g.marks[i - 1].at : QPointF(g.marks[i].at.x(), heightOf(0));
             const QPointF to = g.marks[i].at;
@@ -296,7 +296,7 @@ TEST(BalanceChartLayout, EveryMarkerAndLabelFitsThePlot)
         SCOPED_TRACE(c.name);
         std::vector<ChartEntry> entries;
         for (auto [t, balance] : c.points)
-            entries.push_back({t, balance, kindLoad, {}});
+            entries.push_back({t, balance, TransactionKind::Load, {}});
         const BalanceChartGeometry g = layoutBalanceChart(entries, QSize(600, 300), font, ',');
         ASSERT_EQ(g.marks.size(), entries.size());
         for (const ChartMark& m : g.marks)

@@ -30,7 +30,7 @@ std::string archivedLoad()
 {
     Transaction load;
     load.timestamp = makeTimestamp(2003, 1, 2, 10, 0, 0);
-    load.kind = kindLoad;
+    load.kind = TransactionKind::Load;
     load.operation = "Laden";
     load.amount = 50.0;
     load.balance = 50.0;

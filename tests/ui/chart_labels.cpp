@@ -85,7 +85,7 @@ TEST_P(ChartTicksOverASpanOfYearsAndOfOneDay, LabelsNameTheirMomentAndNeverOverl
     const TickCase& c = GetParam();
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(c.fontPixels);
-    const std::vector<ChartEntry> entries = {{c.first, 20.0, kindLoad, {}}, {c.last, 12.5, kindDebit, {}}};
+    const std::vector<ChartEntry> entries = {{c.first, 20.0, TransactionKind::Load, {}}, {c.last, 12.5, TransactionKind::Debit, {}}};
     const BalanceChartGeometry g = layoutBalanceChart(entries, QSize(c.width, 300), font, ',');
     const QFontMetricsF fm(font);
 
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChartTicksOverASpanOfYearsAndOfOneDay, testing::
 struct Point {
     double timestamp;
     double balance;
-    uint8_t kind;
+    TransactionKind kind;
 };
 
 // Daily debits of a euro from the given day on.
@@ -127,7 +127,7 @@ std::vector<Point> dailyDebits(int year, int month, int day, int count, double b
 {
     std::vector<Point> points;
     for (int i = 0; i < count; ++i)
-        points.push_back({makeTimestamp(year, month, day, 12, 0, 0) + i, balance - i, kindDebit});
+        points.push_back({makeTimestamp(year, month, day, 12, 0, 0) + i, balance - i, TransactionKind::Debit});
     return points;
 }
 
@@ -148,30 +148,30 @@ void PrintTo(const GapLabelCase& c, std::ostream* os) { *os << c.name; }
 
 const GapLabelCase kGapLabelCases[] = {
     {"two gaps in a row at one moment share one label",
-     {{at(2003, 1, 1, 9), 50, kindLoad},
-      {at(2003, 2, 10, 9, 59, 59), 80, kindGap},
-      {at(2003, 2, 10, 9, 59, 59), 20, kindGap},
-      {at(2003, 2, 10, 10), 15, kindDebit},
-      {at(2003, 4, 1, 9), 40, kindLoad}},
+     {{at(2003, 1, 1, 9), 50, TransactionKind::Load},
+      {at(2003, 2, 10, 9, 59, 59), 80, TransactionKind::Gap},
+      {at(2003, 2, 10, 9, 59, 59), 20, TransactionKind::Gap},
+      {at(2003, 2, 10, 10), 15, TransactionKind::Debit},
+      {at(2003, 4, 1, 9), 40, TransactionKind::Load}},
      1},
     {"gaps days apart on an axis of twenty years get a label each",
-     {{at(2000, 1, 3, 9), 20, kindLoad},
-      {at(2010, 4, 30, 10), 50, kindDebit},
-      {at(2010, 5, 1, 9, 59, 59), 80, kindGap},
-      {at(2010, 5, 1, 10), 75, kindDebit},
-      {at(2010, 5, 4, 9, 59, 59), 78, kindGap},
-      {at(2010, 5, 4, 10), 73, kindDebit},
-      {at(2019, 12, 1, 9), 100, kindLoad}},
+     {{at(2000, 1, 3, 9), 20, TransactionKind::Load},
+      {at(2010, 4, 30, 10), 50, TransactionKind::Debit},
+      {at(2010, 5, 1, 9, 59, 59), 80, TransactionKind::Gap},
+      {at(2010, 5, 1, 10), 75, TransactionKind::Debit},
+      {at(2010, 5, 4, 9, 59, 59), 78, TransactionKind::Gap},
+      {at(2010, 5, 4, 10), 73, TransactionKind::Debit},
+      {at(2019, 12, 1, 9), 100, TransactionKind::Load}},
      2},
     {"a gap among daily debits keeps its label off their markers",
      joined({dailyDebits(2003, 3, 1, 14, 100),
-             {{at(2003, 3, 14, 23), 95, kindGap}},
+             {{at(2003, 3, 14, 23), 95, TransactionKind::Gap}},
              dailyDebits(2003, 3, 15, 14, 94)}),
      1},
     {"a gap that starts the chart",
-     {{at(2003, 1, 1, 9, 59, 59), 50, kindGap},
-      {at(2003, 1, 1, 10), 47.15, kindDebit},
-      {at(2003, 3, 19, 9), 135.45, kindLoad}},
+     {{at(2003, 1, 1, 9, 59, 59), 50, TransactionKind::Gap},
+      {at(2003, 1, 1, 10), 47.15, TransactionKind::Debit},
+      {at(2003, 3, 19, 9), 135.45, TransactionKind::Load}},
      1},
 };
 
@@ -191,7 +191,7 @@ TEST_P(GapLabels, StandBesideTheirLineClearOfMarkersAndOfEachOther)
     // card) to its gap's marker; a label stands right beside one of them.
     std::vector<std::pair<double, double>> lineSpans;
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].kind == kindGap) {
+        if (entries[i].kind == TransactionKind::Gap) {
             const double from = i > 0 ? g.marks[i - 1].at.x() : g.marks[i].at.x();
             lineSpans.emplace_back(std::min(from, g.marks[i].at.x()), std::max(from, g.marks[i].at.x()));
         }

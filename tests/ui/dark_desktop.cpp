@@ -29,19 +29,19 @@ std::string rgb(const QColor& c)
 // A load, a debit, and a debit whose balance does not follow: a gap before it.
 void fillList(TransactionList& list)
 {
-    auto add = [&](int day, uint8_t kind, double amount, double balance) {
+    auto add = [&](int day, TransactionKind kind, double amount, double balance) {
         Transaction r(makeTimestamp(2003, 3, day, 10, 0, 0));
         r.kind = kind;
-        r.operation = kind == kindLoad ? "Laden" : "Abbuchen";
+        r.operation = kind == TransactionKind::Load ? "Laden" : "Abbuchen";
         r.amount = amount;
         r.balance = balance;
-        (kind == kindLoad ? r.loadTerminalId : r.debitTerminalId) = "2800000004711023001";
+        (kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId) = "2800000004711023001";
         r.sortKey = timestampKey(r.timestamp, ',');
         list.append(r);
     };
-    add(3, kindLoad, 50, 50);
-    add(10, kindDebit, 10, 40);
-    add(17, kindDebit, 5, 20);
+    add(3, TransactionKind::Load, 50, 50);
+    add(10, TransactionKind::Debit, 10, 40);
+    add(17, TransactionKind::Debit, 5, 20);
     list.markGaps();
 }
 
@@ -121,8 +121,8 @@ TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
     QColor colours[3];  // load, debit, gap
     for (int row = 0; row < page.model->rowCount(); ++row) {
         const Transaction& r = *page.model->rows()[size_t(row)].record;
-        const int kind = r.kind == kindGap ? 2 : r.negative ? 1 : 0;
-        const QModelIndex amount = page.model->index(row, colBetrag);
+        const int kind = r.kind == TransactionKind::Gap ? 2 : r.negative ? 1 : 0;
+        const QModelIndex amount = page.model->index(row, Column::Amount);
         colours[kind] = amount.data(Qt::ForegroundRole).value<QColor>();
         SCOPED_TRACE("row " + std::to_string(row) + " " + rgb(colours[kind]));
         const QColor drawn = inkOf(rows, view->visualRect(amount), listBackground);
@@ -144,7 +144,7 @@ TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
     const BalanceChartGeometry g = chart.geometry();
     ASSERT_EQ(g.marks.size(), 4u);
     for (const ChartMark& m : g.marks) {
-        const int kind = m.kind == kindGap ? 2 : m.kind == kindDebit ? 1 : 0;
+        const int kind = m.kind == TransactionKind::Gap ? 2 : m.kind == TransactionKind::Debit ? 1 : 0;
         EXPECT_EQ(rgb(image.pixelColor(m.at.toPoint())), rgb(colours[kind])) << "marker of kind " << int(m.kind);
     }
     const QFontMetricsF fm(chart.font());

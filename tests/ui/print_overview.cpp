@@ -238,7 +238,7 @@ std::string archiveOfLoads(int count)
     std::ostringstream out;
     for (int i = 1; i <= count; ++i) {
         Transaction r;
-        r.kind = kindLoad;
+        r.kind = TransactionKind::Load;
         r.timestamp = makeTimestamp(2002, 1 + i / 28, 1 + i % 28, 10, 0, 0);
         r.amount = 1;
         r.balance = i;

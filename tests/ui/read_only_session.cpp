@@ -54,9 +54,9 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
 
     window.eurButton->click();
     window.dmButton->click();
-    for (int column = 0; column < kColumnCount; ++column)
+    for (int column = 0; column < Column::Count; ++column)
         window.transactionsPage->columnClicked(column);
-    window.transactionsPage->columnClicked(colDatum);
+    window.transactionsPage->columnClicked(Column::DateTime);
     window.transactionsPage->selectRow(2);
     QTimer::singleShot(0, [&] {
         names.nameEdit->setText("Kiosk");

@@ -31,7 +31,7 @@ std::string archivedLoad()
 {
     Transaction load;
     load.timestamp = makeTimestamp(2003, 1, 2, 10, 0, 0);
-    load.kind = kindLoad;
+    load.kind = TransactionKind::Load;
     load.operation = "Laden";
     load.amount = 50.0;
     load.balance = 50.0;
@@ -67,7 +67,7 @@ protected:
 
     const std::vector<TransactionRow>& rows() const { return page->model->rows(); }
     QString cell(int row, int column) const { return page->model->index(row, column).data().toString(); }
-    QVariant colour(int row) const { return page->model->index(row, colBetrag).data(Qt::ForegroundRole); }
+    QVariant colour(int row) const { return page->model->index(row, Column::Amount).data(Qt::ForegroundRole); }
     int rowWhere(const std::function<bool(const Transaction&)>& pred) const
     {
         for (size_t i = 0; i < rows().size(); ++i)
@@ -106,54 +106,54 @@ TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
 
     const int archived = rowWhere([](const Transaction& r) { return r.fromArchive; });
     ASSERT_EQ(archived, 0) << "the oldest record comes first";
-    EXPECT_EQ(cell(0, colVorgang), "Laden");
-    EXPECT_EQ(cell(0, colDatum), "02.01.2003 - 10:00:00");
-    EXPECT_EQ(cell(0, colBetrag), "+50,00 EUR");
-    EXPECT_EQ(cell(0, colGuthaben), "50,00 EUR");
-    EXPECT_EQ(rows()[0].icon, 0);
+    EXPECT_EQ(cell(0, Column::Operation), "Laden");
+    EXPECT_EQ(cell(0, Column::DateTime), "02.01.2003 - 10:00:00");
+    EXPECT_EQ(cell(0, Column::Amount), "+50,00 EUR");
+    EXPECT_EQ(cell(0, Column::Balance), "50,00 EUR");
+    EXPECT_EQ(rows()[0].icon, RowIcon::ArchiveUp);
     EXPECT_EQ(colour(0), QVariant(QColor(0, 128, 0)));
 
-    const int debit = rowWhere([](const Transaction& r) { return r.kind == kindDebit && !r.fromArchive; });
+    const int debit = rowWhere([](const Transaction& r) { return r.kind == TransactionKind::Debit && !r.fromArchive; });
     ASSERT_EQ(debit, 1);
-    EXPECT_EQ(cell(1, colDatum), "08.01.2003 - 12:31:07");
-    EXPECT_EQ(cell(1, colBetrag), "-2,85 EUR");
-    EXPECT_EQ(cell(1, colTerminalNr), "2800000004711023001");
-    EXPECT_EQ(rows()[1].icon, 3);
+    EXPECT_EQ(cell(1, Column::DateTime), "08.01.2003 - 12:31:07");
+    EXPECT_EQ(cell(1, Column::Amount), "-2,85 EUR");
+    EXPECT_EQ(cell(1, Column::TerminalNumber), "2800000004711023001");
+    EXPECT_EQ(rows()[1].icon, RowIcon::CardDown);
     EXPECT_EQ(colour(1), QVariant(QColor(255, 0, 0)));
 
-    const int gap = rowWhere([](const Transaction& r) { return r.kind == kindGap; });
+    const int gap = rowWhere([](const Transaction& r) { return r.kind == TransactionKind::Gap; });
     ASSERT_GT(gap, 0);
-    EXPECT_EQ(cell(gap, colVorgang), QString::fromUtf8("gelöschte Buchung(en)"));
-    EXPECT_EQ(cell(gap, colDatum), "");
-    EXPECT_EQ(cell(gap, colBetrag), "+50,00 EUR");
-    EXPECT_EQ(cell(gap, colTerminalNr), "");
-    EXPECT_EQ(rows()[size_t(gap)].icon, 4);
+    EXPECT_EQ(cell(gap, Column::Operation), QString::fromUtf8("gelöschte Buchung(en)"));
+    EXPECT_EQ(cell(gap, Column::DateTime), "");
+    EXPECT_EQ(cell(gap, Column::Amount), "+50,00 EUR");
+    EXPECT_EQ(cell(gap, Column::TerminalNumber), "");
+    EXPECT_EQ(rows()[size_t(gap)].icon, RowIcon::GapUp);
     EXPECT_EQ(colour(gap), QVariant(QColor(0, 0, 255)));
 
-    const int load = rowWhere([](const Transaction& r) { return r.kind == kindLoad && !r.fromArchive; });
-    EXPECT_EQ(cell(load, colBetrag), "+20,00 EUR");
-    EXPECT_EQ(rows()[size_t(load)].icon, 2);
-    EXPECT_EQ(page->model->index(0, colBetrag).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    const int load = rowWhere([](const Transaction& r) { return r.kind == TransactionKind::Load && !r.fromArchive; });
+    EXPECT_EQ(cell(load, Column::Amount), "+20,00 EUR");
+    EXPECT_EQ(rows()[size_t(load)].icon, RowIcon::CardUp);
+    EXPECT_EQ(page->model->index(0, Column::Amount).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
 }
 
 TEST_F(TransactionsPageTest, ColumnClicksSortAndTheCurrencyKeepsTheSort)
 {
     open();
-    page->columnClicked(colBetrag);
-    EXPECT_EQ(cell(0, colBetrag), "-4,00 EUR") << "the largest debit first";
-    page->columnClicked(colBetrag);
-    EXPECT_EQ(cell(0, colBetrag), "+50,00 EUR") << "then the largest load";
+    page->columnClicked(Column::Amount);
+    EXPECT_EQ(cell(0, Column::Amount), "-4,00 EUR") << "the largest debit first";
+    page->columnClicked(Column::Amount);
+    EXPECT_EQ(cell(0, Column::Amount), "+50,00 EUR") << "then the largest load";
 
-    page->columnClicked(colGuthaben);
-    const QStringList balances = column(colGuthaben);
+    page->columnClicked(Column::Balance);
+    const QStringList balances = column(Column::Balance);
     EXPECT_EQ(balances.indexOf("37,30 EUR") < balances.indexOf("135,45 EUR"), true) << "numbers, not texts";
 
     window->dmButton->click();
-    EXPECT_EQ(column(colGuthaben).first(), "72,95 DM") << "37,30 EUR in DM, still sorted by balance";
+    EXPECT_EQ(column(Column::Balance).first(), "72,95 DM") << "37,30 EUR in DM, still sorted by balance";
 
-    page->columnClicked(colDatum);
-    EXPECT_EQ(cell(0, colDatum), "02.01.2003 - 10:00:00") << "date restores the chronological order";
-    EXPECT_EQ(cell(19, colDatum), "19.03.2003 - 12:28:14");
+    page->columnClicked(Column::DateTime);
+    EXPECT_EQ(cell(0, Column::DateTime), "02.01.2003 - 10:00:00") << "date restores the chronological order";
+    EXPECT_EQ(cell(19, Column::DateTime), "19.03.2003 - 12:28:14");
 }
 
 TEST_F(TransactionsPageTest, SelectionDecidesWhetherATerminalCanBeNamed)
@@ -161,7 +161,7 @@ TEST_F(TransactionsPageTest, SelectionDecidesWhetherATerminalCanBeNamed)
     open();
     page->selectRow(1);
     EXPECT_TRUE(page->terminalNameButton->isEnabled());
-    const int gap = rowWhere([](const Transaction& r) { return r.kind == kindGap; });
+    const int gap = rowWhere([](const Transaction& r) { return r.kind == TransactionKind::Gap; });
     page->selectRow(gap);
     EXPECT_FALSE(page->terminalNameButton->isEnabled()) << "a gap has no terminal";
     page->pageShown();
@@ -190,7 +190,7 @@ TEST_F(TransactionsPageTest, ANameIsStoredTrimmedAndShownOnEveryRowOfItsTerminal
         d.okButton->click();
     });
     window->nameTerminal();
-    const QStringList numbers = column(colTerminalNr), names = column(colTerminalName);
+    const QStringList numbers = column(Column::TerminalNumber), names = column(Column::TerminalName);
     int named = 0;
     for (int i = 0; i < numbers.size(); ++i) {
         if (numbers[i] == "2800000004711023001") {
