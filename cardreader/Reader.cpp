@@ -12,7 +12,7 @@
 namespace zentavo {
 
 namespace {
-constexpr uint32_t kNotConnected = 1;  // private code: no connection to use
+constexpr PcscResult kNotConnected = code(ReaderError::NotConnected);
 }  // namespace
 
 Reader::Reader(ReaderManager& owner, const std::string& name)
@@ -22,7 +22,7 @@ Reader::Reader(ReaderManager& owner, const std::string& name)
     loadMCardLibrary();  // a reader without a vendor library works all the same
     if (owner_.raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) != 0) {
         statusContext_ = 0;
-        owner_.reportError("TPcscDevice.Create", 6, nullptr);
+        owner_.reportError("TPcscDevice.Create", code(ReaderError::NoContext), nullptr);
         return;  // still listed; its card-state query answers 6
     }
     hasStatusContext_ = true;
@@ -46,7 +46,7 @@ void Reader::report(const char* context, PcscResult code, bool withSender)
     owner_.reportError(context, code, withSender ? this : nullptr);
 }
 
-void Reader::leaveMarker(uintptr_t marker)
+void Reader::leaveMarker(ConnectionMarker marker)
 {
     if (owner_.trackOwnConnections && owner_.statusThread())
         owner_.statusThread()->setMarker(size_t(index_), marker);
@@ -148,7 +148,7 @@ PcscResult Reader::disconnect(int disposition)
         return result;
     }
     if (cardState_ != CardState::Empty)
-        leaveMarker(markerOwnDisconnect);
+        leaveMarker(ConnectionMarker::OwnDisconnect);
     handle_ = 0;
     protocol_ = ConnectedProtocol::None;
     return 0;

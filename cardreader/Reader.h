@@ -66,7 +66,7 @@ private:
     friend class ReaderStatusThread;
 
     void report(const char* context, PcscResult code, bool withSender);
-    void leaveMarker(uintptr_t marker);
+    void leaveMarker(ConnectionMarker marker);
     void releaseStaleHandle();
     // After pcscd came back: the old context and card handle died with the
     // old service; a new status context takes their place.

@@ -3,27 +3,24 @@
 namespace zentavo {
 
 namespace {
-constexpr DWORD kScopeSystem = SCARD_SCOPE_SYSTEM;  // 2
-constexpr DWORD kScopeUser = SCARD_SCOPE_USER;      // 0
 constexpr int kReaderMenuGroup = 101;
 }  // namespace
 
-ReaderManager::ReaderManager(int scopeSelector, std::string libraryPath)
+ReaderManager::ReaderManager(Scope scope, std::string libraryPath)
 {
     auto raw = std::make_unique<PcscLibrary>(std::move(libraryPath));
     if (raw->loadLibraries() != 0) {
-        reportError("TPcsc.Create", 3, nullptr);  // 3 whether the library or an entry point is missing
+        reportError("TPcsc.Create", code(ReaderError::NoLibrary), nullptr);  // whether the library or an entry point
         return;
     }
-    if (scopeSelector != 0 && scopeSelector != 1) {
-        reportError("TPcsc.Create", 5, nullptr);
+    if (scope != Scope::System && scope != Scope::User) {
+        reportError("TPcsc.Create", code(ReaderError::BadScope), nullptr);
         return;
     }
-    const DWORD scope = scopeSelector == 0 ? kScopeSystem : kScopeUser;
-    scope_ = scope;
-    if (raw->SCardEstablishContext(scope, nullptr, nullptr, &context_) != 0) {
+    scope_ = scope == Scope::System ? SCARD_SCOPE_SYSTEM : SCARD_SCOPE_USER;
+    if (raw->SCardEstablishContext(scope_, nullptr, nullptr, &context_) != 0) {
         context_ = 0;
-        reportError("TPcsc.Create", 6, nullptr);  // the platform's own code is not reported
+        reportError("TPcsc.Create", code(ReaderError::NoContext), nullptr);  // the platform's own code is not reported
         return;
     }
     raw_ = std::move(raw);
@@ -35,7 +32,7 @@ ReaderManager::ReaderManager(int scopeSelector, std::string libraryPath)
         raw_->SCardReleaseContext(context_);
         context_ = 0;
         raw_.reset();
-        reportError("TPcsc.Create", 7, nullptr);
+        reportError("TPcsc.Create", code(ReaderError::NoStatusThread), nullptr);
         return;
     }
     thread_ = std::move(thread);

@@ -36,9 +36,9 @@ public:
     using DeviceHandler = std::function<void(Reader& device)>;
     using PresentHandler = std::function<void(Reader& device, CardState cardState)>;
 
-    // scopeSelector: 0 system scope, 1 user scope (what the program uses).
+    // A scope outside Scope leaves the manager inactive with ReaderError::BadScope.
     // Never throws; check active() and lastError() afterwards.
-    explicit ReaderManager(int scopeSelector, std::string libraryPath = kPcscLiteLibrary);
+    explicit ReaderManager(Scope scope, std::string libraryPath = kPcscLiteLibrary);
     ~ReaderManager();
     ReaderManager(const ReaderManager&) = delete;
     ReaderManager& operator=(const ReaderManager&) = delete;

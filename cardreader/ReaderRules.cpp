@@ -47,11 +47,11 @@ ShareModeMapping mapShareMode(ShareMode mode)
 {
     switch (mode) {
     case ShareMode::Shared:
-        return {true, SCARD_SHARE_SHARED, 2, CardState::InUse};
+        return {true, SCARD_SHARE_SHARED, ConnectionMarker::OwnShared, CardState::InUse};
     case ShareMode::Exclusive:
-        return {true, SCARD_SHARE_EXCLUSIVE, 3, CardState::Exclusive};
+        return {true, SCARD_SHARE_EXCLUSIVE, ConnectionMarker::OwnExclusive, CardState::Exclusive};
     case ShareMode::Direct:
-        return {true, SCARD_SHARE_DIRECT, 0, CardState::Unknown};
+        return {true, SCARD_SHARE_DIRECT, ConnectionMarker::None, CardState::Unknown};
     }
     return {};
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The pure rules of the reader layer: how pcsc-lite's answers are read.
 
+#include "cardreader/PcscLibrary.h"
+
 #include <winscard.h>
 
 #include <cstddef>
@@ -50,6 +52,20 @@ enum class ShareMode { Shared = 0, Exclusive = 1, Direct = 2 };
 // Protocol of an open connection.
 enum class ConnectedProtocol : uint8_t { None = 0, T0 = 1, T1 = 2, Memory = 3, Raw = 4 };
 
+// Whose readers a reader manager sees: the whole system's, or the user's,
+// which is what the program uses (pcsc-lite makes no difference).
+enum class Scope { System = 0, User = 1 };
+
+// The reader layer's own result codes, where no platform call gave one.
+enum class ReaderError : PcscResult {
+    NotConnected = 1,    // a disconnect or exchange without a connection
+    NoLibrary = 3,       // pcsc-lite, or one of its entry points, is missing
+    BadScope = 5,        // a scope outside Scope
+    NoContext = 6,       // pcscd gave the manager (or a reader) no context
+    NoStatusThread = 7,  // pcscd gave the status thread no context
+};
+constexpr PcscResult code(ReaderError e) { return PcscResult(e); }
+
 // Reader names in the list are cut at this many characters.
 constexpr size_t kMaxReaderName = 255;
 
@@ -61,11 +77,15 @@ int splitMultiString(const char* buffer, size_t length, std::vector<std::string>
 // The card-state code for a status query's event state.
 CardState cardStateFromEventState(DWORD eventState, bool reportMute);
 
+// What our own connect or disconnect leaves in the status thread's entry of
+// the reader, so that it keeps quiet about a change the program made itself.
+enum class ConnectionMarker : uint8_t { None = 0, OwnDisconnect = 1, OwnShared = 2, OwnExclusive = 3 };
+
 // What a share mode means to pcsc-lite and to the status thread.
 struct ShareModeMapping {
     bool valid = false;
     DWORD pcsc = 0;      // SCARD_SHARE_*
-    uint8_t marker = 0;  // what the status thread is told about our own connect
+    ConnectionMarker marker = ConnectionMarker::None;  // what the status thread is told about our own connect
     CardState cardState = CardState::Unknown;
 };
 // valid is false for a value outside the enum.

@@ -112,19 +112,19 @@ void ReaderStatusThread::resetEntries(std::vector<SCARD_READERSTATE> states)
 {
     std::lock_guard<std::mutex> l(lock_);
     states_ = std::move(states);
-    markers_ = std::make_unique<std::atomic<uintptr_t>[]>(states_.size());
+    markers_ = std::make_unique<std::atomic<ConnectionMarker>[]>(states_.size());
     changed_.notify_all();
 }
 
-void ReaderStatusThread::setMarker(size_t index, uintptr_t marker)
+void ReaderStatusThread::setMarker(size_t index, ConnectionMarker marker)
 {
     if (markers_ && index < states_.size())
         markers_[index].store(marker);
 }
 
-uintptr_t ReaderStatusThread::marker(size_t index) const
+ConnectionMarker ReaderStatusThread::marker(size_t index) const
 {
-    return markers_ && index < states_.size() ? markers_[index].load() : 0;
+    return markers_ && index < states_.size() ? markers_[index].load() : ConnectionMarker::None;
 }
 
 bool ReaderStatusThread::mayRun() const
@@ -157,8 +157,6 @@ void ReaderStatusThread::execute()
             changes = processEntries();
         l.unlock();
         for (const Change& c : changes) {
-            if (notificationWindow)
-                notificationWindow(c.message, c.index);
             notify(c.index, c.kind);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
@@ -177,7 +175,7 @@ std::vector<ReaderStatusThread::Change> ReaderStatusThread::processEntries()
             continue;
         const DWORD e = s.dwEventState & ~kChangedBit;
         const DWORD c = s.dwCurrentState & ~kChangedBit;
-        const uintptr_t marker = markers_[i].exchange(markerNone);
+        const ConnectionMarker marker = markers_[i].exchange(ConnectionMarker::None);
         Reader* device = owner_.devices(int(i));
         auto setState = [&](CardState state) {
             if (device)
@@ -186,32 +184,32 @@ std::vector<ReaderStatusThread::Change> ReaderStatusThread::processEntries()
         if (((e ^ c) & kPresenceBits) && (e & SCARD_STATE_PRESENT)) {
             if (e & SCARD_STATE_EXCLUSIVE) {
                 setState(CardState::Exclusive);
-                if (marker != markerOwnExclusive)
-                    changes.push_back({int(i), kMsgCardExclusive, notifyExclusive});
+                if (marker != ConnectionMarker::OwnExclusive)
+                    changes.push_back({int(i), StatusChange::Exclusive});
             } else if (e & SCARD_STATE_INUSE) {
                 setState(CardState::InUse);
-                if (marker != markerOwnDisconnect && marker != markerOwnShared)
-                    changes.push_back({int(i), kMsgCardInUse, notifyInUse});
+                if (marker != ConnectionMarker::OwnDisconnect && marker != ConnectionMarker::OwnShared)
+                    changes.push_back({int(i), StatusChange::InUse});
             } else {
                 setState(CardState::Free);
-                if (marker != markerOwnDisconnect)
-                    changes.push_back({int(i), kMsgCardFree, notifyFree});
+                if (marker != ConnectionMarker::OwnDisconnect)
+                    changes.push_back({int(i), StatusChange::Free});
             }
         }
         if (((e ^ c) & SCARD_STATE_EMPTY) && (e & SCARD_STATE_EMPTY)) {
             setState(CardState::Empty);
-            changes.push_back({int(i), kMsgCardRemoved, notifyRemoved});
+            changes.push_back({int(i), StatusChange::Removed});
         }
         if (((e ^ c) & SCARD_STATE_MUTE) && owner_.reportMute && (e & SCARD_STATE_MUTE)) {
             setState(CardState::Mute);
-            changes.push_back({int(i), kMsgCardMute, notifyMute});
+            changes.push_back({int(i), StatusChange::Mute});
         }
         s.dwCurrentState = s.dwEventState;  // the next wait reports only newer changes
     }
     return changes;
 }
 
-void ReaderStatusThread::notify(int index, StatusNotification kind)
+void ReaderStatusThread::notify(int index, StatusChange kind)
 {
     auto handoff = std::make_shared<Handoff>();
     {
@@ -239,7 +237,7 @@ void ReaderStatusThread::notify(int index, StatusNotification kind)
     pending_.reset();
 }
 
-void ReaderStatusThread::deliver(int index, StatusNotification kind)
+void ReaderStatusThread::deliver(int index, StatusChange kind)
 {
     {
         // Checked again where it runs: a suspension may have come in between.
@@ -251,23 +249,23 @@ void ReaderStatusThread::deliver(int index, StatusNotification kind)
     if (!device)
         return;
     switch (kind) {
-    case notifyInUse:
+    case StatusChange::InUse:
         if (owner_.onCardPresent)
             owner_.onCardPresent(*device, CardState::InUse);
         break;
-    case notifyExclusive:
+    case StatusChange::Exclusive:
         if (owner_.onCardPresent)
             owner_.onCardPresent(*device, CardState::Exclusive);
         break;
-    case notifyFree:
+    case StatusChange::Free:
         if (owner_.onCardPresent)
             owner_.onCardPresent(*device, CardState::Free);
         break;
-    case notifyRemoved:
+    case StatusChange::Removed:
         if (owner_.onCardRemoved)
             owner_.onCardRemoved(*device);
         break;
-    case notifyMute:
+    case StatusChange::Mute:
         if (owner_.onCardMute)
             owner_.onCardMute(*device);
         break;

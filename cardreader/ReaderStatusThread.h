@@ -3,6 +3,7 @@
 // of the cards in the readers it is told to watch.
 
 #include "cardreader/PcscLibrary.h"
+#include "cardreader/ReaderRules.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -16,24 +17,8 @@ namespace zentavo {
 
 class ReaderManager;
 
-// Markers that our own connect and disconnect leave in a status entry, so the
-// status thread keeps quiet about changes this program caused itself.
-enum OwnConnectionMarker : uintptr_t {
-    markerNone = 0,
-    markerOwnDisconnect = 1,
-    markerOwnShared = 2,
-    markerOwnExclusive = 3,
-};
-
-// Notification kinds the status thread hands to the main thread.
-enum StatusNotification { notifyInUse = 0, notifyExclusive = 1, notifyFree = 2, notifyRemoved = 3, notifyMute = 4 };
-
-// Private window messages, posted for each change when a receiver is set.
-constexpr unsigned kMsgCardExclusive = 0x474;
-constexpr unsigned kMsgCardInUse = 0x475;
-constexpr unsigned kMsgCardFree = 0x476;
-constexpr unsigned kMsgCardRemoved = 0x477;
-constexpr unsigned kMsgCardMute = 0x478;
+// What the status thread hands to the main thread about a reader.
+enum class StatusChange { InUse, Exclusive, Free, Removed, Mute };
 
 // The worker that waits in pcscd's blocking status call, on a context of its
 // own, for changes on the readers it is told to watch. It records each card's
@@ -67,11 +52,8 @@ public:
     void resetEntries(std::vector<SCARD_READERSTATE> states);
     // The markers live beside the array: connect and disconnect store them on
     // the main thread while the thread may be reading them.
-    void setMarker(size_t index, uintptr_t marker);
-    uintptr_t marker(size_t index) const;
-
-    // Receiver of the private window messages (message, device index); none by default.
-    std::function<void(unsigned message, int index)> notificationWindow;
+    void setMarker(size_t index, ConnectionMarker marker);
+    ConnectionMarker marker(size_t index) const;
 
     static constexpr DWORD kPauseMs = 10;
     static constexpr DWORD kWaitTimeout = INFINITE;
@@ -79,16 +61,15 @@ public:
 private:
     struct Change {
         int index;
-        unsigned message;
-        StatusNotification kind;
+        StatusChange kind;
     };
 
     void execute();
     // Reads the finished wait's result into the devices; the notifications
     // to deliver are returned, to be delivered outside the lock.
     std::vector<Change> processEntries();
-    void notify(int index, StatusNotification kind);
-    void deliver(int index, StatusNotification kind);  // on the main thread
+    void notify(int index, StatusChange kind);
+    void deliver(int index, StatusChange kind);  // on the main thread
     bool mayRun() const;  // under lock_
 
     // One notification handed to the main thread. The status thread waits for
@@ -105,7 +86,7 @@ private:
     SCARDCONTEXT context_ = 0;
     bool hasContext_ = false;
     std::vector<SCARD_READERSTATE> states_;
-    std::unique_ptr<std::atomic<uintptr_t>[]> markers_;
+    std::unique_ptr<std::atomic<ConnectionMarker>[]> markers_;
 
     mutable std::mutex lock_;
     std::condition_variable changed_;

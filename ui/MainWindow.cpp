@@ -362,7 +362,7 @@ void MainWindow::nameForAccessibility()
 
 void MainWindow::createReaderManager(const std::string& pcscLibrary)
 {
-    auto pcsc = std::make_unique<ReaderManager>(1, pcscLibrary);
+    auto pcsc = std::make_unique<ReaderManager>(Scope::User, pcscLibrary);
     if (!pcsc->active())
         return;
     pcsc->suspendThread();  // cards are found by the timer's poll

@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(testkit::Harness::get().port, 0);
-        pcsc_ = std::make_unique<ReaderManager>(1);
+        pcsc_ = std::make_unique<ReaderManager>(Scope::User);
         ASSERT_TRUE(pcsc_->active()) << "error " << std::hex << pcsc_->lastError();
         pcsc_->onError = [this](Reader* sender, const std::string& context, PcscResult code) {
             reports_.push_back({sender, context, code});

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(testkit::Harness::get().port, 0);
-        pcsc = std::make_unique<ReaderManager>(1);
+        pcsc = std::make_unique<ReaderManager>(Scope::User);
         ASSERT_TRUE(pcsc->active()) << "LastError " << std::hex << pcsc->lastError();
         pcsc->onError = [this](Reader* s, const std::string& c, PcscResult code) {
             reports.push_back({s, c, code});
@@ -89,10 +89,10 @@ TEST_F(RealReader, ConnectsWithTheProtocolTheCardOffers)
         ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u) << c.profile;
         EXPECT_EQ(d.protocol(), c.protocol) << c.profile;
         EXPECT_EQ(d.cardState(), CardState::Exclusive) << c.profile;
-        EXPECT_EQ(pcsc->statusThread()->marker(0), markerOwnExclusive) << c.profile;
+        EXPECT_EQ(pcsc->statusThread()->marker(0), ConnectionMarker::OwnExclusive) << c.profile;
         EXPECT_EQ(d.getCardState(), CardState::Exclusive) << c.profile;
         EXPECT_EQ(d.disconnect(SCARD_LEAVE_CARD), 0u) << c.profile;
-        EXPECT_EQ(pcsc->statusThread()->marker(0), markerOwnDisconnect) << c.profile;
+        EXPECT_EQ(pcsc->statusThread()->marker(0), ConnectionMarker::OwnDisconnect) << c.profile;
         EXPECT_EQ(d.handle(), 0) << c.profile;
         EXPECT_EQ(d.protocol(), ConnectedProtocol::None) << c.profile;
     }
@@ -200,8 +200,8 @@ TEST(NoPcscd, CreationIsInactiveWithCode6)
     EXPECT_EXIT(
         {
             setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/pcscd.comm", 1);
-            ReaderManager pcsc(1);
-            std::exit(!pcsc.active() && pcsc.lastError() == 6 ? 0 : 1);
+            ReaderManager pcsc(Scope::User);
+            std::exit(!pcsc.active() && pcsc.lastError() == code(ReaderError::NoContext) ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }

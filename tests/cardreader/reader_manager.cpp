@@ -51,16 +51,16 @@ TEST_F(FakePcsc, CreationFailuresLeaveTheManagerInactiveWithTheirCode)
 {
     struct {
         const char* name;
-        int scope;
+        Scope scope;
         const char* library;
         const char* contexts;  // how many contexts the stand-in grants
-        PcscResult code;
+        ReaderError error;
     } const cases[] = {
-        {"library missing", 1, "/nonexistent/libpcsclite.so.1", nullptr, 3},
-        {"an entry point missing", 1, FAKE_PCSC_NOSTATUS, nullptr, 3},
-        {"scope selector 2", 2, FAKE_PCSC, nullptr, 5},
-        {"no context for the manager", 1, FAKE_PCSC, "0", 6},
-        {"no context for the status thread", 1, FAKE_PCSC, "1", 7},
+        {"library missing", Scope::User, "/nonexistent/libpcsclite.so.1", nullptr, ReaderError::NoLibrary},
+        {"an entry point missing", Scope::User, FAKE_PCSC_NOSTATUS, nullptr, ReaderError::NoLibrary},
+        {"a scope that is none", Scope(2), FAKE_PCSC, nullptr, ReaderError::BadScope},
+        {"no context for the manager", Scope::User, FAKE_PCSC, "0", ReaderError::NoContext},
+        {"no context for the status thread", Scope::User, FAKE_PCSC, "1", ReaderError::NoStatusThread},
     };
     for (const auto& c : cases) {
         if (c.contexts)
@@ -69,7 +69,7 @@ TEST_F(FakePcsc, CreationFailuresLeaveTheManagerInactiveWithTheirCode)
             unsetenv("FAKE_PCSC_CONTEXTS");
         ReaderManager pcsc(c.scope, c.library);
         EXPECT_FALSE(pcsc.active()) << c.name;
-        EXPECT_EQ(pcsc.lastError(), c.code) << c.name;
+        EXPECT_EQ(pcsc.lastError(), code(c.error)) << c.name;
         EXPECT_EQ(pcsc.deviceCount(), 0) << c.name;
         EXPECT_EQ(pcsc.statusThread(), nullptr) << c.name;
     }
@@ -78,9 +78,9 @@ TEST_F(FakePcsc, CreationFailuresLeaveTheManagerInactiveWithTheirCode)
 TEST_F(FakePcsc, ADeviceWithoutAStatusContextStaysListedAndAnswersUndetermined)
 {
     setenv("FAKE_PCSC_CONTEXTS", "2", 1);  // manager and status thread only
-    ReaderManager pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(Scope::User, FAKE_PCSC);
     ASSERT_TRUE(pcsc.active());
-    EXPECT_EQ(pcsc.lastError(), 6u) << "reported by Reader.Create";
+    EXPECT_EQ(pcsc.lastError(), code(ReaderError::NoContext)) << "reported by Reader.Create";
     ASSERT_EQ(pcsc.deviceCount(), 1);
     EXPECT_EQ(pcsc.devices(0)->getCardState(), CardState::Undetermined);
 }
@@ -88,7 +88,7 @@ TEST_F(FakePcsc, ADeviceWithoutAStatusContextStaysListedAndAnswersUndetermined)
 TEST_F(FakePcsc, NoReaderAtStartIsActiveWithTheListingCode)
 {
     setReaders("");
-    ReaderManager pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(Scope::User, FAKE_PCSC);
     EXPECT_TRUE(pcsc.active());
     EXPECT_EQ(pcsc.deviceCount(), 0);
     EXPECT_EQ(pcsc.lastError(), PcscResult(SCARD_E_NO_READERS_AVAILABLE));
@@ -97,7 +97,7 @@ TEST_F(FakePcsc, NoReaderAtStartIsActiveWithTheListingCode)
 TEST_F(FakePcsc, ReadersDifferingOnlyInCaseAreTwoDevicesButLookupFindsTheFirst)
 {
     setReaders("Reader|READER||");
-    ReaderManager pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(Scope::User, FAKE_PCSC);
     ASSERT_EQ(pcsc.deviceCount(), 2);
     EXPECT_EQ(pcsc.devices(1)->index(), 1);
     EXPECT_EQ(pcsc.getDevice("READER"), pcsc.devices(0));
@@ -110,7 +110,7 @@ TEST_F(FakePcsc, ReadersDifferingOnlyInCaseAreTwoDevicesButLookupFindsTheFirst)
 TEST_F(FakePcsc, RefreshKeepsUnpluggedReadersAndAppendsNewOnes)
 {
     setReaders("A|B||");
-    ReaderManager pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(Scope::User, FAKE_PCSC);
     ASSERT_EQ(pcsc.deviceCount(), 2);
     Reader* b = pcsc.devices(1);
 
@@ -130,7 +130,7 @@ TEST_F(FakePcsc, RefreshKeepsUnpluggedReadersAndAppendsNewOnes)
 TEST_F(FakePcsc, ReaderMenuSelectsReadersForTheStatusThread)
 {
     setReaders("A|B|C||");
-    ReaderManager pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(Scope::User, FAKE_PCSC);
     RecordingMenu menu;
     pcsc.setReaderMenu(&menu);
     int clicks = 0;
@@ -169,7 +169,7 @@ TEST_F(FakePcsc, ReaderMenuSelectsReadersForTheStatusThread)
 
 TEST_F(FakePcsc, AThrowingErrorHandlerDoesNotDisturbTheOperation)
 {
-    ReaderManager pcsc(1, FAKE_PCSC);
+    ReaderManager pcsc(Scope::User, FAKE_PCSC);
     ASSERT_TRUE(pcsc.active());
     std::vector<Report> reports;
     pcsc.onError = [&](Reader* sender, const std::string& context, PcscResult code) {

@@ -83,14 +83,14 @@ TEST(ShareModes, MapToPcscModesAndMarkers)
         ShareMode mode;
         bool valid;
         DWORD pcsc;
-        uint8_t marker;
+        ConnectionMarker marker;
         CardState cardState;
     } const cases[] = {
-        {ShareMode::Shared, true, SCARD_SHARE_SHARED, 2, CardState::InUse},
-        {ShareMode::Exclusive, true, SCARD_SHARE_EXCLUSIVE, 3, CardState::Exclusive},
-        {ShareMode::Direct, true, SCARD_SHARE_DIRECT, 0, CardState::Unknown},
-        {ShareMode(3), false, 0, 0, CardState::Unknown},
-        {ShareMode(-1), false, 0, 0, CardState::Unknown},
+        {ShareMode::Shared, true, SCARD_SHARE_SHARED, ConnectionMarker::OwnShared, CardState::InUse},
+        {ShareMode::Exclusive, true, SCARD_SHARE_EXCLUSIVE, ConnectionMarker::OwnExclusive, CardState::Exclusive},
+        {ShareMode::Direct, true, SCARD_SHARE_DIRECT, ConnectionMarker::None, CardState::Unknown},
+        {ShareMode(3), false, 0, ConnectionMarker::None, CardState::Unknown},
+        {ShareMode(-1), false, 0, ConnectionMarker::None, CardState::Unknown},
     };
     for (const auto& c : cases) {
         const ShareModeMapping m = mapShareMode(c.mode);

@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(testkit::Harness::get().port, 0);
-        pcsc = std::make_unique<ReaderManager>(1);
+        pcsc = std::make_unique<ReaderManager>(Scope::User);
         ASSERT_TRUE(pcsc->active());
         pcsc->mainThreadPoster = [this](std::function<void()> fn) { main.post(std::move(fn)); };
         pcsc->onCardPresent = [this](Reader& d, CardState state) { events.push_back({"present", d.index(), int(state)}); };
@@ -115,7 +115,7 @@ TEST_F(TheStatusThread, OurOwnExclusiveConnectIsNotReported)
     pcsc->selectDevice(d, true);
     EXPECT_FALSE(waitForEvents(1, 1500ms)) << "our own connect reported";
     EXPECT_EQ(d.cardState(), CardState::Exclusive);
-    EXPECT_EQ(pcsc->statusThread()->marker(0), markerNone) << "the marker holds for one pass only";
+    EXPECT_EQ(pcsc->statusThread()->marker(0), ConnectionMarker::None) << "the marker holds for one pass only";
     EXPECT_EQ(pcsc->devices(1)->cardState(), CardState::Unknown) << "the unselected reader is not watched";
 }
 
@@ -175,7 +175,7 @@ TEST_F(TheStatusThread, AManagerDestroyedWhileANotificationWaitsForTheMainThread
     EXPECT_TRUE(main.pumpUntil([] { return false; }, 200ms) == false);
     EXPECT_TRUE(events.empty()) << "a notification left in the queue finds the manager gone";
 
-    ReaderManager suspended(1);  // and one whose thread is suspended for good, as the program keeps it
+    ReaderManager suspended(Scope::User);  // and one whose thread is suspended for good, as the program keeps it
     suspended.suspendThread();
 }
 

@@ -31,7 +31,7 @@ TEST_P(CardReadThroughReader, SendsExactlyTheExpectedReadOnlyCommands)
     const ReaderCase& c = GetParam();
     testkit::SimCard sim(c.profile);
     ASSERT_TRUE(sim.waitPresent());
-    ReaderManager pcsc(1);
+    ReaderManager pcsc(Scope::User);
     ASSERT_TRUE(pcsc.active());
     Reader* device = pcsc.getDevice(sim.readerName());
     ASSERT_NE(device, nullptr);

@@ -21,7 +21,7 @@ TEST(SimulatorDrop, PullsTheCardRightAfterTheNthCommandAndOnlyOnce)
 {
     testkit::SimCard card("generic-t1.card", 1, {"--drop-after", "2"});
     ASSERT_TRUE(card.waitPresent());
-    ReaderManager pcsc(1);
+    ReaderManager pcsc(Scope::User);
     Reader& d = *pcsc.getDevice(card.readerName());
     ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
     EXPECT_EQ(selectMasterFile(d), 0u);
