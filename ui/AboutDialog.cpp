@@ -185,7 +185,7 @@ void AboutDialog::openLink()
 
     if (!openInBrowser(wwwLabel_->text()) && messages_)
         messages_->showNotice(QStringLiteral("Fehler"), QStringLiteral("Sie haben keinen Webbrowser installiert!"),
-                              1, this);
+                              NoticeKind::Error, this);
 
     notice_->hide();
     QApplication::restoreOverrideCursor();

@@ -119,7 +119,7 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     QString conversionError;
     bool readEnded = false;
     MainWindow window(*settings, dataFolder, title);
-    window.showNotice = [](const QString&, const QString& text, int, QWidget*) { fail(oneLine(text)); };
+    window.showNotice = [](const QString&, const QString& text, NoticeKind, QWidget*) { fail(oneLine(text)); };
     window.showErrorBox = [&conversionError](const QString& text) { conversionError = text; };
     window.onReadFinished = [&readEnded, &window] {
         if (readEnded)

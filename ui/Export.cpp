@@ -214,7 +214,7 @@ void ExportCommands::saveAs(const QString& title, const QString& fileName, const
                            QString::fromUtf8("Die Datei kann nicht erstellt werden.|"
                                              "Möglicherweise ist die Datei schreibgeschützt oder|"
                                              "wird von einer anderen Anwendung verwendet."),
-                           1, &window_);
+                           NoticeKind::Error, &window_);
 }
 
 void ExportCommands::exportToFile()

@@ -383,7 +383,7 @@ void MainWindow::checkReaderAtStartup()
                    QStringLiteral("Der PC/SC-Chipkartenleser konnte nicht initialisiert werden.|"
                                   "Bitte stellen Sie sicher, dass der richtige Treiber und der|"
                                   "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet."),
-                   1, nullptr);
+                   NoticeKind::Error, nullptr);
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
@@ -876,7 +876,7 @@ void MainWindow::reportArchiveProblem()
         return;
     reportedArchives_ << path;
     if (showNotice)
-        showNotice(QStringLiteral("Zentavo"), archiveUnreadableText(lastArchive.path, lastArchive.read), 1, this);
+        showNotice(QStringLiteral("Zentavo"), archiveUnreadableText(lastArchive.path, lastArchive.read), NoticeKind::Error, this);
 }
 
 }  // namespace zentavo::ui

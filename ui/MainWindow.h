@@ -8,6 +8,7 @@
 #include "geldkarte/GeldKarte.h"
 #include "transactions/CardMerge.h"
 #include "transactions/TransactionList.h"
+#include "ui/MessageDialog.h"
 #include "ui/StatusLine.h"
 
 #include <QAction>
@@ -140,7 +141,7 @@ public:
 
     // ---- the other windows, wired by the program entry ----
     // The message window (caption, text with '|' line breaks, kind, centre-on window).
-    std::function<void(const QString&, const QString&, int, QWidget*)> showNotice;
+    std::function<void(const QString&, const QString&, NoticeKind, QWidget*)> showNotice;
     // A plain error box, used for card data that cannot be read.
     std::function<void(const QString&)> showErrorBox;
     std::function<void()> onHelp, onAbout, onExport, onExportCsv, onPrintPreview, onPrint, onCopyPage, onCopyAll, onCopySelection,

@@ -88,7 +88,7 @@ MessageDialog::MessageDialog(QWidget* parent)
     okButton_->setFocus();
 }
 
-bool MessageDialog::showNotice(const QString& caption, const QString& text, std::uint8_t kind,
+bool MessageDialog::showNotice(const QString& caption, const QString& text, NoticeKind kind,
                                   const QWidget* centreOn, const QStringList& captions, bool withCheckBox)
 {
     if (isVisible())
@@ -101,16 +101,16 @@ bool MessageDialog::showNotice(const QString& caption, const QString& text, std:
     return answer_;
 }
 
-void MessageDialog::layoutNotice(const QString& caption, const QString& text, std::uint8_t kind,
+void MessageDialog::layoutNotice(const QString& caption, const QString& text, NoticeKind kind,
                                     const QWidget* centreOn, const QStringList& captions, bool withCheckBox)
 {
     for (QLabel* p : {errorLabel_, infoLabel_, questionLabel_})
         p->hide();
-    if (kind == Information)
+    if (kind == NoticeKind::Information)
         infoLabel_->show();
-    else if (kind == Error)
+    else if (kind == NoticeKind::Error)
         errorLabel_->show();
-    else if (kind == Question)
+    else if (kind == NoticeKind::Question)
         questionLabel_->show();
 
     for (QLabel* label : lines_)

@@ -15,11 +15,13 @@ class QPushButton;
 
 namespace zentavo::ui {
 
+// The picture a message shows; any other value shows none.
+enum class NoticeKind : std::uint8_t { Information = 0, Error = 1, Question = 2 };
+
 class MessageDialog : public QDialog {
     Q_OBJECT
 
 public:
-    enum Kind : std::uint8_t { Information = 0, Error = 1, Question = 2 };  // anything else: no picture
 
     explicit MessageDialog(QWidget* parent = nullptr);
 
@@ -29,14 +31,14 @@ public:
     // check box caption (second entry). Returns whether the check box was
     // ticked when the window closed; false at once, without showing anything,
     // while a message is already showing.
-    bool showNotice(const QString& caption, const QString& text, std::uint8_t kind,
+    bool showNotice(const QString& caption, const QString& text, NoticeKind kind,
                     const QWidget* centreOn = nullptr, const QStringList& captions = {},
                     bool withCheckBox = false);
 
     // Everything showNotice does before the window is shown: pictures, lines,
     // sizes, captions and position. Public so that tests can look at a laid
     // out message without a modal loop.
-    void layoutNotice(const QString& caption, const QString& text, std::uint8_t kind,
+    void layoutNotice(const QString& caption, const QString& text, NoticeKind kind,
                       const QWidget* centreOn = nullptr, const QStringList& captions = {},
                       bool withCheckBox = false);
 

@@ -95,9 +95,9 @@ int runProgram(int argc, char** argv)
         nameDialog.onHelp = [&] { showHelpContents(&nameDialog); };
         window.onUpdateProgram = [&] { openProgramUpdatePage(&window); };
         window.onUpdateDriver = [&] { openDriverUpdatePage(&window); };
-        window.showNotice = [&messageWindow](const QString& caption, const QString& text, int kind,
+        window.showNotice = [&messageWindow](const QString& caption, const QString& text, NoticeKind kind,
                                              QWidget* centreOn) {
-            messageWindow.showNotice(caption, text, std::uint8_t(kind), centreOn);
+            messageWindow.showNotice(caption, text, kind, centreOn);
         };
         new ExportCommands(window);        // owned by the window
         new PrintCommand(window);  // owned by the window
@@ -110,7 +110,7 @@ int runProgram(int argc, char** argv)
         window.show();
         if (!settings->writesAllowed())
             window.showNotice(QStringLiteral("Zentavo"),
-                              settingsUnreadableText(settings->fileName(), settings->loadResult()), 1, &window);
+                              settingsUnreadableText(settings->fileName(), settings->loadResult()), NoticeKind::Error, &window);
         window.checkReaderAtStartup();
         exitCode = app.exec();
     }

@@ -79,7 +79,7 @@ TEST(Accessibility, NoVisibleControlOfAnyWindowLacksAName)
         EXPECT_EQ(controlsWithoutName(dialog), QStringList()) << dialog->objectName().toStdString();
         dialog->hide();
     }
-    w.messages.layoutNotice("Fehler", "Eine Zeile|und noch eine", MessageDialog::Error);
+    w.messages.layoutNotice("Fehler", "Eine Zeile|und noch eine", NoticeKind::Error);
     w.messages.show();
     EXPECT_EQ(controlsWithoutName(&w.messages), QStringList());
     w.messages.hide();

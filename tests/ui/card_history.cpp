@@ -84,7 +84,7 @@ protected:
         ASSERT_TRUE(card->waitPresent());
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        window->showNotice = [](const QString&, const QString&, int, QWidget*) {};
+        window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
         window->createReaderManager();
         window->checkReaderAtStartup();
         window->pollTimer->stop();

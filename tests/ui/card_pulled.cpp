@@ -93,7 +93,7 @@ protected:
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        window->showNotice = [](const QString&, const QString&, int, QWidget*) {};
+        window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
         window->showErrorBox = [this](const QString& text) { errors << text; };
         // Both readers may be read in one tick, and a removal later in the
         // tick empties the pages: look at them as each read leaves them.

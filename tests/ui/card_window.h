@@ -47,8 +47,8 @@ protected:
     {
         settings = std::make_unique<zentavo::SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<zentavo::ui::MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        window->showNotice = [this](const QString& caption, const QString& text, int kind, QWidget* centreOn) {
-            notices << caption + "|" + text + "|" + QString::number(kind) +
+        window->showNotice = [this](const QString& caption, const QString& text, zentavo::ui::NoticeKind kind, QWidget* centreOn) {
+            notices << caption + "|" + text + "|" + QString::number(int(kind)) +
                            (centreOn == window.get() ? "|centred on the main window" : "");
         };
         window->showErrorBox = [this](const QString& text) { errors << text; };

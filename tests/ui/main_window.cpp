@@ -62,8 +62,8 @@ protected:
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         QObject::connect(window.get(), &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
-        window->showNotice = [this](const QString& caption, const QString& text, int kind, QWidget*) {
-            notices << caption + "|" + text + "|" + QString::number(kind);
+        window->showNotice = [this](const QString& caption, const QString& text, NoticeKind kind, QWidget*) {
+            notices << caption + "|" + text + "|" + QString::number(int(kind));
         };
         window->showErrorBox = [this](const QString& text) { errors << text; };
         window->createReaderManager();
@@ -425,8 +425,8 @@ int startWithoutPcscd()
     MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
     QString notice, status;
     QObject::connect(&window, &MainWindow::statusShown, [&](const QString& s) { status = s; });
-    window.showNotice = [&](const QString&, const QString& text, int kind, QWidget* centreOn) {
-        notice = text + "|" + QString::number(kind) + (centreOn ? "|centred" : "");
+    window.showNotice = [&](const QString&, const QString& text, NoticeKind kind, QWidget* centreOn) {
+        notice = text + "|" + QString::number(int(kind)) + (centreOn ? "|centred" : "");
     };
     window.createReaderManager();
     window.checkReaderAtStartup();

@@ -18,6 +18,8 @@
 
 using zentavo::ui::MessageDialog;
 
+using zentavo::ui::NoticeKind;
+
 namespace {
 
 class TheMessageDialog : public testing::Test {
@@ -53,7 +55,7 @@ protected:
                 window.reject();
             }
         });
-        return window.showNotice("Zentavo", "Die Datei konnte nicht geschrieben werden.", 1, nullptr, {}, withCheckBox);
+        return window.showNotice("Zentavo", "Die Datei konnte nicht geschrieben werden.", NoticeKind::Error, nullptr, {}, withCheckBox);
     }
     bool stuck = false;
 };
@@ -86,7 +88,7 @@ TEST_F(TheMessageDialog, LaysItselfOutAroundTheLinesOfTheText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window.layoutNotice("Zentavo", c.text, std::uint8_t(c.kind));
+        window.layoutNotice("Zentavo", c.text, NoticeKind(c.kind));
 
         int w = 0;
         for (int i = 1; i <= 10; ++i) {
@@ -118,7 +120,7 @@ TEST_F(TheMessageDialog, LaysItselfOutAroundTheLinesOfTheText)
 
 TEST_F(TheMessageDialog, OffersTheCheckBoxBelowTheButtonAndTakesReplacementCaptions)
 {
-    window.layoutNotice("Hinweis", "A|B", 0, nullptr, {"&Weiter", "Nicht mehr fragen"}, true);
+    window.layoutNotice("Hinweis", "A|B", NoticeKind::Information, nullptr, {"&Weiter", "Nicht mehr fragen"}, true);
 
     auto* box = child<QCheckBox>("dontAskAgainBox");
     auto* button = child<QPushButton>("okButton");
@@ -130,7 +132,7 @@ TEST_F(TheMessageDialog, OffersTheCheckBoxBelowTheButtonAndTakesReplacementCapti
 
     // The next message starts from scratch.
     box->setChecked(true);
-    window.layoutNotice("Zentavo", "A|B", 0, nullptr, {"&Schließen"});
+    window.layoutNotice("Zentavo", "A|B", NoticeKind::Information, nullptr, {"&Schließen"});
     EXPECT_EQ(window.height(), 88 + 40);
     EXPECT_EQ(box->y(), 128 - 26);
     EXPECT_TRUE(box->isHidden());
@@ -138,7 +140,7 @@ TEST_F(TheMessageDialog, OffersTheCheckBoxBelowTheButtonAndTakesReplacementCapti
     EXPECT_EQ(button->text(), "&Schließen");
     EXPECT_EQ(box->text(), "Diese Meldung beim nächsten Mal nicht wieder anzeigen.");
 
-    window.layoutNotice("Zentavo", "A", 0);
+    window.layoutNotice("Zentavo", "A", NoticeKind::Information);
     EXPECT_EQ(button->text(), "&OK");
 }
 
@@ -151,7 +153,7 @@ struct PlaceCase {
 TEST_F(TheMessageDialog, CentresOnItsWindowButStaysOnTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    window.layoutNotice("Zentavo", "Der Drucker antwortet nicht.|Bitte prüfen Sie das Kabel.", 1);
+    window.layoutNotice("Zentavo", "Der Drucker antwortet nicht.|Bitte prüfen Sie das Kabel.", NoticeKind::Error);
     const QSize size = window.frameGeometry().size();
     ASSERT_LT(size.width(), 400);
     ASSERT_LT(size.height(), 300);
@@ -171,7 +173,7 @@ TEST_F(TheMessageDialog, CentresOnItsWindowButStaysOnTheScreen)
         SCOPED_TRACE(c.name);
         QWidget owner;
         owner.setGeometry(c.centreOn.translated(screen.topLeft()));
-        window.layoutNotice("Zentavo", "Der Drucker antwortet nicht.|Bitte prüfen Sie das Kabel.", 1,
+        window.layoutNotice("Zentavo", "Der Drucker antwortet nicht.|Bitte prüfen Sie das Kabel.", NoticeKind::Error,
                             c.centreOn.isNull() ? nullptr : &owner);
 
         const QPoint at = window.frameGeometry().topLeft();
@@ -229,7 +231,7 @@ TEST_F(TheMessageDialog, DropsASecondMessageWhileOneIsShowing)
     bool second = true;
     QString shownText;
     showNotice([&] {
-        second = window.showNotice("Zentavo", "Noch eine Meldung", 0);
+        second = window.showNotice("Zentavo", "Noch eine Meldung", NoticeKind::Information);
         shownText = line(1)->text();
         window.confirm();  // as the reading cycle does when the card is pulled out
     });

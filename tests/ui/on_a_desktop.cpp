@@ -86,7 +86,7 @@ TEST_F(OnADesktop, EveryWindowShowsItsOwnCaption)
 {
     auto window = mainWindow("");
     MessageDialog message(window.get());
-    message.layoutNotice(QStringLiteral("Zentavo"), QStringLiteral("Eine Meldung"), MessageDialog::Error);
+    message.layoutNotice(QStringLiteral("Zentavo"), QStringLiteral("Eine Meldung"), NoticeKind::Error);
     TerminalNameDialog names(*settings, window.get());
     AboutDialog about(QStringLiteral("V1.63"), &message, window.get());
     PinDialog pin(window.get());

@@ -33,7 +33,7 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
     MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
     TerminalNameDialog names(settings, &window);
     window.nameDialog = &names;
-    window.showNotice = [](const QString&, const QString&, int, QWidget*) {};
+    window.showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
     auto* exporter = new ExportCommands(window);
     auto* printer = new PrintCommand(window);
     exporter->saveDialog = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {

@@ -22,7 +22,7 @@ struct Program {
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         QObject::connect(window.get(), &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
-        window->showNotice = [](const QString&, const QString&, int, QWidget*) {};
+        window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
         window->createReaderManager(pcscLibrary);
         window->checkReaderAtStartup();
         window->pollTimer->stop();  // ticked by hand

@@ -59,7 +59,7 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
     std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
     SettingsFile settings(dir.file("zvm.ini"));
     MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
-    window.showNotice = [](const QString&, const QString&, int, QWidget*) {};
+    window.showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
     QStringList errors;
     window.showErrorBox = [&](const QString& text) { errors << text; };
 

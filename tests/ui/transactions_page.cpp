@@ -56,7 +56,7 @@ protected:
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         nameDialog = std::make_unique<TerminalNameDialog>(*settings, window.get());
         window->nameDialog = nameDialog.get();
-        window->showNotice = [](const QString&, const QString&, int, QWidget*) {};
+        window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
         window->createReaderManager();
         window->checkReaderAtStartup();
         window->pollTimer->stop();
