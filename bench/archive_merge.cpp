@@ -47,8 +47,8 @@ struct History {
             balance += load ? amount : -amount;
             r.kind = load ? TransactionKind::Load : TransactionKind::Debit;
             r.timestamp = start + i / 24.0;  // whole hours stay exact
-            r.amount = AmountFromCents(amount);
-            r.balance = AmountFromCents(balance);
+            r.amount = amountFromCents(amount);
+            r.balance = amountFromCents(balance);
             (load ? r.loadTerminalId : r.debitTerminalId) = load ? "1234567890123456" : "1234567890123456789";
             archive.append(r);
         }

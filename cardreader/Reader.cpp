@@ -19,10 +19,10 @@ Reader::Reader(ReaderManager& owner, const std::string& name)
     : owner_(owner)
     , name_(name)
 {
-    loadMCardLibrary();  // a reader without a vendor library works all the same
+    loadMemoryCardLibrary();  // a reader without a vendor library works all the same
     if (owner_.raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) != 0) {
         statusContext_ = 0;
-        owner_.reportError("TPcscDevice.Create", code(ReaderError::NoContext), nullptr);
+        owner_.reportError("Reader::Reader", code(ReaderError::NoContext), nullptr);
         return;  // still listed; its card-state query answers 6
     }
     hasStatusContext_ = true;
@@ -36,7 +36,7 @@ Reader::~Reader()
     if (handle_ != 0)
         disconnect(SCARD_UNPOWER_CARD);
     selected_ = false;
-    unloadMCardLibrary();
+    unloadMemoryCardLibrary();
     if (hasStatusContext_)
         owner_.raw().SCardReleaseContext(statusContext_);
 }
@@ -89,7 +89,7 @@ PcscResult Reader::connect(ProtocolSet protocols, ShareMode shareMode)
 {
     const ShareModeMapping mode = mapShareMode(shareMode);
     if (!mode.valid || protocols.empty()) {
-        report("TPcscDevice.Connect", kScardEInvalidParameter, false);
+        report("Reader::connect", kScardEInvalidParameter, false);
         return kScardEInvalidParameter;
     }
     releaseStaleHandle();
@@ -113,7 +113,7 @@ PcscResult Reader::connect(ProtocolSet protocols, ShareMode shareMode)
     const bool tryMemory = contains(protocols, Protocol::Memory) &&
                            (!wantsProcessorCard(protocols) || !processorConnected || active == 0);
     if (tryMemory) {
-        result = mcard_.MCardConnect(owner_.context(), name_, mode.pcsc, 0, &handle_);
+        result = memoryCards_.MCardConnect(owner_.context(), name_, mode.pcsc, 0, &handle_);
         if (result == 0) {
             clearCardInfo();
             protocol_ = ConnectedProtocol::Memory;
@@ -122,7 +122,7 @@ PcscResult Reader::connect(ProtocolSet protocols, ShareMode shareMode)
         }
     }
     if (result != 0) {
-        report("TPcscDevice.Connect", result, true);
+        report("Reader::connect", result, true);
         return result;
     }
     cardState_ = mode.cardState;
@@ -133,18 +133,18 @@ PcscResult Reader::connect(ProtocolSet protocols, ShareMode shareMode)
 PcscResult Reader::disconnect(int disposition)
 {
     if (handle_ == 0) {
-        report("TPcscDevice.Disconnect", kNotConnected, true);
+        report("Reader::disconnect", kNotConnected, true);
         return kNotConnected;
     }
     if (disposition < SCARD_LEAVE_CARD || disposition > SCARD_EJECT_CARD) {
-        report("TPcscDevice.Disconnect", kScardEInvalidParameter, true);
+        report("Reader::disconnect", kScardEInvalidParameter, true);
         return kScardEInvalidParameter;
     }
     const PcscResult result = protocol_ == ConnectedProtocol::Memory
-                                  ? mcard_.MCardDisconnect(handle_, DWORD(disposition))
+                                  ? memoryCards_.MCardDisconnect(handle_, DWORD(disposition))
                                   : owner_.raw().SCardDisconnect(handle_, DWORD(disposition));
     if (result != 0) {
-        report("TPcscDevice.Disconnect", result, true);
+        report("Reader::disconnect", result, true);
         return result;
     }
     if (cardState_ != CardState::Empty)
@@ -154,12 +154,12 @@ PcscResult Reader::disconnect(int disposition)
     return 0;
 }
 
-PcscResult Reader::CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
+PcscResult Reader::transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                                     uint32_t& receiveLength)
 {
     if (protocol_ == ConnectedProtocol::Memory || handle_ == 0 ||
         (protocol_ != ConnectedProtocol::T0 && protocol_ != ConnectedProtocol::T1)) {
-        report("TPcscDevice.CPUTransmit", kNotConnected, true);
+        report("Reader::transmit", kNotConnected, true);
         return kNotConnected;
     }
     SCARD_IO_REQUEST header{};
@@ -169,29 +169,29 @@ PcscResult Reader::CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t
     const PcscResult result =
         owner_.raw().SCardTransmit(handle_, &header, send, sendLength, nullptr, receive, &length);
     if (result != 0) {
-        report("TPcscDevice.CPUTransmit", result, true);
+        report("Reader::transmit", result, true);
         return result;
     }
     receiveLength = uint32_t(length);
     return 0;
 }
 
-uint32_t Reader::loadMCardLibrary()
+uint32_t Reader::loadMemoryCardLibrary()
 {
-    const uint32_t code = mcard_.loadLibrary(name_);
-    mcardAvailable_ = code == 0;
-    mcardLibraryName_ = mcardAvailable_ ? mcard_.libraryFileName() : std::string();
-    mcardLibraryHandle_ = mcardAvailable_ ? mcard_.libraryHandle() : nullptr;
+    const uint32_t code = memoryCards_.loadLibrary(name_);
+    hasMemoryCardLibrary_ = code == 0;
+    memoryCardLibraryName_ = hasMemoryCardLibrary_ ? memoryCards_.libraryFileName() : std::string();
+    memoryCardLibraryHandle_ = hasMemoryCardLibrary_ ? memoryCards_.libraryHandle() : nullptr;
     return code;
 }
 
-uint32_t Reader::unloadMCardLibrary()
+uint32_t Reader::unloadMemoryCardLibrary()
 {
-    if (!mcard_.unloadLibrary())
+    if (!memoryCards_.unloadLibrary())
         return 1;
-    mcardAvailable_ = false;
-    mcardLibraryName_.clear();
-    mcardLibraryHandle_ = nullptr;
+    hasMemoryCardLibrary_ = false;
+    memoryCardLibraryName_.clear();
+    memoryCardLibraryHandle_ = nullptr;
     return 0;
 }
 
@@ -376,7 +376,7 @@ PcscResult Reader::fillCardInfo()
     if (protocol == ConnectedProtocol::T0 || protocol == ConnectedProtocol::T1 || protocol == ConnectedProtocol::Raw)
         fillProcessorPart(reader, protocol, cardInfo_);
     else
-        fillMemoryPart(mcard_, handle_, cardInfo_);
+        fillMemoryPart(memoryCards_, handle_, cardInfo_);
     return 0;
 }
 

@@ -31,7 +31,7 @@ public:
     PcscResult disconnect(int disposition);
     // The card's response with SW1 SW2 at its end. 1 when not connected as a
     // processor card (nothing is sent); otherwise the platform's code.
-    PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
+    PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                            uint32_t& receiveLength);
 
     // Card information: zeroes every field of CardInfo.
@@ -43,17 +43,17 @@ public:
 
     // The vendor memory-card library for this reader: 0 loaded, otherwise the
     // binding's code (2 none, 3 incomplete, 4 initialisation failed), and then
-    // MCardAvailable is false.
-    uint32_t loadMCardLibrary();
+    // hasMemoryCardLibrary() is false.
+    uint32_t loadMemoryCardLibrary();
     // 0 when a library was released, 1 when none was loaded.
-    uint32_t unloadMCardLibrary();
+    uint32_t unloadMemoryCardLibrary();
 
     const std::string& name() const { return name_; }
     bool selected() const { return selected_; }
     bool present() const { return present_; }
-    bool MCardAvailable() const { return mcardAvailable_; }
-    const std::string& MCardLibraryName() const { return mcardLibraryName_; }
-    void* MCardLibraryHandle() const { return mcardLibraryHandle_; }
+    bool hasMemoryCardLibrary() const { return hasMemoryCardLibrary_; }
+    const std::string& memoryCardLibraryName() const { return memoryCardLibraryName_; }
+    void* memoryCardLibraryHandle() const { return memoryCardLibraryHandle_; }
     int index() const { return index_; }
     ConnectedProtocol protocol() const { return protocol_; }
     SCARDHANDLE handle() const { return handle_; }
@@ -73,16 +73,16 @@ private:
     bool reestablishStatusContext();
 
     ReaderManager& owner_;
-    MemoryCardLibrary mcard_;
+    MemoryCardLibrary memoryCards_;
     bool selected_ = false;
     std::atomic<CardState> cardState_{CardState::Unknown};
     std::string name_;
-    std::string mcardLibraryName_;
-    void* mcardLibraryHandle_ = nullptr;  // owned by mcard_
+    std::string memoryCardLibraryName_;
+    void* memoryCardLibraryHandle_ = nullptr;  // owned by memoryCards_
     SCARDHANDLE handle_ = 0;
     CardInfo cardInfo_;
     bool present_ = true;
-    bool mcardAvailable_ = false;
+    bool hasMemoryCardLibrary_ = false;
     int index_ = -1;
     ConnectedProtocol protocol_ = ConnectedProtocol::None;
     SCARDCONTEXT statusContext_ = 0;

@@ -10,17 +10,17 @@ ReaderManager::ReaderManager(Scope scope, std::string libraryPath)
 {
     auto raw = std::make_unique<PcscLibrary>(std::move(libraryPath));
     if (raw->loadLibraries() != 0) {
-        reportError("TPcsc.Create", code(ReaderError::NoLibrary), nullptr);  // whether the library or an entry point
+        reportError("ReaderManager::ReaderManager", code(ReaderError::NoLibrary), nullptr);  // whether the library or an entry point
         return;
     }
     if (scope != Scope::System && scope != Scope::User) {
-        reportError("TPcsc.Create", code(ReaderError::BadScope), nullptr);
+        reportError("ReaderManager::ReaderManager", code(ReaderError::BadScope), nullptr);
         return;
     }
     scope_ = scope == Scope::System ? SCARD_SCOPE_SYSTEM : SCARD_SCOPE_USER;
     if (raw->SCardEstablishContext(scope_, nullptr, nullptr, &context_) != 0) {
         context_ = 0;
-        reportError("TPcsc.Create", code(ReaderError::NoContext), nullptr);  // the platform's own code is not reported
+        reportError("ReaderManager::ReaderManager", code(ReaderError::NoContext), nullptr);  // the platform's own code is not reported
         return;
     }
     raw_ = std::move(raw);
@@ -32,7 +32,7 @@ ReaderManager::ReaderManager(Scope scope, std::string libraryPath)
         raw_->SCardReleaseContext(context_);
         context_ = 0;
         raw_.reset();
-        reportError("TPcsc.Create", code(ReaderError::NoStatusThread), nullptr);
+        reportError("ReaderManager::ReaderManager", code(ReaderError::NoStatusThread), nullptr);
         return;
     }
     thread_ = std::move(thread);
@@ -75,7 +75,7 @@ void ReaderManager::reportError(const std::string& context, PcscResult code, Rea
     }
 }
 
-void ReaderManager::SCardErrorToStr(PcscResult code, std::string& text) const
+void ReaderManager::errorText(PcscResult code, std::string& text) const
 {
     if (raw_) {
         raw_->errorToText(code, text);
@@ -101,7 +101,7 @@ PcscResult ReaderManager::listReaders(std::vector<std::string>& names)
     }
     if (rc != 0) {
         names.clear();
-        reportError("TPcsc.ListReaders", rc, nullptr);
+        reportError("ReaderManager::listReaders", rc, nullptr);
     }
     return rc;
 }
@@ -235,8 +235,8 @@ void ReaderManager::readerMenuClick(int entry)
     if (!d)
         return;
     selectDevice(*d, readerMenu_->checked(entry));
-    if (onReaderClick)
-        onReaderClick(*this);
+    if (onReaderChosen)
+        onReaderChosen(*this);
 }
 
 // ---- ReaderList ----

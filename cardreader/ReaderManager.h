@@ -67,7 +67,7 @@ public:
     PcscResult reestablishContexts();
     ReaderStatusThread* statusThread() const { return thread_.get(); }
 
-    void SCardErrorToStr(PcscResult code, std::string& text) const;
+    void errorText(PcscResult code, std::string& text) const;
     // Records the code and calls onError; an exception from the handler is swallowed.
     void reportError(const std::string& context, PcscResult code, Reader* sender);
     void selectDevice(Reader& device, bool selected);
@@ -92,7 +92,7 @@ public:
     DeviceHandler onCardRemoved;
     DeviceHandler onCardMute;
     ErrorHandler onError;
-    std::function<void(ReaderManager& sender)> onReaderClick;
+    std::function<void(ReaderManager& sender)> onReaderChosen;
 
     // Queues a status-thread notification to run on the main thread; the
     // status thread then waits until it has run. The window layer sets it;

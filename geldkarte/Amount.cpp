@@ -103,14 +103,14 @@ std::string formatAmountText(double value, bool cardDM, bool displayDM, char dec
     return twoDecimals(v, decimalSeparator) + (displayDM ? " DM" : " EUR");
 }
 
-double AmountFromCents(int64_t cents)
+double amountFromCents(int64_t cents)
 {
     // Both operands are exact and the division is correctly rounded, so this
     // is the double nearest to cents/100, the same one strtod gives for the text.
     return double(cents) / 100.0;
 }
 
-bool AmountFromPackedDigits(const uint8_t* threeBytes, double& amount)
+bool amountFromPackedDigits(const uint8_t* threeBytes, double& amount)
 {
     int64_t cents = 0;
     for (int i = 0; i < 3; ++i) {
@@ -119,7 +119,7 @@ bool AmountFromPackedDigits(const uint8_t* threeBytes, double& amount)
             return false;
         cents = cents * 100 + high * 10 + low;
     }
-    amount = AmountFromCents(cents);
+    amount = amountFromCents(cents);
     return true;
 }
 

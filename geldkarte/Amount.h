@@ -25,11 +25,11 @@ std::string formatAmountText(double value, bool cardDM, bool displayDM, char dec
 // The amount of a whole number of hundredths: the double nearest to
 // cents / 100, which is the double that its two-decimal text reads back to
 // (1234 gives the same double as "12.34").
-double AmountFromCents(int64_t cents);
+double amountFromCents(int64_t cents);
 
 // The amount of six packed-decimal digits (three bytes, high nibble first):
 // 00 12 34 gives 12.34. False, and amount untouched, when a nibble is above 9.
-bool AmountFromPackedDigits(const uint8_t* threeBytes, double& amount);
+bool amountFromPackedDigits(const uint8_t* threeBytes, double& amount);
 
 // The card's three amounts and the two currency facts.
 class PurseAmounts {

@@ -4,10 +4,10 @@
 
 namespace zentavo {
 
-PcscResult ReaderTransmitter::CPUTransmit(const uint8_t* send, uint32_t sendLength,
+PcscResult ReaderTransmitter::transmit(const uint8_t* send, uint32_t sendLength,
                                                uint8_t* receive, uint32_t& receiveLength)
 {
-    return device_.CPUTransmit(send, sendLength, receive, receiveLength);
+    return device_.transmit(send, sendLength, receive, receiveLength);
 }
 
 }  // namespace zentavo

@@ -17,7 +17,7 @@ public:
     // end out. receiveLength is the size of the receive area on entry and the
     // response length on return. 0 on success, any other code when the reader
     // delivered no response.
-    virtual PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
+    virtual PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                                    uint32_t& receiveLength) = 0;
 };
 
@@ -25,7 +25,7 @@ public:
 class ReaderTransmitter : public CardTransmitter {
 public:
     explicit ReaderTransmitter(Reader& device) : device_(device) {}
-    PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
+    PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                            uint32_t& receiveLength) override;
     Reader& device() const { return device_; }
 

@@ -82,7 +82,7 @@ Bytes GeldKarte::sendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, i
     uint8_t response[kResponseArea] = {};
     uint32_t length = kResponseArea;
     try {
-        if (device->CPUTransmit(command.data(), uint32_t(command.size()), response, length) != 0)
+        if (device->transmit(command.data(), uint32_t(command.size()), response, length) != 0)
             return {};
     } catch (...) {
         return {};  // a reader that throws is a reader that gave no answer
@@ -201,7 +201,7 @@ void GeldKarte::forgetCard()
 
 bool GeldKarte::readMasterFileRecord(uint16_t fileId, uint8_t recordNumber, uint8_t le)
 {
-    return selectMasterFile() && readRecord(RecordFile::FileId(fileId), recordNumber, le);
+    return selectMasterFile() && readRecord(RecordFile::byFileId(fileId), recordNumber, le);
 }
 
 PinCounter GeldKarte::readPinCounter()
@@ -211,7 +211,7 @@ PinCounter GeldKarte::readPinCounter()
     read_.pinCounter = true;
     bool absent = false;
     if (selectMasterFile()) {
-        if (readRecord(RecordFile::FileId(kEfPinCounter), 1, kLePinCounter))
+        if (readRecord(RecordFile::byFileId(kEfPinCounter), 1, kLePinCounter))
             pinCounter_ = decodePinCounter(recordBuffer_);
         // Cards without a PIN answer 6A82 to the file's SELECT.
         absent = fileNotFound_;
@@ -238,7 +238,7 @@ std::array<ErrorLogEntry, kErrorLogEntries> GeldKarte::readErrorLog()
     if (!selectMasterFile())
         return errorLog_;
     for (int n = 1; n <= kErrorLogEntries; ++n) {
-        if (!readRecord(RecordFile::FileId(kEfErrorLog), uint8_t(n), kLeErrorEntry))
+        if (!readRecord(RecordFile::byFileId(kEfErrorLog), uint8_t(n), kLeErrorEntry))
             break;
         errorLog_[size_t(n - 1)] = decodeErrorEntry(recordBuffer_);
     }
@@ -253,7 +253,7 @@ CardIdentity GeldKarte::readIdentity()
     if (!selectPurse())
         return identity_;
     // The older application's identity record is two bytes shorter.
-    if (readRecord(RecordFile::ShortId(kSfiIdentity), 1, purseVersion2_ ? kLeIdentityNewer : kLeIdentityOlder))
+    if (readRecord(RecordFile::byShortId(kSfiIdentity), 1, purseVersion2_ ? kLeIdentityNewer : kLeIdentityOlder))
         identity_ = decodeIdentity(recordBuffer_);
     return identity_;
 }
@@ -266,7 +266,7 @@ PurseAmounts& GeldKarte::readAmounts()
     amounts_.balance = amounts_.maxBalance = amounts_.maxTransaction = 0;
     if (!selectPurse())
         return amounts_;
-    if (readRecord(RecordFile::ShortId(kSfiAmounts), 1, purseVersion2_ ? kLeAmountsNewer : kLeAmountsOlder)) {
+    if (readRecord(RecordFile::byShortId(kSfiAmounts), 1, purseVersion2_ ? kLeAmountsNewer : kLeAmountsOlder)) {
         const AmountRecord a = decodeAmounts(recordBuffer_);
         amounts_.balance = a.balance;
         amounts_.maxBalance = a.maxBalance;
@@ -280,7 +280,7 @@ PurseAccount GeldKarte::readPurseAccount()
     if (read_.purseAccount)
         return purseAccount_;
     read_.purseAccount = true;
-    if (selectPurse() && readRecord(RecordFile::ShortId(kSfiPurseAccount), 1, kLePurseAccount))
+    if (selectPurse() && readRecord(RecordFile::byShortId(kSfiPurseAccount), 1, kLePurseAccount))
         purseAccount_ = decodePurseAccount(recordBuffer_);
     return purseAccount_;
 }
@@ -293,7 +293,7 @@ std::array<LoadEntry, kLoadLogEntries> GeldKarte::readLoadLog()
     if (!selectPurse())
         return loadLog_;
     for (int n = 1; n <= kLoadLogEntries; ++n) {
-        if (!readRecord(RecordFile::ShortId(kSfiLoadLog), uint8_t(n), kLeLoadEntry))
+        if (!readRecord(RecordFile::byShortId(kSfiLoadLog), uint8_t(n), kLeLoadEntry))
             break;
         loadLog_[size_t(n - 1)] = decodeLoadEntry(recordBuffer_, n);
     }
@@ -308,7 +308,7 @@ std::array<DebitEntry, kDebitLogEntries> GeldKarte::readDebitLog()
     if (!selectPurse())
         return debitLog_;
     for (int n = 1; n <= kDebitLogEntries; ++n) {
-        if (!readRecord(RecordFile::ShortId(kSfiDebitLog), uint8_t(n), kLeDebitEntry))
+        if (!readRecord(RecordFile::byShortId(kSfiDebitLog), uint8_t(n), kLeDebitEntry))
             break;
         debitLog_[size_t(n - 1)] = decodeDebitEntry(recordBuffer_, !purseVersion2_, n);
     }

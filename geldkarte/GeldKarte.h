@@ -28,8 +28,8 @@ namespace zentavo {
 class RecordFile {
 public:
     static RecordFile current() { return RecordFile(Kind::ShortId, 0); }
-    static RecordFile ShortId(uint8_t sfi) { return RecordFile(Kind::ShortId, sfi); }
-    static RecordFile FileId(uint16_t fid) { return RecordFile(Kind::FileId, fid); }
+    static RecordFile byShortId(uint8_t sfi) { return RecordFile(Kind::ShortId, sfi); }
+    static RecordFile byFileId(uint16_t fid) { return RecordFile(Kind::FileId, fid); }
 
     bool isFileId() const { return kind_ == Kind::FileId; }
     uint16_t value() const { return value_; }

@@ -81,7 +81,7 @@ double amountField(const Bytes& record, int p, const std::string& where)
     if (!holds(record, p, 3))
         return 0;
     double amount = 0;
-    if (!AmountFromPackedDigits(record.data() + (p - 1), amount))
+    if (!amountFromPackedDigits(record.data() + (p - 1), amount))
         throw CardDataError(CardDataError::Field::Amount, where, hexBytes(record, p, 3));
     return amount;
 }

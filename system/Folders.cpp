@@ -48,7 +48,7 @@ bool isWritableFolder(const std::string& folder)
 
 }  // namespace
 
-std::string ProgramFolder()
+std::string programFolder()
 {
     char path[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -62,7 +62,7 @@ FolderEnvironment currentFolderEnvironment()
 {
     FolderEnvironment env;
     env.zentavoHome = environmentValue("ZENTAVO_HOME");
-    env.programFolder = ProgramFolder();
+    env.programFolder = programFolder();
     env.xdgDataHome = environmentValue("XDG_DATA_HOME");
     env.home = environmentValue("HOME");
     if (env.home.empty())

@@ -7,12 +7,12 @@ namespace zentavo {
 
 // The folder of the running program file (/proc/self/exe), ending in '/'.
 // Empty when it cannot be determined.
-std::string ProgramFolder();
+std::string programFolder();
 
 // What decides the data folder: the environment and the program folder.
 struct FolderEnvironment {
     std::string zentavoHome;    // ZENTAVO_HOME; empty when unset
-    std::string programFolder;  // ProgramFolder()
+    std::string programFolder;  // programFolder()
     std::string xdgDataHome;    // XDG_DATA_HOME; empty when unset
     std::string home;           // HOME, else the home folder of the user's account
 };

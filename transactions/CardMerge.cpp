@@ -25,7 +25,7 @@ void appendCardEntry(TransactionList& list, const LogEntry& entry, TransactionKi
 
 }  // namespace
 
-std::string ArchiveBaseName(const PurseAccount& purseAccount)
+std::string archiveBaseName(const PurseAccount& purseAccount)
 {
     return cutCharacters(purseAccount.accountNumber + "_" + purseAccount.bankCode, 19);
 }

@@ -14,7 +14,7 @@ namespace zentavo {
 // The archive file's base name: the purse account, "_", the bank code, at
 // most 19 characters. Only a name of ten digits, "_", eight digits is used
 // for an archive (isArchiveBaseName).
-std::string ArchiveBaseName(const PurseAccount& purseAccount);
+std::string archiveBaseName(const PurseAccount& purseAccount);
 
 // What became of the card's archive in a merge.
 struct ArchiveResult {

@@ -46,7 +46,7 @@ std::string twoDecimals(double value, bool storedDM, bool showDM, char separator
 {
     if (storedDM == showDM && std::isfinite(value) && std::fabs(value) < 1e8) {
         const long long cents = std::llround(value * 100);
-        if (AmountFromCents(cents) == value) {
+        if (amountFromCents(cents) == value) {
             std::string text;
             if (cents < 0)
                 text += '-';

@@ -42,8 +42,8 @@ Transaction makeGap(double timestamp, int64_t balanceCents, int64_t amountCents,
     Transaction gap(timestamp);
     gap.kind = TransactionKind::Gap;
     gap.operation = kGapOperation;
-    gap.balance = AmountFromCents(balanceCents);
-    gap.amount = AmountFromCents(amountCents);
+    gap.balance = amountFromCents(balanceCents);
+    gap.amount = amountFromCents(amountCents);
     gap.showInDM = flagsFrom.showInDM;
     gap.storedInDM = flagsFrom.storedInDM;
     return gap;

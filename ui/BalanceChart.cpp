@@ -156,7 +156,7 @@ QDate nextTick(const QDate& d, const TimeStep& s)
 std::vector<ChartTick> ticksOf(const TimeStep& s, const BalanceChartGeometry& g)
 {
     std::vector<ChartTick> ticks;
-    auto add = [&](double value, QString label) { ticks.push_back({g.X(value), value, std::move(label)}); };
+    auto add = [&](double value, QString label) { ticks.push_back({g.xFor(value), value, std::move(label)}); };
     if (s.unit == TimeUnit::Hour) {
         // In whole hours, so that midnight is a whole number of days again.
         for (auto hour = qint64(std::ceil(g.timeFrom * 24 / s.n)) * s.n; hour / 24.0 <= g.timeTo; hour += s.n) {
@@ -262,7 +262,7 @@ QPointF lineStart(const BalanceChartGeometry& g, const std::vector<ChartEntry>& 
 {
     if (i > 0)
         return g.marks[i - 1].at;
-    return QPointF(g.X(entries[0].timestamp), g.Y(0));
+    return QPointF(g.xFor(entries[0].timestamp), g.yFor(0));
 }
 
 // Places for a gap's label beside the middle of its dashed line, best first.
@@ -328,12 +328,12 @@ std::vector<QRectF> gapLabels(const BalanceChartGeometry& g, const std::vector<C
 
 }  // namespace
 
-double BalanceChartGeometry::X(double timestamp) const
+double BalanceChartGeometry::xFor(double timestamp) const
 {
     return plot.left() + (timestamp - timeFrom) / (timeTo - timeFrom) * plot.width();
 }
 
-double BalanceChartGeometry::Y(double amount) const
+double BalanceChartGeometry::yFor(double amount) const
 {
     return plot.bottom() - (amount - amountFrom) / (amountTo - amountFrom) * plot.height();
 }
@@ -383,7 +383,7 @@ BalanceChartGeometry layoutBalanceChart(const std::vector<ChartEntry>& entries, 
     const double right = dateHalf + 6;
     g.plot = QRectF(left, top, std::max(10.0, size.width() - left - right), plotHeight);
     for (ChartTick& t : g.amountTicks)
-        t.pos = g.Y(t.value);
+        t.pos = g.yFor(t.value);
 
     double first = entries.front().timestamp, last = first;
     for (const ChartEntry& e : entries) {
@@ -397,7 +397,7 @@ BalanceChartGeometry layoutBalanceChart(const std::vector<ChartEntry>& entries, 
     g.timeTicks = timeTicks(g, fm, size.width());
 
     for (const ChartEntry& e : entries)
-        g.marks.push_back({QPointF(g.X(e.timestamp), g.Y(e.balance)), e.kind});
+        g.marks.push_back({QPointF(g.xFor(e.timestamp), g.yFor(e.balance)), e.kind});
     g.gapLabels = gapLabels(g, entries, QFontMetricsF(gapLabelFont(font)));
     return g;
 }

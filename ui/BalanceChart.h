@@ -52,8 +52,8 @@ struct BalanceChartGeometry {
     // clear of every marker and of each other.
     std::vector<QRectF> gapLabels;
 
-    double X(double timestamp) const;
-    double Y(double amount) const;
+    double xFor(double timestamp) const;
+    double yFor(double amount) const;
     // The marker under the point (the one drawn last, if several), or -1.
     int markAt(QPointF point) const;
 };

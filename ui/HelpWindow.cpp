@@ -74,11 +74,11 @@ void setHelpFile(const QString& path)
     chosenHelpFile() = path;
 }
 
-QString HelpFile()
+QString helpFile()
 {
     if (!chosenHelpFile().isEmpty())
         return chosenHelpFile();
-    return findHelpFile(QString::fromStdString(ProgramFolder()));
+    return findHelpFile(QString::fromStdString(programFolder()));
 }
 
 HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window), browser_(new QTextBrowser(this))
@@ -110,7 +110,7 @@ bool HelpWindow::load(const QString& path)
 
 HelpWindow* showHelpContents(QWidget* parent)
 {
-    const QString path = HelpFile();
+    const QString path = helpFile();
     HelpWindow* window = helpWindow();
     if (path.isEmpty() || !window->load(path)) {
         QMessageBox::warning(parent, applicationTitle(), missingFileText(path));

@@ -21,7 +21,7 @@ QString findHelpFile(const QString& programFolder);
 // The help file that the help commands show. Start-up sets it (the program's
 // help file); until then it is looked for beside the running program.
 void setHelpFile(const QString& path);
-QString HelpFile();
+QString helpFile();
 
 // One top-level window with the help text; links inside the file jump to
 // their place, links to the web open in the browser.

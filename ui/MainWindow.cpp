@@ -221,8 +221,7 @@ void MainWindow::buildFrame()
     pollTimer->setInterval(500);
     connect(pollTimer, &QTimer::timeout, this, [this] { tick(); });
 
-    for (int i = 0; i < Column::Count; ++i)
-        transactionsPage->view->header()->setMinimumSectionSize(kMinColumnWidth);
+    transactionsPage->view->header()->setMinimumSectionSize(kMinColumnWidth);
     transactionsPage->view->installEventFilter(this);
     transactionsPage->onTerminalNameClick = [this] { nameTerminal(); };
 }
@@ -864,7 +863,7 @@ void MainWindow::mergeTransactions()
     const auto loads = card.readLoadLog();
     const auto debits = card.readDebitLog();
     lastArchive = mergeCardTransactions(transactions, loads, debits, useArchiveAction->isChecked(), dataFolder_,
-                                        ArchiveBaseName(card.readPurseAccount()));
+                                        archiveBaseName(card.readPurseAccount()));
 }
 
 void MainWindow::reportArchiveProblem()

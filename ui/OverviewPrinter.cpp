@@ -73,7 +73,7 @@ void printEntry(OverviewPrinter& d, MainWindow& window, const Transaction& r, ch
         d.writeRightAt(153, amount);  // column "Laden"
     d.nextLine();
     if (!name.isEmpty()) {
-        for (const QString& line : WrapTerminalName(name)) {
+        for (const QString& line : wrapTerminalName(name)) {
             d.writeAt(36, line);
             d.nextLine();
         }
@@ -274,7 +274,7 @@ void OverviewPrinter::setLinePosition(int mm)
 
 // ---- the overview ----
 
-QStringList WrapTerminalName(const QString& name)
+QStringList wrapTerminalName(const QString& name)
 {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);

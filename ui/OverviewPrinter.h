@@ -93,7 +93,7 @@ bool printTransactionsToPdf(MainWindow& window, const QString& path);
 // A terminal name broken into lines as a word-wrapping text box 270 pixels
 // wide shows it in the window font (Arial, 13 px): at blanks, and within a
 // word only when the word alone is wider than the box.
-QStringList WrapTerminalName(const QString& name);
+QStringList wrapTerminalName(const QString& name);
 
 // "Buchungen drucken" of the main window, wired into its onPrint hook when
 // created; owned by the window.

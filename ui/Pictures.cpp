@@ -48,27 +48,27 @@ int rampIndex(int x, int y)
 
 QImage iconStrip()
 {
-    return loadImage(":/pictures/iconImage.xpm");
+    return loadImage(":/pictures/row_icons.xpm");
 }
 
 QImage currencySymbols()
 {
-    return loadImage(":/pictures/Image1.xpm");
+    return loadImage(":/pictures/currency_symbols.xpm");
 }
 
 QPixmap errorPicture()
 {
-    return loadPixmap(":/pictures/fehlerbild.xpm");
+    return loadPixmap(":/pictures/error.xpm");
 }
 
 QPixmap infoPicture()
 {
-    return loadPixmap(":/pictures/InfoBild.xpm");
+    return loadPixmap(":/pictures/information.xpm");
 }
 
 QPixmap questionPicture()
 {
-    return loadPixmap(":/pictures/Fragebild.xpm");
+    return loadPixmap(":/pictures/question.xpm");
 }
 
 std::array<QImage, 6> buildListIcons(const QImage& strip, const QColor& activeCaption)

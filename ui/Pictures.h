@@ -11,14 +11,14 @@
 
 namespace zentavo::ui {
 
-// iconImage: six 16 x 16 list icons one below the other (16 x 96), drawn in
+// Six 16 x 16 list icons one below the other (16 x 96), drawn in
 // navy, blue and light blue on white. In list order: archive record with the
 // balance up, archive record down, card record up, card record down, gap
 // entry up, gap entry down.
 QImage iconStrip();
 
-// Image1: the DM symbol (rows 0 to 34) above the EUR symbol (rows 35 to 69),
-// 46 wide, on pure red, which stands for "no picture here".
+// The DM symbol (rows 0 to 34) above the EUR symbol (rows 35 to 69), 46 wide,
+// on pure red, which stands for "no picture here".
 QImage currencySymbols();
 
 // The 48 x 48 message pictures, transparent around the picture.

@@ -76,7 +76,7 @@ int runProgram(int argc, char** argv)
 
     const std::string dataFolder = programDataFolder();
     auto settings = std::make_unique<SettingsFile>(dataFolder + "zvm.ini");
-    setHelpFile(findHelpFile(QString::fromStdString(ProgramFolder())));
+    setHelpFile(findHelpFile(QString::fromStdString(programFolder())));
 
     int exitCode = 0;
     {

@@ -23,7 +23,7 @@ class AnswerScript : public zentavo::CardTransmitter {
 public:
     AnswerScript(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    zentavo::PcscResult CPUTransmit(const uint8_t*, uint32_t, uint8_t* receive,
+    zentavo::PcscResult transmit(const uint8_t*, uint32_t, uint8_t* receive,
                                     uint32_t& receiveLength) override
     {
         if (pos_ >= size_)

@@ -197,15 +197,15 @@ TEST_F(CardInfoTest, AMemoryCardConnectWithoutLibraryFailsAndIsReported)
     Reader* found = pcsc_->getDevice(testkit::Harness::get().readerName[0]);
     ASSERT_NE(found, nullptr);
     Reader& device = *found;
-    EXPECT_FALSE(device.MCardAvailable());
-    EXPECT_EQ(device.MCardLibraryName(), "");
+    EXPECT_FALSE(device.hasMemoryCardLibrary());
+    EXPECT_EQ(device.memoryCardLibraryName(), "");
 
     EXPECT_EQ(device.connect(Protocol::Memory, ShareMode::Exclusive), 0xFFFFFFFFu);
     EXPECT_EQ(device.handle(), 0);
     EXPECT_EQ(device.protocol(), ConnectedProtocol::None);
     ASSERT_EQ(reports_.size(), 1u);
     EXPECT_EQ(reports_[0].sender, &device);
-    EXPECT_EQ(reports_[0].context, "TPcscDevice.Connect");
+    EXPECT_EQ(reports_[0].context, "Reader::connect");
     EXPECT_EQ(reports_[0].code, 0xFFFFFFFFu);
 }
 
@@ -303,7 +303,7 @@ protected:
         if (HasFatalFailure())
             return;
         device_ = std::make_unique<Reader>(*pcsc_, kLamberixReader);
-        card_ = standinCard(device_->MCardLibraryHandle());
+        card_ = standinCard(device_->memoryCardLibraryHandle());
         ASSERT_NE(card_, nullptr) << "the stand-in library did not load";
         card_->handle = kStandinHandle;
         card_->connectResult = 0;
@@ -382,8 +382,8 @@ TEST_F(MemoryCardTest, ASecondConnectKeepsNothingOfTheFirstCard)
 
 TEST_F(MemoryCardTest, TheDeviceKeepsTheLibraryUntilItIsUnloaded)
 {
-    EXPECT_TRUE(device_->MCardAvailable());
-    EXPECT_EQ(device_->MCardLibraryName(), "MCARDLBX.DLL");
+    EXPECT_TRUE(device_->hasMemoryCardLibrary());
+    EXPECT_EQ(device_->memoryCardLibraryName(), "MCARDLBX.DLL");
 
     ASSERT_EQ(device_->connect(Protocol::Memory, ShareMode::Exclusive), 0u);
     EXPECT_EQ(device_->disconnect(2), 0u);
@@ -391,15 +391,15 @@ TEST_F(MemoryCardTest, TheDeviceKeepsTheLibraryUntilItIsUnloaded)
     EXPECT_EQ(card_->disconnectDisposition, 2u);
     EXPECT_EQ(device_->handle(), 0);
 
-    EXPECT_EQ(device_->unloadMCardLibrary(), 0u);
-    EXPECT_FALSE(device_->MCardAvailable());
-    EXPECT_EQ(device_->MCardLibraryName(), "");
-    EXPECT_EQ(device_->MCardLibraryHandle(), nullptr);
-    EXPECT_EQ(device_->unloadMCardLibrary(), 1u);
+    EXPECT_EQ(device_->unloadMemoryCardLibrary(), 0u);
+    EXPECT_FALSE(device_->hasMemoryCardLibrary());
+    EXPECT_EQ(device_->memoryCardLibraryName(), "");
+    EXPECT_EQ(device_->memoryCardLibraryHandle(), nullptr);
+    EXPECT_EQ(device_->unloadMemoryCardLibrary(), 1u);
     EXPECT_EQ(device_->connect(Protocol::Memory, ShareMode::Exclusive), 0xFFFFFFFFu);
 
-    EXPECT_EQ(device_->loadMCardLibrary(), 0u);
-    EXPECT_TRUE(device_->MCardAvailable());
+    EXPECT_EQ(device_->loadMemoryCardLibrary(), 0u);
+    EXPECT_TRUE(device_->hasMemoryCardLibrary());
 }
 
 }  // namespace

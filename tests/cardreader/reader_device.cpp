@@ -37,7 +37,7 @@ protected:
     {
         response.assign(256, 0);
         uint32_t len = 256;
-        PcscResult rc = d.CPUTransmit(cmd.data(), uint32_t(cmd.size()), response.data(), len);
+        PcscResult rc = d.transmit(cmd.data(), uint32_t(cmd.size()), response.data(), len);
         response.resize(rc == 0 ? len : 0);
         return rc;
     }
@@ -125,7 +125,7 @@ TEST_F(RealReader, TransmitBeforeConnectSendsNothing)
     std::vector<uint8_t> r;
     EXPECT_EQ(transmit(reader(0), {0x00, 0xA4, 0x00, 0x0C}, r), 1u);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].context, "TPcscDevice.CPUTransmit");
+    EXPECT_EQ(reports[0].context, "Reader::transmit");
     EXPECT_EQ(reports[0].sender, &reader(0));
     EXPECT_EQ(reports[0].code, 1u);
     EXPECT_TRUE(card.log().empty());
@@ -146,7 +146,7 @@ TEST_F(RealReader, ACardPulledOutMakesTransmitFailWithThePlatformsCode)
     EXPECT_NE(rc, 1u) << "the platform's code, not the private one";
     EXPECT_EQ(rc & 0xFFFF0000u, 0x80100000u) << std::hex << rc;
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back().context, "TPcscDevice.CPUTransmit");
+    EXPECT_EQ(reports.back().context, "Reader::transmit");
     EXPECT_EQ(reports.back().code, rc);
     EXPECT_EQ(pcsc->lastError(), rc);
     EXPECT_EQ(d.getCardState(), CardState::Empty);
@@ -170,8 +170,8 @@ TEST_F(RealReader, BadConnectAndDisconnectRequestsAreRefusedAndReported)
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(reports[0].sender, nullptr) << "a bad request is reported without sender";
     EXPECT_EQ(reports[1].sender, nullptr);
-    EXPECT_EQ(reports[2].context, "TPcscDevice.Disconnect");
-    EXPECT_EQ(reports[3].context, "TPcscDevice.Connect");
+    EXPECT_EQ(reports[2].context, "Reader::disconnect");
+    EXPECT_EQ(reports[3].context, "Reader::connect");
     EXPECT_EQ(reports[3].sender, &d);
 
     ASSERT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode::Shared), 0u);

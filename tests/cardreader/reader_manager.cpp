@@ -134,7 +134,7 @@ TEST_F(FakePcsc, ReaderMenuSelectsReadersForTheStatusThread)
     RecordingMenu menu;
     pcsc.setReaderMenu(&menu);
     int clicks = 0;
-    pcsc.onReaderClick = [&](ReaderManager&) { ++clicks; };
+    pcsc.onReaderChosen = [&](ReaderManager&) { ++clicks; };
     pcsc.buildReaderMenu();
     ASSERT_EQ(menu.entryCount(), 3);
     EXPECT_FALSE(menu.entries[0].radio) << "several readers may be selected at first";
@@ -180,13 +180,13 @@ TEST_F(FakePcsc, AThrowingErrorHandlerDoesNotDisturbTheOperation)
     uint8_t cmd[] = {0x00, 0xA4, 0x00, 0x0C};
     uint8_t resp[256];
     uint32_t len = sizeof resp;
-    EXPECT_EQ(d->CPUTransmit(cmd, sizeof cmd, resp, len), 1u);
+    EXPECT_EQ(d->transmit(cmd, sizeof cmd, resp, len), 1u);
     EXPECT_EQ(d->connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), PcscResult(SCARD_E_NO_SMARTCARD));
     EXPECT_EQ(d->handle(), 0) << "a failed connect leaves the device unconnected";
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(reports[0].context, "TPcscDevice.CPUTransmit");
+    EXPECT_EQ(reports[0].context, "Reader::transmit");
     EXPECT_EQ(reports[0].sender, d);
-    EXPECT_EQ(reports[1].context, "TPcscDevice.Connect");
+    EXPECT_EQ(reports[1].context, "Reader::connect");
     EXPECT_EQ(pcsc.lastError(), PcscResult(SCARD_E_NO_SMARTCARD));
 }
 

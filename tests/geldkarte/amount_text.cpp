@@ -77,20 +77,20 @@ std::string centsText(int64_t cents)
     return buf;
 }
 
-TEST(AmountFromCents, IsTheDoubleItsTwoDecimalTextReadsBackTo)
+TEST(amountFromCents, IsTheDoubleItsTwoDecimalTextReadsBackTo)
 {
     for (int64_t cents = 0; cents <= 999999; ++cents) {
         const std::string text = centsText(cents);
-        ASSERT_EQ(AmountFromCents(cents), std::strtod(text.c_str(), nullptr)) << text;
+        ASSERT_EQ(amountFromCents(cents), std::strtod(text.c_str(), nullptr)) << text;
     }
 }
 
-TEST(AmountFromCents, ShowsExactlyItsOwnDigitsInTheCardsCurrency)
+TEST(amountFromCents, ShowsExactlyItsOwnDigitsInTheCardsCurrency)
 {
     for (int64_t cents = 0; cents <= 999999; cents += 7) {
         std::string expected = centsText(cents);
         expected[expected.size() - 3] = ',';
-        ASSERT_EQ(formatAmountText(AmountFromCents(cents), EUR, EUR, ','), expected + " EUR");
+        ASSERT_EQ(formatAmountText(amountFromCents(cents), EUR, EUR, ','), expected + " EUR");
     }
 }
 
@@ -101,7 +101,7 @@ struct PackedCase {
     const char* text;  // what the amount reads back from
 };
 
-TEST(AmountFromPackedDigits, ReadsSixDigitsAsHundredths)
+TEST(amountFromPackedDigits, ReadsSixDigitsAsHundredths)
 {
     const PackedCase cases[] = {
         {"twelve thirty-four", {0x00, 0x12, 0x34}, true, "12.34"},
@@ -113,7 +113,7 @@ TEST(AmountFromPackedDigits, ReadsSixDigitsAsHundredths)
     };
     for (const PackedCase& c : cases) {
         double amount = -1;
-        EXPECT_EQ(AmountFromPackedDigits(c.bytes, amount), c.readable) << c.name;
+        EXPECT_EQ(amountFromPackedDigits(c.bytes, amount), c.readable) << c.name;
         if (c.readable)
             EXPECT_EQ(amount, std::strtod(c.text, nullptr)) << c.name;
         else

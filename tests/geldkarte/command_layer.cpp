@@ -303,7 +303,7 @@ TEST(CommandLayer, StatusOnlyAnswerToReadRecordGivesAnEmptyBufferAndFalse)
 TEST(CommandLayer, RecordOfARefusedReadStillLandsInTheBuffer)
 {
     Card card("geldkarte-eur.card", {"00B2010408 = 01 02 62 82"});
-    EXPECT_FALSE(card.gk.readRecord(RecordFile::FileId(0x0017), 1, 8));
+    EXPECT_FALSE(card.gk.readRecord(RecordFile::byFileId(0x0017), 1, 8));
     EXPECT_EQ(card.gk.recordBuffer(), (Bytes{1, 2}));
 }
 
@@ -311,7 +311,7 @@ TEST(CommandLayer, FileIdentifiersBelow32AreSelectedNotTakenAsShortIdentifiers)
 {
     Card card("geldkarte-eur.card");
     ASSERT_TRUE(card.gk.selectMasterFile());
-    EXPECT_TRUE(card.gk.readRecord(RecordFile::FileId(0x0016), 1, 2));
+    EXPECT_TRUE(card.gk.readRecord(RecordFile::byFileId(0x0016), 1, 2));
     EXPECT_EQ(card.sim.log, (std::vector<std::string>{"00A4020C020016", "00B2010402"}));
     EXPECT_EQ(card.gk.currentFileId(), 0x0016);
     EXPECT_EQ(card.gk.recordBuffer(), (Bytes{3, 3}));
@@ -320,9 +320,9 @@ TEST(CommandLayer, FileIdentifiersBelow32AreSelectedNotTakenAsShortIdentifiers)
 TEST(CommandLayer, AFileThatCannotBeSelectedIsNotReadAndLeavesTheBuffer)
 {
     Card card("geldkarte-eur.card");
-    ASSERT_TRUE(card.gk.readRecord(RecordFile::FileId(0x0016), 1, 2));
+    ASSERT_TRUE(card.gk.readRecord(RecordFile::byFileId(0x0016), 1, 2));
     card.sim.log.clear();
-    EXPECT_FALSE(card.gk.readRecord(RecordFile::FileId(0x0099), 1, 2));
+    EXPECT_FALSE(card.gk.readRecord(RecordFile::byFileId(0x0099), 1, 2));
     EXPECT_EQ(card.sim.log, std::vector<std::string>{"00A4020C020099"});
     EXPECT_TRUE(card.gk.fileNotFound());
     EXPECT_EQ(card.gk.recordBuffer(), (Bytes{3, 3}));
@@ -333,11 +333,11 @@ TEST(CommandLayer, ShortIdentifiersLeaveTheSelectedFileAlone)
 {
     Card card("geldkarte-eur.card");
     ASSERT_TRUE(card.gk.selectFile(0x0017));
-    EXPECT_TRUE(card.gk.readRecord(RecordFile::ShortId(0), 1, 8));
+    EXPECT_TRUE(card.gk.readRecord(RecordFile::byShortId(0), 1, 8));
     EXPECT_EQ(card.sim.log.back(), "00B2010408");
     EXPECT_EQ(card.gk.currentFileId(), 0x0017);
     card.sim.log.clear();
-    EXPECT_FALSE(card.gk.readRecord(RecordFile::ShortId(32), 1, 8));
+    EXPECT_FALSE(card.gk.readRecord(RecordFile::byShortId(32), 1, 8));
     EXPECT_TRUE(card.sim.log.empty()) << "a short identifier has five bits";
 }
 

@@ -30,7 +30,7 @@ public:
         card_ = std::make_unique<sim::SimCard>(sim::parseProfile(text));
     }
 
-    PcscResult CPUTransmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
+    PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                            uint32_t& receiveLength) override
     {
         const sim::Bytes command(send, send + sendLength);

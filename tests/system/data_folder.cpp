@@ -102,7 +102,7 @@ TEST(DataFolder, RunningProgramFollowsZentavoHome)
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningProgramFile)
 {
-    const std::string folder = ProgramFolder();
+    const std::string folder = programFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
     struct stat self {}, found {};

@@ -14,7 +14,7 @@ PcscResult selectMasterFile(Reader& d)
     uint8_t cmd[] = {0x00, 0xA4, 0x00, 0x0C};
     uint8_t resp[256];
     uint32_t len = sizeof resp;
-    return d.CPUTransmit(cmd, sizeof cmd, resp, len);
+    return d.transmit(cmd, sizeof cmd, resp, len);
 }
 
 TEST(SimulatorDrop, PullsTheCardRightAfterTheNthCommandAndOnlyOnce)

@@ -227,15 +227,15 @@ TEST_P(ArchiveBaseNames, OnlyAccountAndBankCodeNameAnArchive)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchiveBaseNames, testing::ValuesIn(kNotArchiveNames), testkit::CaseName{});
 
-TEST(ArchiveBaseName, IsAccountUnderscoreBankCode)
+TEST(archiveBaseName, IsAccountUnderscoreBankCode)
 {
     PurseAccount purse;
     purse.accountNumber = "0123456789";
     purse.bankCode = "12345678";
-    EXPECT_EQ(ArchiveBaseName(purse), kBase);
-    EXPECT_TRUE(isArchiveBaseName(ArchiveBaseName(purse)));
-    EXPECT_EQ(ArchiveBaseName(PurseAccount{}), "_");
-    EXPECT_FALSE(isArchiveBaseName(ArchiveBaseName(PurseAccount{})));
+    EXPECT_EQ(archiveBaseName(purse), kBase);
+    EXPECT_TRUE(isArchiveBaseName(archiveBaseName(purse)));
+    EXPECT_EQ(archiveBaseName(PurseAccount{}), "_");
+    EXPECT_FALSE(isArchiveBaseName(archiveBaseName(PurseAccount{})));
 }
 
 // --- writes that fail -----------------------------------------------------------

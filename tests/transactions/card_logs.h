@@ -13,7 +13,7 @@ namespace zentavo::testcard {
 // An amount as the card decodes it: the double of a whole number of cents.
 inline double eur(int64_t cents)
 {
-    return AmountFromCents(cents);
+    return amountFromCents(cents);
 }
 
 struct Moment {

@@ -39,8 +39,8 @@ std::string archiveLine(int day, int month, int year, TransactionKind kind, int6
     Transaction r;
     r.timestamp = makeTimestamp(year, month, day, 10, 0, 0);
     r.kind = kind;
-    r.amount = AmountFromCents(amountCents);
-    r.balance = AmountFromCents(balanceCents);
+    r.amount = amountFromCents(amountCents);
+    r.balance = amountFromCents(balanceCents);
     (kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId) = kind == TransactionKind::Load ? "7605010100000317" : kKiosk;
     return r.formatArchiveLine(',') + "\r\n";
 }

@@ -102,7 +102,7 @@ TEST_P(ChartTicksOverASpanOfYearsAndOfOneDay, LabelsNameTheirMomentAndNeverOverl
         const std::string label = t.label.toStdString();
         EXPECT_TRUE(unit.match(t.label).hasMatch()) << label;
         EXPECT_NEAR(labelMoment(t.label, t.value), t.value, 1e-6) << label;
-        EXPECT_NEAR(t.pos, g.X(t.value), 1e-6) << label;
+        EXPECT_NEAR(t.pos, g.xFor(t.value), 1e-6) << label;
         EXPECT_TRUE(t.pos >= g.plot.left() && t.pos <= g.plot.right()) << label;
         // Painted centred under the tick, in the chart's font.
         const double w = fm.horizontalAdvance(t.label);

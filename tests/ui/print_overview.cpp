@@ -189,13 +189,13 @@ TEST_F(Print, ALongTerminalNamePrintsOnSeveralLinesBelowItsEntry)
     }
     ASSERT_GE(printed.size(), 3) << "the name does not fit in 36 mm";
     EXPECT_EQ(printed.join(' '), name) << "broken at blanks only";
-    QStringList wrapped = WrapTerminalName(name);
+    QStringList wrapped = wrapTerminalName(name);
     for (QString& line : wrapped)
         line = line.trimmed();
     EXPECT_EQ(printed, wrapped);
 }
 
-TEST(WrapTerminalName, BreaksLikeA270PixelTextBox)
+TEST(wrapTerminalName, BreaksLikeA270PixelTextBox)
 {
     QFont font("Arial");
     font.setPixelSize(13);
@@ -216,7 +216,7 @@ TEST(WrapTerminalName, BreaksLikeA270PixelTextBox)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList lines = WrapTerminalName(c.text);
+        const QStringList lines = wrapTerminalName(c.text);
         EXPECT_GE(lines.size(), c.minLines);
         EXPECT_EQ(lines.join(QString()), c.text) << "nothing lost, nothing added";
         for (qsizetype i = 0; i < lines.size(); ++i) {

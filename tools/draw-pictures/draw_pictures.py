@@ -7,14 +7,14 @@ The pictures are drawn from simple shapes (circles, rings, strokes), so they
 can be changed here and written again; the XPM files are committed beside
 this script. Only the Python standard library is used.
 
-- iconImage.xpm   16 x 96: six list icons one below the other, drawn only in
-                  navy, blue and light blue on white, because the program
-                  recolours those three to the desktop's caption colour and
-                  shows white as transparent.
-- Image1.xpm      46 x 70: the DM symbol above the EUR symbol on pure red,
-                  which the program treats as transparent.
-- fehlerbild.xpm, InfoBild.xpm, Fragebild.xpm
-                  48 x 48 message pictures on a transparent background.
+- row_icons.xpm        16 x 96: six list icons one below the other, drawn only in
+                       navy, blue and light blue on white, because the program
+                       recolours those three to the desktop's caption colour and
+                       shows white as transparent.
+- currency_symbols.xpm 46 x 70: the DM symbol above the EUR symbol on pure red,
+                       which the program treats as transparent.
+- error.xpm, information.xpm, question.xpm
+                       48 x 48 message pictures on a transparent background.
 """
 
 import math
@@ -329,11 +329,11 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "ui", "resources")
     os.makedirs(out, exist_ok=True)
     pictures = {
-        "iconImage": icon_strip(),
-        "Image1": currency_symbols(),
-        "fehlerbild": error_picture(),
-        "InfoBild": info_picture(),
-        "Fragebild": question_picture(),
+        "row_icons": icon_strip(),
+        "currency_symbols": currency_symbols(),
+        "error": error_picture(),
+        "information": info_picture(),
+        "question": question_picture(),
     }
     for name, image in pictures.items():
         write_xpm(image, name, os.path.join(out, name + ".xpm"))
