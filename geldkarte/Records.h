@@ -49,7 +49,7 @@ struct ErrorLogEntry {
 };
 
 // One entry of a transaction log. Amounts are in units of the card's own
-// currency; Timestamp counts days since 30 December 1899 (see Timestamp.h).
+// currency; timestamp counts days since 30 December 1899 (see Timestamp.h).
 struct LogEntry {
     bool valid = false;
     std::string operation;  // up to 20: "Laden", "Abbuchen", ...

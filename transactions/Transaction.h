@@ -18,13 +18,13 @@ enum class TransactionKind : uint8_t {
 // One transaction, a value: the list keeps copies.
 class Transaction {
 public:
-    // Kind load, empty texts, amounts 0, Timestamp the current local time.
+    // A load with empty texts and amounts 0, at the current local time.
     Transaction();
     // The same at the given moment.
     explicit Transaction(double timestamp);
 
     bool showInDM = false;    // amounts are shown in DM, otherwise in EUR
-    bool storedInDM = false;  // Amount and Balance are DM (the card's currency), otherwise EUR
+    bool storedInDM = false;  // amount and balance are DM (the card's currency), otherwise EUR
     TransactionKind kind = TransactionKind::Load;
     std::string operation;  // up to 255 characters
     double timestamp;       // days since 30.12.1899, time of day as fraction
@@ -57,9 +57,9 @@ public:
     // 1.95583, EUR shown as DM multiplied.
     std::string amountText(char decimalSeparator) const;
     std::string balanceText(char decimalSeparator) const;
-    // AmountText followed by "-" when Negative, else "+".
+    // amountText followed by "-" when negative, else "+".
     std::string amountTextWithSign(char decimalSeparator) const;
-    // |Amount|, negated when Negative; in the card's currency.
+    // |amount|, negated when negative; in the card's currency.
     double signedAmount() const;
     // The shown balance without currency, "0" in front up to 16 characters,
     // so that the texts sort as the balances do.

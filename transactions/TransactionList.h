@@ -78,7 +78,7 @@ public:
     // its own bytes again is left alone.
     FileResult saveArchive(const std::string& folder, const std::string& baseName, bool onlyWhenChanged = false);
     // Inserts gap entries where the balance chain breaks, sorts, and sets
-    // Negative on every record. Balances are compared in whole cents.
+    // negative on every record. Balances are compared in whole cents.
     void markGaps();
 
     // Forgets the archive lines loadArchive could not read.

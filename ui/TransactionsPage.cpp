@@ -82,14 +82,12 @@ const QString& TransactionRow::text(int column) const
     }
 }
 
-int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int k)
+int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int column)
 {
-    if (k < 0)
-        return -compareTransactionRows(a, b, -k);
     const char sep = decimalSeparator();
-    if (k == 0 || k > Column::Count)
+    if (column < 0 || column >= Column::Count)
         return 0;
-    switch (k - 1) {  // the column sorted by
+    switch (column) {
     case Column::Operation:
         return compareTexts(a.operation, b.operation);
     case Column::DateTime:
@@ -178,13 +176,14 @@ void TransactionModel::setRows(std::vector<TransactionRow> rows)
     endResetModel();
 }
 
-void TransactionModel::sort(int sortKey)
+void TransactionModel::sort(RowOrder order)
 {
-    if (sortKey == 0)
+    if (order.column == RowOrder::kListOrder)
         return;
     beginResetModel();
-    std::stable_sort(rows_.begin(), rows_.end(), [sortKey](const TransactionRow& a, const TransactionRow& b) {
-        return compareTransactionRows(a, b, sortKey) < 0;
+    std::stable_sort(rows_.begin(), rows_.end(), [order](const TransactionRow& a, const TransactionRow& b) {
+        const int c = compareTransactionRows(a, b, order.column);
+        return order.descending ? c > 0 : c < 0;
     });
     endResetModel();
 }
@@ -258,18 +257,15 @@ void TransactionsPage::fill(TransactionList& list, const std::function<QString(c
 
 void TransactionsPage::sortTransactions()
 {
-    model->sort(sortKey);
+    model->sort(order);
 }
 
 void TransactionsPage::columnClicked(int column)
 {
     if (column < 0)
         return;
-    if (column != sortColumn)
-        sortToggle = false;
-    sortColumn = column;
-    sortKey = sortToggle ? -(column + 1) : column + 1;
-    sortToggle = !sortToggle;
+    order.descending = column == order.column && !order.descending;
+    order.column = column;
     sortTransactions();
 }
 

@@ -48,9 +48,15 @@ QString formatRowTimestamp(double timestamp);
 // The row of one record; names: the terminal name for a terminal number.
 TransactionRow makeTransactionRow(const Transaction& r, char decimalSeparator,
                                   const std::function<QString(const QString&)>& terminalName);
-// Negative, zero or positive. Sort key k > 0: ascending by column k - 1;
-// -k: descending; 0: no order.
-int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int sortKey);
+// How the rows are ordered: as the list holds them, or by one column.
+struct RowOrder {
+    static constexpr int kListOrder = -1;
+    int column = kListOrder;
+    bool descending = false;
+};
+
+// Negative, zero or positive: the rows compared by one column, ascending.
+int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int column);
 
 class TransactionModel : public QAbstractTableModel {
     Q_OBJECT
@@ -69,7 +75,7 @@ public:
     void setRows(std::vector<TransactionRow> rows);
     void clear() { setRows({}); }
     // A stable sort: rows that compare equal keep their order.
-    void sort(int sortKey);
+    void sort(RowOrder order);
     const std::vector<TransactionRow>& rows() const { return rows_; }
 
 private:
@@ -93,6 +99,8 @@ public:
     // Rebuilds the rows from the list and applies the current sort again.
     void fill(TransactionList& list, const std::function<QString(const QString&)>& terminalName);
     void sortTransactions();
+    // The first click on a column sorts ascending, each further click on the
+    // same column turns the order round.
     void columnClicked(int column);
     void selectionChanged();
     void pageShown();
@@ -102,9 +110,7 @@ public:
     int focusedRow() const;
     void selectRow(int row);
 
-    int sortColumn = -1;
-    bool sortToggle = false;
-    int sortKey = 0;
+    RowOrder order;
 
     // Run by the terminal-name button, Enter in the list and a double click.
     std::function<void()> onTerminalNameClick;
