@@ -132,7 +132,10 @@ TEST_F(OnADesktop, AWebAddressGoesToTheDesktopsOpener)
 {
     const std::string opener = dir.file("bin/xdg-open");
     std::filesystem::create_directories(dir.file("bin"));
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << dir.file("args") << "'\n";
+    // The file appears whole: the shell creates a redirection's file before
+    // printf has written into it.
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << dir.file("args.part") << "' && mv '"
+                          << dir.file("args.part") << "' '" << dir.file("args") << "'\n";
     ::chmod(opener.c_str(), 0755);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QByteArray::fromStdString(dir.file("bin")) + ":" + path);
