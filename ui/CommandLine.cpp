@@ -10,6 +10,7 @@
 #include "ui/OverviewPrinter.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFile>
 #include <QLocale>
 #include <QTimer>
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace zentavo::ui {
@@ -42,25 +42,12 @@ QString oneLine(QString text)
     return text.replace('|', ' ');
 }
 
-// "--name=value" or "--name value"; false when the value is missing.
-bool takeValue(const char* const* argv, int argc, int& i, const char* name, QString& value)
-{
-    const size_t n = std::strlen(name);
-    if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=') {
-        value = QString::fromLocal8Bit(argv[i] + n + 1);
-        return true;
-    }
-    if (i + 1 >= argc)
-        return false;
-    value = QString::fromLocal8Bit(argv[++i]);
-    return true;
-}
-
-bool isOption(const char* arg, const char* name)
-{
-    const size_t n = std::strlen(name);
-    return std::strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
-}
+// The options QApplication takes for a window (-platform offscreen, -style
+// Fusion, -reverse, ...); they pass the parser untouched.
+const char* const kQtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                           "geometry", "qwindowicon", "qwindowtitle", "title", "style", "stylesheet",
+                                           "session", "display", "name", "visual", "ncols", "cmap"};
+const char* const kQtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "qwindowalwaysontop"};
 
 CommandLine invalid(const QString& error)
 {
@@ -178,58 +165,82 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
 
 CommandLine parseCommandLine(int argc, const char* const* argv)
 {
-    CommandLine c;
-    bool timeoutGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
-            CommandLine help;
-            help.action = CommandLine::Action::Help;
-            return help;
+    QCommandLineParser parser;
+    // "-platform xcb" as Qt spells its own options; then "-v" is one unknown
+    // option, not the letter v of a group.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version("version");
+    const QCommandLineOption timeout("timeout", {}, "SEKUNDEN");
+    const std::pair<QCommandLineOption, CommandLine::Action> writers[] = {
+        {QCommandLineOption("export", {}, "DATEI"), CommandLine::Action::Export},
+        {QCommandLineOption("export-csv", {}, "DATEI"), CommandLine::Action::ExportCsv},
+        {QCommandLineOption("print-pdf", {}, "DATEI"), CommandLine::Action::PrintPdf},
+    };
+    parser.addOptions({help, version, timeout});
+    for (const auto& [option, action] : writers)
+        parser.addOption(option);
+    // Qt's own options, which the window hands to QApplication.
+    for (const char* name : kQtOptionsWithValue)
+        parser.addOption(QCommandLineOption(name, {}, "WERT"));
+    for (const char* name : kQtSwitches)
+        parser.addOption(QCommandLineOption(name));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().first();
+            return invalid(QString::fromUtf8("unbekannte Option %1%2").arg(name.size() == 1 ? "-" : "--", name));
         }
-        if (std::strcmp(arg, "--version") == 0) {
-            CommandLine version;
-            version.action = CommandLine::Action::Version;
-            return version;
-        }
-        const std::pair<const char*, CommandLine::Action> writers[] = {
-            {"--export", CommandLine::Action::Export},
-            {"--export-csv", CommandLine::Action::ExportCsv},
-            {"--print-pdf", CommandLine::Action::PrintPdf},
-        };
-        bool wasWriter = false;
-        for (const auto& [name, action] : writers) {
-            if (!isOption(arg, name))
-                continue;
-            if (c.action != CommandLine::Action::Window)
-                return invalid(QStringLiteral("--export, --export-csv und --print-pdf gehen nur einzeln"));
-            if (!takeValue(argv, argc, i, name, c.target) || c.target.isEmpty())
-                return invalid(QString("%1 braucht einen Dateinamen (oder - für die Standardausgabe)").arg(name));
-            c.action = action;
-            wasWriter = true;
-            break;
-        }
-        if (wasWriter)
-            continue;
-        if (isOption(arg, "--timeout")) {
-            QString value;
-            bool ok = takeValue(argv, argc, i, "--timeout", value);
-            const double seconds = ok ? value.toDouble(&ok) : 0;
-            if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds)
-                return invalid(QStringLiteral("--timeout braucht eine Zahl von Sekunden über 0"));
-            c.timeoutMs = int(std::ceil(seconds * 1000));
-            timeoutGiven = true;
-            continue;
-        }
-        if (std::strncmp(arg, "--", 2) == 0)
-            return invalid(QString::fromUtf8("unbekannte Option %1").arg(QString::fromLocal8Bit(arg)));
-        // Anything else belongs to Qt when the window starts; a script's
-        // command takes nothing more.
-        if (c.action != CommandLine::Action::Window)
-            return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(QString::fromLocal8Bit(arg)));
+        // The one other failure: an option's value is missing at the end.
+        const QString last = arguments.last();
+        if (last.endsWith("timeout"))
+            return invalid(QStringLiteral("--timeout braucht eine Zahl von Sekunden über 0"));
+        return invalid(QString::fromUtf8("%1 braucht einen Dateinamen (oder - für die Standardausgabe)").arg(last));
     }
-    if (timeoutGiven && c.action == CommandLine::Action::Window)
-        return invalid(QStringLiteral("--timeout gilt nur mit --export, --export-csv oder --print-pdf"));
+
+    CommandLine c;
+    if (parser.isSet(help)) {
+        c.action = CommandLine::Action::Help;
+        return c;
+    }
+    if (parser.isSet(version)) {
+        c.action = CommandLine::Action::Version;
+        return c;
+    }
+    for (const auto& [option, action] : writers) {
+        if (!parser.isSet(option))
+            continue;
+        if (c.action != CommandLine::Action::Window || parser.values(option).size() > 1)
+            return invalid(QStringLiteral("--export, --export-csv und --print-pdf gehen nur einzeln"));
+        c.target = parser.value(option);
+        if (c.target.isEmpty())
+            return invalid(QString::fromUtf8("--%1 braucht einen Dateinamen (oder - für die Standardausgabe)")
+                               .arg(option.names().first()));
+        c.action = action;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(parser.positionalArguments().first()));
+    if (parser.isSet(timeout)) {
+        if (c.action == CommandLine::Action::Window)
+            return invalid(QStringLiteral("--timeout gilt nur mit --export, --export-csv oder --print-pdf"));
+        bool ok = false;
+        const double seconds = parser.value(timeout).toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds)
+            return invalid(QStringLiteral("--timeout braucht eine Zahl von Sekunden über 0"));
+        c.timeoutMs = int(std::ceil(seconds * 1000));
+    }
+    if (c.action != CommandLine::Action::Window) {
+        // A script's command takes none of Qt's window options.
+        for (const char* name : kQtOptionsWithValue)
+            if (parser.isSet(name))
+                return invalid(QString::fromUtf8("unerwartetes Argument -%1").arg(name));
+        for (const char* name : kQtSwitches)
+            if (parser.isSet(name))
+                return invalid(QString::fromUtf8("unerwartetes Argument -%1").arg(name));
+    }
     return c;
 }
 
@@ -277,7 +288,7 @@ int runCommandLine(const CommandLine& command, int argc, char** argv, const QStr
         say(stdout, helpText());
         return ExitOk;
     case CommandLine::Action::Version:
-        say(stdout, title + "\n");
+        say(stdout, QStringLiteral("zentavo " ZENTAVO_VERSION "\n"));
         return ExitOk;
     case CommandLine::Action::Invalid:
         fail(command.error + QString::fromUtf8(" (mehr mit zentavo --help)"));

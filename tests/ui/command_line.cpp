@@ -136,6 +136,10 @@ TEST_F(CommandLineRun, EveryFailureHasItsOwnExitCodeAndOneLine)
         {"a PDF whose folder is a file", "geldkarte-eur.card", {}, {"--print-pdf", "datei/out.pdf"}, nullptr,
          ExitNotWritten, false},
         {"an unknown option", nullptr, {}, {"--exprot", "out.txt"}, nullptr, ExitUsage, false},
+        {"a short option it does not know", nullptr, {}, {"-v"}, nullptr, ExitUsage, false},
+        {"a word that is no option", nullptr, {}, {"--export", "out.txt", "karte"}, nullptr, ExitUsage, false},
+        {"a window option with a command", nullptr, {}, {"--export", "out.txt", "-style", "Fusion"}, nullptr,
+         ExitUsage, false},
         {"an export without a file", nullptr, {}, {"--export"}, nullptr, ExitUsage, false},
         {"a timeout that is no number", nullptr, {}, {"--export", "out.txt", "--timeout", "bald"}, nullptr,
          ExitUsage, false},
@@ -215,7 +219,7 @@ TEST_F(CommandLineRun, HelpListsTheOptionsAndExitCodes)
 
     const Outcome version = zentavo({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(version.out.startsWith("Zentavo V") && version.out.endsWith("\n")) << version.out.toStdString();
+    EXPECT_EQ(version.out.toStdString(), "zentavo 1.63\n") << "the name and version as GNU programs give them";
 }
 
 }  // namespace
