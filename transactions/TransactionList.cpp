@@ -194,6 +194,22 @@ TransactionList::TransactionList(const TransactionList& other)
     indexStale_ = true;
 }
 
+TransactionList& TransactionList::operator=(const TransactionList& other)
+{
+    if (this == &other)
+        return *this;
+    records_ = other.records_;
+    index_.clear();
+    indexStale_ = true;
+    showInDM_ = other.showInDM_;
+    storedInDM_ = other.storedInDM_;
+    decimalSeparator_ = other.decimalSeparator_;
+    rejectedFrom_ = other.rejectedFrom_;
+    rejectedLines_ = other.rejectedLines_;
+    loadedText_ = other.loadedText_;
+    return *this;
+}
+
 void TransactionList::reindex() const
 {
     indexStale_ = false;

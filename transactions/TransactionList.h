@@ -33,9 +33,9 @@ std::string archivePath(const std::string& folder, const std::string& baseName);
 class TransactionList {
 public:
     explicit TransactionList(char decimalSeparator = ',');
-    // A copy has an index of its own.
+    // A copy has an index of its own, and no test seam.
     TransactionList(const TransactionList& other);
-    TransactionList& operator=(const TransactionList&) = delete;
+    TransactionList& operator=(const TransactionList& other);
 
     using const_iterator = std::vector<Transaction>::const_iterator;
     const_iterator begin() const { return records_.begin(); }

@@ -6,12 +6,38 @@
 
 namespace zentavo::ui {
 
-QStringList cardDataLines(GeldKarte& card)
+namespace {
+
+QString versionLine(const CardVersion& version)
 {
-    const PurseAccount purse = card.readPurseAccount();
-    const CardIdentity id = card.readIdentity();
-    const PinCounter pin = card.readPinCounter();
-    PurseAmounts& amounts = card.readAmounts();
+    if (version.version.empty())
+        return QString::fromUtf8("Kartenversion: Diese Karte enthält keine Versionsangaben.");
+    return "Kartenversion:" + toQ(version.version);
+}
+
+QString errorLogLine(const ErrorLogEntry& e)
+{
+    return "letzte Kartenfehler:CLA/INS:" + toQ(e.command) + " SW:" + toQ(e.statusWord) + " Pfad:" + toQ(e.path);
+}
+
+// The amounts in the currency shown.
+PurseAmounts shownAmounts(const CardSnapshot& card, bool displayDM)
+{
+    PurseAmounts amounts = card.amounts;
+    amounts.setDisplayDM(displayDM);
+    return amounts;
+}
+
+}  // namespace
+
+QStringList cardDataLines(const CardSnapshot& card, bool displayDM)
+{
+    if (!card.cardDataRead)
+        return {};
+    const PurseAccount& purse = card.purseAccount;
+    const CardIdentity& id = card.identity;
+    const PinCounter& pin = card.pinCounter;
+    const PurseAmounts amounts = shownAmounts(card, displayDM);
 
     QStringList lines;
     lines << "Kartentyp:" + toQ(purse.cardType);
@@ -31,21 +57,28 @@ QStringList cardDataLines(GeldKarte& card)
     return lines;
 }
 
-QString versionLine(const CardVersion& version)
+QStringList systemLines(const CardSnapshot& card)
 {
-    if (version.version.empty())
-        return QString::fromUtf8("Kartenversion: Diese Karte enthält keine Versionsangaben.");
-    return "Kartenversion:" + toQ(version.version);
+    QStringList lines;
+    if (card.versionRead)
+        lines << versionLine(card.version);
+    if (!card.errorLogRead)
+        return lines;
+    bool any = false;
+    for (const ErrorLogEntry& e : card.errorLog) {
+        if (!e.valid)
+            continue;
+        lines << errorLogLine(e);
+        any = true;
+    }
+    if (!any)
+        lines << QStringLiteral("Fehlerprotokoll: Die Fehlerprotokolldatei ist leer.");
+    return lines;
 }
 
-QString errorLogLine(const ErrorLogEntry& e)
+QString balanceStatus(const CardSnapshot& card, bool displayDM)
 {
-    return "letzte Kartenfehler:CLA/INS:" + toQ(e.command) + " SW:" + toQ(e.statusWord) + " Pfad:" + toQ(e.path);
-}
-
-QString emptyErrorLogLine()
-{
-    return "Fehlerprotokoll: Die Fehlerprotokolldatei ist leer.";
+    return "Guthaben: " + toQ(shownAmounts(card, displayDM).formatBalance());
 }
 
 void splitLabelValue(const QString& line, QString& label, QString& value)

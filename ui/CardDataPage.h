@@ -1,8 +1,8 @@
 #pragma once
-// The card data and system pages: what the GeldKarte object has read, as
-// lines of "label:value", drawn in two columns.
+// The card data and system pages: what a read of the card gave, as lines
+// of "label:value", drawn in two columns.
 
-#include "geldkarte/GeldKarte.h"
+#include "session/CardSnapshot.h"
 
 #include <QListWidget>
 #include <QStringList>
@@ -10,17 +10,17 @@
 
 namespace zentavo::ui {
 
-// The lines of the card data page, in their order; the PIN counter line is
-// left out for a card without PIN counter file. Reads through the card
-// object's cache (and sends no command once the card has been read).
-QStringList cardDataLines(GeldKarte& card);
+// The lines of the card data page, in their order, amounts in DM or EUR;
+// the PIN counter line is left out for a card without PIN counter file.
+// None before the purse's account and amounts are read.
+QStringList cardDataLines(const CardSnapshot& card, bool displayDM);
 
-// The card version line of the system page.
-QString versionLine(const CardVersion& version);
-// The line of one valid error log entry.
-QString errorLogLine(const ErrorLogEntry& entry);
-// The closing line when no entry of the error log was valid.
-QString emptyErrorLogLine();
+// The lines of the system page: the card version, then every valid entry of
+// the error log, or a line that says it is empty; as far as they were read.
+QStringList systemLines(const CardSnapshot& card);
+
+// The balance as the status line shows it: "Guthaben: 135,45 EUR".
+QString balanceStatus(const CardSnapshot& card, bool displayDM);
 
 // Splits a line at its first colon: the label keeps the colon; a line
 // without a colon is all value.

@@ -68,16 +68,16 @@ void quietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& mess
 // Writes the export text or the PDF; false when it could not be written.
 bool writeTarget(const CommandLine& command, MainWindow& window)
 {
+    const CardSnapshotPtr card = window.snapshot();
+    const CardSnapshot none;
+    const TerminalNames names = [&window](const QString& nr) { return window.terminalName(nr); };
     if (command.action == CommandLine::Action::PrintPdf)
-        return printTransactionsToPdf(window, command.target);
+        return printTransactionsToPdf(card ? *card : none, window.displayDM, names, command.target);
     QByteArray bytes;
-    if (command.action == CommandLine::Action::ExportCsv) {
-        bytes = transactionsCsvBytes(window);
-    } else {
-        ExportCommands exporter(window);
-        exporter.fillMemoClip(true, true);
-        bytes = exportBytes(exporter.memoLines());
-    }
+    if (command.action == CommandLine::Action::ExportCsv)
+        bytes = transactionsCsvBytes(card.get(), window.displayDM, names);
+    else
+        bytes = exportBytes(exportLines(pageLines(card.get(), window.displayDM, names)));
     return writeExportFile(command.target, bytes);
 }
 
@@ -153,7 +153,7 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
         return ExitReadBroken;
     }
     // An archive that could not be read was named while the card was read.
-    const ArchiveResult& archive = window.lastArchive;
+    const ArchiveResult archive = window.snapshot() ? window.snapshot()->archive : ArchiveResult{};
     if (archive.writeFailed() && !archive.readFailed())
         fail(oneLine(archiveUnwritableText(archive.path, archive.write)));
     if (archive.readFailed() || archive.writeFailed() || dataFolderProblem)

@@ -2,7 +2,7 @@
 
 #include "system/SafeFile.h"
 #include "transactions/CsvExport.h"
-#include "ui/BalanceChart.h"
+#include "ui/CardDataPage.h"
 #include "ui/Convert.h"
 
 #include "ui/MainWindow.h"
@@ -12,15 +12,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTextBlock>
 
 #include <cstdio>
 
 namespace zentavo::ui {
 
 namespace {
-
-constexpr qsizetype kMaxRowText = 255;  // a transaction line, in characters
 
 // Spacer entries of the list boxes consist of blanks (or control characters) only.
 bool isBlank(const QString& text)
@@ -31,37 +28,12 @@ bool isBlank(const QString& text)
     return true;
 }
 
-// The first max characters; a character outside the basic plane is never split.
-QString firstCharacters(const QString& text, qsizetype max)
+void addPage(const QStringList& pageLines, ExportPages page, const LineSelected& selected, QStringList& lines)
 {
-    qsizetype units = 0;
-    for (qsizetype chars = 0; chars < max && units < text.size(); ++chars)
-        units += text[units].isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
-    return text.left(units);
-}
-
-void addListBox(const QListWidget* box, QStringList& lines, bool full)
-{
-    for (int i = 0; i < box->count(); ++i) {
-        const QListWidgetItem* item = box->item(i);
-        if ((full || item->isSelected()) && !isBlank(item->text()))
-            lines << item->text();
-    }
-}
-
-// The rows in the order the view shows them, i.e. the user's sort.
-void addTransactionRows(const QTreeView* view, QStringList& lines, bool full)
-{
-    const QAbstractItemModel* model = view->model();
-    const QItemSelectionModel* selection = view->selectionModel();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (!full && !selection->isRowSelected(row, {}))
-            continue;
-        QString line = model->index(row, Column::Operation).data().toString();
-        for (int col = Column::DateTime; col < Column::Count; ++col)
-            line += ';' + model->index(row, col).data().toString();
-        lines << firstCharacters(line, kMaxRowText);
-    }
+    for (int i = 0; i < pageLines.size(); ++i)
+        if ((!selected || selected(page, i)) && !isBlank(pageLines[i]))
+            lines << pageLines[i];
+    lines << QString();
 }
 
 // Everything from the last dot of the file's name on is its extension, as the
@@ -73,30 +45,37 @@ bool hasExtension(const QString& path)
 
 }  // namespace
 
-void buildExportText(const MainWindow& window, QStringList& lines, bool allPages, bool full)
+PageLines pageLines(const CardSnapshot* card, bool displayDM, const TerminalNames& names, RowOrder order)
 {
-    lines.clear();
-    const QWidget* active = window.pages->currentWidget();
-    if (allPages || active == window.cardDataPage) {
-        if (full)
-            lines << QStringLiteral("KARTENINFOS:");
-        addListBox(window.cardDataList, lines, full);
-        lines << QString();
+    PageLines pages;
+    if (!card)
+        return pages;
+    pages.cardData = cardDataLines(*card, displayDM);
+    TransactionList shown = card->transactions;
+    shown.setShowInDM(displayDM);
+    for (const TransactionRow& row : transactionRows(shown, names, order))
+        pages.transactions << transactionLine(row);
+    pages.system = systemLines(*card);
+    return pages;
+}
+
+QStringList exportLines(const PageLines& pages, ExportPages which, const LineSelected& selected)
+{
+    QStringList lines;
+    const bool heads = !selected;
+    const std::tuple<ExportPages, const char*, const QStringList*> parts[] = {
+        {ExportPages::CardData, "KARTENINFOS:", &pages.cardData},
+        {ExportPages::Transactions, "BUCHUNGEN:", &pages.transactions},
+        {ExportPages::System, "SYSTEMINFOS:", &pages.system},
+    };
+    for (const auto& [page, head, text] : parts) {
+        if (which != ExportPages::All && which != page)
+            continue;
+        if (heads)
+            lines << QString::fromLatin1(head);
+        addPage(*text, page, selected, lines);
     }
-    // The balance chart shows the transactions: copying that page copies them.
-    const bool transactionsShown = active == window.transactionsPage || active == (const QWidget*)window.balanceChartPage;
-    if (allPages || transactionsShown) {
-        if (full)
-            lines << QStringLiteral("BUCHUNGEN:");
-        addTransactionRows(window.transactionsPage->view, lines, full);
-        lines << QString();
-    }
-    if (allPages || active == window.systemPage) {
-        if (full)
-            lines << QStringLiteral("SYSTEMINFOS:");
-        addListBox(window.systemList, lines, full);
-        lines << QString();
-    }
+    return lines;
 }
 
 QString exportText(const QStringList& lines)
@@ -117,11 +96,12 @@ QString exportFileName(const QString& chosen, const QString& extension)
     return hasExtension(chosen) ? chosen : chosen + extension;
 }
 
-QByteArray transactionsCsvBytes(const MainWindow& window)
+QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const TerminalNames& names)
 {
-    const std::string csv = transactionsCsv(window.transactions, window.displayDM, [&](const std::string& nr) {
-        return fromQ(window.terminalName(toQ(nr)));
-    });
+    if (!card)
+        return QByteArray::fromStdString(transactionsCsv(TransactionList(decimalSeparator()), displayDM, {}));
+    const std::string csv = transactionsCsv(card->transactions, displayDM,
+                                            [&](const std::string& nr) { return fromQ(names(toQ(nr))); });
     return QByteArray::fromStdString(csv);
 }
 
@@ -138,10 +118,6 @@ ExportCommands::ExportCommands(MainWindow& window)
     , window_(window)
 {
     setObjectName("exportCommands");
-    memoClip = new QPlainTextEdit(window.systemPage);
-    memoClip->setObjectName("memoClip");
-    memoClip->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memoClip->hide();
 
     saveDialog = [](QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
                     const QString& filter) {
@@ -162,26 +138,40 @@ ExportCommands::ExportCommands(MainWindow& window)
     window.onExportCsv = [this] { exportCsv(); };
 }
 
-void ExportCommands::fillMemoClip(bool allPages, bool full)
+QStringList ExportCommands::windowLines(bool allPages, bool full) const
 {
-    QStringList lines;
-    buildExportText(window_, lines, allPages, full);
-    memoClip->setPlainText(lines.join('\n'));
-}
-
-QStringList ExportCommands::memoLines() const
-{
-    // Block by block: the document's plain text would turn no-break spaces into blanks.
-    QStringList lines;
-    for (QTextBlock b = memoClip->document()->begin(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines;
+    const MainWindow& w = window_;
+    const CardSnapshotPtr card = w.snapshot();
+    const PageLines pages = pageLines(card.get(), w.displayDM, [&w](const QString& nr) { return w.terminalName(nr); },
+                                      w.transactionsPage->order);
+    ExportPages which = ExportPages::All;
+    if (!allPages) {
+        const QWidget* active = w.pages->currentWidget();
+        // The balance chart shows the transactions: copying that page copies them.
+        if (active == w.cardDataPage)
+            which = ExportPages::CardData;
+        else if (active == w.systemPage)
+            which = ExportPages::System;
+        else
+            which = ExportPages::Transactions;
+    }
+    if (full)
+        return exportLines(pages, which);
+    return exportLines(pages, which, [&w](ExportPages page, int line) {
+        switch (page) {
+        case ExportPages::CardData:
+            return w.cardDataList->item(line) && w.cardDataList->item(line)->isSelected();
+        case ExportPages::System:
+            return w.systemList->item(line) && w.systemList->item(line)->isSelected();
+        default:
+            return w.transactionsPage->view->selectionModel()->isRowSelected(line, {});
+        }
+    });
 }
 
 void ExportCommands::copyToClipboard(bool allPages, bool full)
 {
-    fillMemoClip(allPages, full);
-    QGuiApplication::clipboard()->setText(exportText(memoLines()));
+    QGuiApplication::clipboard()->setText(exportText(windowLines(allPages, full)));
 }
 
 void ExportCommands::copyAll()
@@ -220,17 +210,17 @@ void ExportCommands::saveAs(const QString& title, const QString& fileName, const
 void ExportCommands::exportToFile()
 {
     saveAs(QStringLiteral("Geldkartendaten speichern"), QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"),
-           QStringLiteral(".txt"), [this] {
-               fillMemoClip(true, true);
-               return exportBytes(memoLines());
-           });
+           QStringLiteral(".txt"), [this] { return exportBytes(windowLines(true, true)); });
 }
 
 void ExportCommands::exportCsv()
 {
     saveAs(QStringLiteral("Buchungen als CSV exportieren"), QStringLiteral("buchungen.csv"),
            QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral(".csv"),
-           [this] { return transactionsCsvBytes(window_); });
+           [this] {
+               return transactionsCsvBytes(window_.snapshot().get(), window_.displayDM,
+                                           [this](const QString& nr) { return window_.terminalName(nr); });
+           });
 }
 
 }  // namespace zentavo::ui

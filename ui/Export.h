@@ -1,11 +1,12 @@
 #pragma once
-// Export and clipboard: the three pages turned into plain text exactly as the
-// user sees them (current currency, current sort, current selection), written
+// Export and clipboard: a card's read turned into plain text exactly as the
+// pages show it (currency shown, the table's order, the selection), written
 // to a file or put on the clipboard.
 
 #include <QByteArray>
 #include <QObject>
-#include <QPlainTextEdit>
+#include "session/CardSnapshot.h"
+#include "ui/TransactionsPage.h"
 #include <QString>
 #include <QStringList>
 
@@ -15,11 +16,26 @@ namespace zentavo::ui {
 
 class MainWindow;
 
-// Empties lines and fills them from the page controls of the window. With
-// allPages false only the active page takes part; with full false only the
-// selected entries, and without the head lines. Every section ends in an
-// empty line. Blank list entries are left out.
-void buildExportText(const MainWindow& window, QStringList& lines, bool allPages, bool full);
+// The text of the three pages as the user sees them: amounts in the currency
+// shown, terminal names, the table in the user's order. Nothing before a
+// card was read.
+struct PageLines {
+    QStringList cardData;
+    QStringList transactions;
+    QStringList system;
+};
+PageLines pageLines(const CardSnapshot* card, bool displayDM, const TerminalNames& names, RowOrder order = {});
+
+// The pages an export or a copy takes.
+enum class ExportPages { All, CardData, Transactions, System };
+
+// Whether line i of a page is selected, for "Auswahl kopieren".
+using LineSelected = std::function<bool(ExportPages page, int line)>;
+
+// The export's lines: each page taken, with its head line ("KARTENINFOS:",
+// "BUCHUNGEN:", "SYSTEMINFOS:") and an empty line after it. With selected,
+// only the selected lines and no head lines. Blank lines are left out.
+QStringList exportLines(const PageLines& pages, ExportPages which = ExportPages::All, const LineSelected& selected = {});
 
 // Every line followed by CR LF, in UTF-8: the export file and the clipboard text.
 QString exportText(const QStringList& lines);
@@ -30,8 +46,8 @@ QByteArray exportBytes(const QStringList& lines);
 QString exportFileName(const QString& chosen, const QString& extension = QStringLiteral(".txt"));
 
 // The transactions for a spreadsheet: chronological, one row each, in the
-// currency the buttons show, with the terminal names; UTF-8 with a byte-order mark.
-QByteArray transactionsCsvBytes(const MainWindow& window);
+// currency shown, with the terminal names; UTF-8 with a byte-order mark.
+QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const TerminalNames& names);
 
 // Replaces the file with bytes in one step: they go to a temporary file in
 // the same folder, which reaches the disk and is then renamed over the file.
@@ -45,9 +61,6 @@ class ExportCommands : public QObject {
     Q_OBJECT
 public:
     explicit ExportCommands(MainWindow& window);
-
-    // The hidden text field on the system page that every command fills first.
-    QPlainTextEdit* memoClip;
 
     // The save dialog. Receives title, folder, proposed name and filter, and
     // gives the chosen path, or an empty text when the user cancelled.
@@ -63,11 +76,9 @@ public:
     // "Buchungen als CSV exportieren..."
     void exportCsv();
 
-    // buildExportText into memoClip, and memoClip's lines.
-    void fillMemoClip(bool allPages, bool full);
-    QStringList memoLines() const;
-
 private:
+    // The page shown, or all; only the selection, or all of it.
+    QStringList windowLines(bool allPages, bool full) const;
     void copyToClipboard(bool allPages, bool full);
     // The save dialog, then the write; the message window when it fails.
     void saveAs(const QString& title, const QString& fileName, const QString& filter, const QString& extension,

@@ -1,6 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include "geldkarte/CardDataError.h"
+#include "session/CardReading.h"
 #include "system/SettingsFile.h"
 #include "transactions/CardMerge.h"
 #include "ui/BalanceChart.h"
@@ -60,11 +60,11 @@ QAction* addMenuEntry(QMenu* menu, const char* objectName, const QString& captio
 
 MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QString& title, QWidget* parent)
     : QMainWindow(parent)
-    , card(true, true, decimalSeparator())
     , transactions(decimalSeparator())
     , settings_(settings)
     , dataFolder_(std::move(dataFolder))
     , title_(title)
+    , card_(true, true, decimalSeparator())
 {
     setObjectName("mainWindow");
     setWindowTitle(title_);
@@ -95,7 +95,6 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
 MainWindow::~MainWindow()
 {
     pollTimer->stop();
-    card.device = nullptr;
 }
 
 void MainWindow::measureRows()
@@ -508,25 +507,24 @@ void MainWindow::resetPages()
     // After the rows that point into it: a read that breaks off must not let
     // the currency buttons or an export bring back the last card's list.
     transactions.clear();
+    snapshot_.reset();
     updateMenuState();
-}
-
-// The card object and the transaction list show amounts in the currency of the buttons.
-void MainWindow::passDisplayCurrency()
-{
-    if (displayDM)
-        card.setDisplayDM();
-    else
-        card.setDisplayEUR();
-    transactions.setShowInDM(displayDM);
 }
 
 void MainWindow::fillCardDataPage()
 {
-    passDisplayCurrency();
+    if (!snapshot_)
+        return;
     cardDataList->clear();
-    cardDataList->addItems(cardDataLines(card));
-    showStatus("Guthaben: " + toQ(card.readAmounts().formatBalance()));
+    cardDataList->addItems(cardDataLines(*snapshot_, displayDM));
+    if (snapshot_->cardDataRead)
+        showStatus(balanceStatus(*snapshot_, displayDM));
+}
+
+void MainWindow::fillSystemPage(const CardSnapshot& card)
+{
+    systemList->clear();
+    systemList->addItems(systemLines(card));
 }
 
 QString MainWindow::terminalName(const QString& terminalNumber) const
@@ -536,7 +534,10 @@ QString MainWindow::terminalName(const QString& terminalNumber) const
 
 void MainWindow::fillTransactionsPage()
 {
-    passDisplayCurrency();
+    if (!snapshot_)
+        return;
+    transactions = snapshot_->transactions;
+    transactions.setShowInDM(displayDM);
     transactionsPage->setTransactionColumns();
     // The hint belongs to the card shown: another card's rows end it.
     statusHint->setText(transactions.empty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
@@ -545,7 +546,7 @@ void MainWindow::fillTransactionsPage()
         transactionsPage->fill(transactions, [this](const QString& nr) { return terminalName(nr); });
     }
     balanceChartPage->fill(transactions, [this](const QString& nr) { return terminalName(nr); });
-    showStatus("Guthaben: " + toQ(card.readAmounts().formatBalance()));
+    showStatus(balanceStatus(*snapshot_, displayDM));
 }
 
 // ---- the reading cycle ----
@@ -581,7 +582,6 @@ bool MainWindow::checkService()
         // pcscd stopped or restarted (an upgrade does that): every context
         // of the old service is dead, and so is every card handle.
         serviceLost_ = true;
-        card.device = nullptr;
         currentReader = nullptr;
         currencyBar->setEnabled(false);
         cardDataValid = false;
@@ -632,32 +632,54 @@ void MainWindow::pollReaders()
     }
 }
 
-bool MainWindow::readMayGoOn() const
+namespace {
+
+QString stepStatus(ReadStep step)
 {
-    return cardDataValid && !card.exchangeFailed() && !card.unexpectedAnswer();
+    switch (step) {
+    case ReadStep::SystemData:
+        return QStringLiteral("Lese Systemdaten ...");
+    case ReadStep::CardData:
+        return QStringLiteral("Lese Kartendaten ...");
+    case ReadStep::PurseData:
+        return QString::fromUtf8("Lese Börsendaten ...");
+    case ReadStep::LoadLog:
+        return QString::fromUtf8("Lese Ladevorgänge ...");
+    case ReadStep::DebitLog:
+        return QString::fromUtf8("Lese Abbuchungsvorgänge ...");
+    }
+    return {};
 }
 
-// The card version and the error log; false when the read must stop.
-bool MainWindow::readSystemPage()
+ReadOutcome outcomeOf(ReadEnd end)
 {
-    systemList->clear();
-    const CardVersion version = card.readVersion();
-    if (!readMayGoOn())
-        return false;  // a card pulled out is not a card without version
-    systemList->addItem(versionLine(version));
-    const auto errors = card.readErrorLog();
-    bool any = false;
-    for (const ErrorLogEntry& e : errors) {
-        if (!readMayGoOn())
-            return false;
-        if (!e.valid)
-            continue;
-        systemList->addItem(errorLogLine(e));
-        any = true;
+    switch (end) {
+    case ReadEnd::Complete:
+        return ReadOutcome::Complete;
+    case ReadEnd::NoGeldKarte:
+        return ReadOutcome::NoGeldKarte;
+    case ReadEnd::CardGone:
+        return ReadOutcome::CardGone;
+    case ReadEnd::CardRefused:
+        return ReadOutcome::CardRefused;
+    case ReadEnd::DataUnreadable:
+        return ReadOutcome::DataUnreadable;
     }
-    if (!any)
-        systemList->addItem(emptyErrorLogLine());
-    return true;
+    return ReadOutcome::None;
+}
+
+}  // namespace
+
+void MainWindow::showPartRead(const CardSnapshot& part)
+{
+    fillSystemPage(part);
+    if (!part.cardDataRead || cardDataList->count() > 0)
+        return;
+    currencyBar->setEnabled(true);
+    cardInDM = part.cardInDM;
+    displayDM = dmButton->isChecked();
+    snapshot_ = std::make_shared<const CardSnapshot>(part);
+    fillCardDataPage();
 }
 
 void MainWindow::readCard(Reader& device, CardState cardState)
@@ -667,118 +689,60 @@ void MainWindow::readCard(Reader& device, CardState cardState)
     if (device.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive) != 0)
         return;  // silent: not tried again until the card comes back
     currentReader = &device;
-    transmitter_ = std::make_unique<ReaderTransmitter>(device);
-    card.device = transmitter_.get();
+    ReaderTransmitter transmitter(device);
+    card_.device = &transmitter;
     cardDataValid = false;
-    lastArchive = {};
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents();
     pages->setEnabled(false);
     currencyBar->setEnabled(false);
     useArchiveAction->setEnabled(false);
+    resetPages();
+    pages->setCurrentWidget(cardDataPage);
 
-    QString conversionError;
-    try {
-        [&] {
-            resetPages();
-            pages->setCurrentWidget(cardDataPage);
-            if (!card.open()) {
-                if (card.exchangeFailed())
-                    return;  // pulled out before it answered: a broken read, not another kind of card
-                card.device = nullptr;
-                currencyBar->setEnabled(false);
-                cardDataValid = false;
-                resetPages();
-                showStatus(QStringLiteral("Keine Geldkarte!"));
-                return;
-            }
-            cardDataValid = true;
-            showStatus(QStringLiteral("Lese Systemdaten ..."));
-            if (!readSystemPage() || !readMayGoOn())
-                return;
-            showStatus(QStringLiteral("Lese Kartendaten ..."));
-            if (!readMayGoOn())
-                return;
-            card.readPinCounter();
-            if (!readMayGoOn())
-                return;
-            const CardIdentity id = card.readIdentity();
-            showStatus(QString::fromUtf8("Lese Börsendaten ..."));
-            if (!readMayGoOn())
-                return;
-            // The page shows the account and the balance: records the card
-            // never answered would read as an empty account and 0,00.
-            card.readPurseAccount();
-            card.readAmounts();
-            if (!readMayGoOn())
-                return;
-            currencyBar->setEnabled(true);
+    ReadingObserver observer;
+    observer.stepStarted = [this](ReadStep step) { showStatus(stepStatus(step)); };
+    observer.partRead = [this](const CardSnapshot& part) { showPartRead(part); };
+    CardSnapshot read = readCardSnapshot(card_, observer);
+    read.finished = true;
+    // The card is released at once: every later command works from what was
+    // read, and the card stays free for other programs (a user's signing or
+    // ID card in the same reader, for one).
+    card_.device = nullptr;
+    device.disconnect(SCARD_LEAVE_CARD);
 
-            cardInDM = QString::fromStdString(id.currency).toLower() != QStringLiteral("eur");
-            if (cardInDM)
-                card.setCardDM();
-            else
-                card.setCardEUR();
-            transactions.setStoredInDM(cardInDM);
-            displayDM = dmButton->isChecked();
-            fillCardDataPage();
-
-            if (!readMayGoOn())
-                return;
-            showStatus(QString::fromUtf8("Lese Ladevorgänge ..."));
-            if (!readMayGoOn())
-                return;
-            card.readLoadLog();
-            if (!readMayGoOn())
-                return;
-            showStatus(QString::fromUtf8("Lese Abbuchungsvorgänge ..."));
-            if (!readMayGoOn())
-                return;
-            card.readDebitLog();
-            // Half a debit log would show the debits not read as deleted
-            // ones and would rewrite the archive from a broken read.
-            if (!readMayGoOn())
-                return;
-
-            mergeTransactions();
+    lastReadOutcome = outcomeOf(read.end);
+    cardDataValid = read.isGeldKarte;
+    if (read.end == ReadEnd::NoGeldKarte) {
+        resetPages();
+        showStatus(QStringLiteral("Keine Geldkarte!"));
+    } else if (read.isGeldKarte) {
+        showPartRead(read);
+        if (read.complete()) {
+            mergeTransactions(read);
+            snapshot_ = std::make_shared<const CardSnapshot>(std::move(read));
             fillTransactionsPage();
-        }();
-    } catch (const CardDataError& e) {
-        conversionError = QString::fromUtf8(e.what());
+        } else if (read.cardDataRead) {
+            snapshot_ = std::make_shared<const CardSnapshot>(std::move(read));
+        }
     }
-
-    if (!conversionError.isEmpty())
-        lastReadOutcome = ReadOutcome::DataUnreadable;
-    else if (card.exchangeFailed())
-        lastReadOutcome = ReadOutcome::CardGone;
-    else if (card.unexpectedAnswer())
-        lastReadOutcome = ReadOutcome::CardRefused;
-    else if (!cardDataValid)
-        lastReadOutcome = ReadOutcome::NoGeldKarte;
-    else
-        lastReadOutcome = ReadOutcome::Complete;
 
     // However the read ended. The archive option merges the card's logs
     // again: only those of a complete read may be merged.
     if (lastReadOutcome == ReadOutcome::Complete)
         useArchiveAction->setEnabled(true);
-    if (cardDataValid && !card.exchangeFailed() && !card.unexpectedAnswer())
+    const bool refused = lastReadOutcome == ReadOutcome::CardGone || lastReadOutcome == ReadOutcome::CardRefused;
+    if (cardDataValid && !refused)
         currencyBar->setEnabled(true);
     pages->setEnabled(true);
-    // The card is released at once: every later command works from what was
-    // read, and the card stays free for other programs (a user's signing or
-    // ID card in the same reader, for one).
-    card.device = nullptr;
-    device.disconnect(SCARD_LEAVE_CARD);
-    transmitter_.reset();
     QApplication::restoreOverrideCursor();
     QCoreApplication::processEvents();
     updateMenuState();
     // Messages wait until the card is let go: a user reading one must not
     // keep the card from other programs.
-    if (!conversionError.isEmpty() && showErrorBox)
-        showErrorBox(conversionError);
+    if (lastReadOutcome == ReadOutcome::DataUnreadable && showErrorBox)
+        showErrorBox(QString::fromStdString(snapshot_ ? snapshot_->unreadableData : std::string()));
     if (lastReadOutcome == ReadOutcome::Complete)
         reportArchiveProblem();
     if (onReadFinished)
@@ -787,7 +751,6 @@ void MainWindow::readCard(Reader& device, CardState cardState)
 
 void MainWindow::cardRemoved(Reader&)
 {
-    card.device = nullptr;
     currencyBar->setEnabled(false);
     cardDataValid = false;
     resetPages();
@@ -838,9 +801,11 @@ void MainWindow::toggleArchive()
     // Only the logs of a complete read, of the card still shown, may be
     // merged: half a log would show invented gaps and rewrite the archive.
     // Otherwise the option waits for the next read.
-    if (!cardDataValid || lastReadOutcome != ReadOutcome::Complete)
+    if (!cardDataValid || lastReadOutcome != ReadOutcome::Complete || !snapshot_)
         return;
-    mergeTransactions();
+    CardSnapshot card = *snapshot_;
+    mergeTransactions(card);
+    snapshot_ = std::make_shared<const CardSnapshot>(std::move(card));
     fillTransactionsPage();
     reportArchiveProblem();
 }
@@ -857,25 +822,30 @@ void MainWindow::readCardsAgain()
     tick();
 }
 
-// Every log of the card is cached: merging again sends no command.
-void MainWindow::mergeTransactions()
+// The card's logs with the archive: from the snapshot, so merging again
+// sends no command.
+void MainWindow::mergeTransactions(CardSnapshot& card)
 {
-    const auto loads = card.readLoadLog();
-    const auto debits = card.readDebitLog();
-    lastArchive = mergeCardTransactions(transactions, loads, debits, useArchiveAction->isChecked(), dataFolder_,
-                                        archiveBaseName(card.readPurseAccount()));
+    TransactionList merged(decimalSeparator());
+    merged.setStoredInDM(card.cardInDM);
+    merged.setShowInDM(card.cardInDM);
+    card.usedArchive = useArchiveAction->isChecked();
+    card.archive = mergeCardTransactions(merged, card.loadLog, card.debitLog, card.usedArchive, dataFolder_,
+                                         archiveBaseName(card.purseAccount));
+    card.transactions = merged;
 }
 
 void MainWindow::reportArchiveProblem()
 {
-    if (!lastArchive.readFailed())
+    if (!snapshot_ || !snapshot_->archive.readFailed())
         return;
-    const QString path = QString::fromStdString(lastArchive.path);
+    const ArchiveResult& archive = snapshot_->archive;
+    const QString path = QString::fromStdString(archive.path);
     if (reportedArchives_.contains(path))
         return;
     reportedArchives_ << path;
     if (showNotice)
-        showNotice(QStringLiteral("Zentavo"), archiveUnreadableText(lastArchive.path, lastArchive.read), NoticeKind::Error, this);
+        showNotice(QStringLiteral("Zentavo"), archiveUnreadableText(archive.path, archive.read), NoticeKind::Error, this);
 }
 
 }  // namespace zentavo::ui

@@ -4,8 +4,8 @@
 // card put into a reader.
 
 #include "cardreader/ReaderManager.h"
-#include "geldkarte/CardTransmitter.h"
 #include "geldkarte/GeldKarte.h"
+#include "session/CardSnapshot.h"
 #include "transactions/CardMerge.h"
 #include "transactions/TransactionList.h"
 #include "ui/MessageDialog.h"
@@ -95,10 +95,12 @@ public:
     int rowHeight = 0;
     int valueColumn = 0;
     std::unique_ptr<ReaderManager> readerManager;  // none when PC/SC could not be initialised
-    GeldKarte card;
+    // The transactions of the card shown, in the currency of the buttons.
     TransactionList transactions;
     ReadOutcome lastReadOutcome = ReadOutcome::None;
-    ArchiveResult lastArchive;  // what became of the card's archive in the last merge
+    // What the last read of the card shown gave; none before a card was read
+    // and after it was taken out.
+    CardSnapshotPtr snapshot() const { return snapshot_; }
     // A card in a reader is held by another program, and no card is shown.
     bool cardHeldElsewhere() const { return heldNoticeReader_ >= 0; }
 
@@ -171,26 +173,28 @@ private:
     void buildMenu();
     void buildPictures();
     void nameForAccessibility();
-    void passDisplayCurrency();
     void measureRows();
     void setCurrencyButtons(bool dmDown);
-    // False when the read must stop: no card data, or the last exchange got no answer.
-    bool readMayGoOn() const;
-    bool readSystemPage();
+    // What a read has given so far, on the pages as it comes.
+    void showPartRead(const CardSnapshot& part);
+    void fillSystemPage(const CardSnapshot& card);
     // Asks pcscd for its readers: notices a service that went away or came
     // back, and readers plugged in since the last tick. False while there is
     // no service to ask.
     bool checkService();
     void showHeldCard(int reader, CardState state);
     bool saveSettings(const std::function<void()>& save);
-    void mergeTransactions();
+    void mergeTransactions(CardSnapshot& card);
     // An archive that exists but cannot be read is said once per file and run.
     void reportArchiveProblem();
 
     SettingsFile& settings_;
     std::string dataFolder_;
     QString title_;
-    std::unique_ptr<CardTransmitter> transmitter_;
+    // The card's commands go through one object for the whole run: it knows
+    // what the last card read had selected.
+    GeldKarte card_;
+    CardSnapshotPtr snapshot_;
     TwoColumnDelegate* delegate_ = nullptr;
     bool closing_ = false;
     QSize outerSize_;          // breite and hoehe: the size with the frame

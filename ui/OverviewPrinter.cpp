@@ -54,7 +54,7 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-void printEntry(OverviewPrinter& d, MainWindow& window, const Transaction& r, char sep)
+void printEntry(OverviewPrinter& d, const TerminalNames& names, const Transaction& r, char sep)
 {
     QString name;
     if (r.kind == TransactionKind::Gap) {
@@ -64,7 +64,7 @@ void printEntry(OverviewPrinter& d, MainWindow& window, const Transaction& r, ch
         d.writeLeft(printedDate(r.timestamp));
         d.writeAt(22, printedTime(r.timestamp));
         d.writeAt(36, terminal);
-        name = window.terminalName(terminal);
+        name = names(terminal);
     }
     const QString amount = toQ(r.amountTextWithSign(sep));
     if (r.negative)
@@ -311,7 +311,7 @@ QStringList wrapTerminalName(const QString& name)
     return lines;
 }
 
-bool printTransactions(MainWindow& window, QPrinter& printer)
+bool printTransactions(const CardSnapshot& card, bool displayDM, const TerminalNames& names, QPrinter& printer)
 {
     OverviewPrinter d(printer);
     if (!d.startDocument())
@@ -329,11 +329,11 @@ bool printTransactions(MainWindow& window, QPrinter& printer)
     d.feed(3);
     d.rule(8);
 
-    const PurseAccount purse = window.card.readPurseAccount();
+    const PurseAccount& purse = card.purseAccount;
     // Bank code and account number are digits: a cut never splits a character.
     d.writeLeft(("BLZ: " + toQ(purse.bankCode)).left(13));
     d.writeAt(33, ("Konto: " + toQ(purse.accountNumber)).left(17));
-    d.writeAt(77, QString::fromUtf8(window.cardInDM ? "Kartenwährung: DM" : "Kartenwährung: EUR"));
+    d.writeAt(77, QString::fromUtf8(card.cardInDM ? "Kartenwährung: DM" : "Kartenwährung: EUR"));
     d.writeRight("Datum: " + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     d.nextLine();
     d.rule(6);
@@ -348,14 +348,17 @@ bool printTransactions(MainWindow& window, QPrinter& printer)
     d.nextLine();
     d.rule(6);
 
-    TransactionList& list = window.transactions;
+    TransactionList list = card.transactions;
+    list.setShowInDM(displayDM);
     for (const Transaction& r : list)
-        printEntry(d, window, r, list.decimalSeparator());
+        printEntry(d, names, r, list.decimalSeparator());
 
     d.rule(3);
     d.boldOn();
     d.writeAt(90, QStringLiteral("neues Kartenguthaben: "));
-    d.writeRightAt(153, toQ(window.card.readAmounts().formatBalance()));
+    PurseAmounts amounts = card.amounts;
+    amounts.setDisplayDM(displayDM);
+    d.writeRightAt(153, toQ(amounts.formatBalance()));
     d.nextLine();
     d.boldOff();
     d.rule(8);
@@ -363,7 +366,7 @@ bool printTransactions(MainWindow& window, QPrinter& printer)
     return true;
 }
 
-bool printTransactionsToPdf(MainWindow& window, const QString& path)
+bool printTransactionsToPdf(const CardSnapshot& card, bool displayDM, const TerminalNames& names, const QString& path)
 {
     // Printed into a private folder first, so the target is replaced in one
     // step (or written to standard output) only once the document is complete.
@@ -379,7 +382,7 @@ bool printTransactionsToPdf(MainWindow& window, const QString& path)
         printer.setFullPage(true);
         printer.setCreator(QStringLiteral("Zentavo"));
         printer.setDocName(QString::fromUtf8("Buchungsübersicht"));
-        if (!printTransactions(window, printer) || printer.printerState() == QPrinter::Error)
+        if (!printTransactions(card, displayDM, names, printer) || printer.printerState() == QPrinter::Error)
             return false;
     }
     QFile file(pdf);
@@ -393,6 +396,14 @@ bool printTransactionsToPdf(MainWindow& window, const QString& path)
 }
 
 // ---- the command ----
+
+void PrintCommand::printWindowCard(QPrinter& printer)
+{
+    const CardSnapshotPtr card = window_.snapshot();
+    const CardSnapshot none;
+    printTransactions(card ? *card : none, window_.displayDM,
+                      [this](const QString& nr) { return window_.terminalName(nr); }, printer);
+}
 
 PrintCommand::PrintCommand(MainWindow& window)
     : QObject(&window)
@@ -419,7 +430,7 @@ void PrintCommand::preview()
     preview.setWindowTitle(QStringLiteral("Seitenansicht"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
         try {
-            printTransactions(window_, *target);
+            printWindowCard(*target);
         } catch (const std::exception& e) {
             if (window_.showErrorBox)
                 window_.showErrorBox(QString::fromUtf8(e.what()));
@@ -438,7 +449,7 @@ void PrintCommand::print()
     if (!printDialog || !printDialog(printer, &window_))
         return;
     try {
-        printTransactions(window_, printer);
+        printWindowCard(printer);
     } catch (const std::exception& e) {
         // The job is already ended; the error is shown like every other unexpected one.
         if (window_.showErrorBox)

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "session/CardSnapshot.h"
+#include "ui/TransactionsPage.h"
+
 #include <functional>
 
 namespace zentavo::ui {
@@ -80,15 +83,16 @@ private:
     int pages_ = 0;
 };
 
-// Lays out the overview of the window's transaction list on the printer:
-// title, header line, headings, one entry per record in list order, the
-// closing balance. False when the print job could not start.
-bool printTransactions(MainWindow& window, QPrinter& printer);
+// Lays out the overview of a card's transactions on the printer, amounts in
+// DM or EUR: title, header line, headings, one entry per record in
+// chronological order, the closing balance. False when the print job could
+// not start.
+bool printTransactions(const CardSnapshot& card, bool displayDM, const TerminalNames& names, QPrinter& printer);
 
 // The same overview into a PDF file (A4, the printable area the whole page),
 // replacing the file in one step; "-" writes to standard output. False when
 // it cannot be written.
-bool printTransactionsToPdf(MainWindow& window, const QString& path);
+bool printTransactionsToPdf(const CardSnapshot& card, bool displayDM, const TerminalNames& names, const QString& path);
 
 // A terminal name broken into lines as a word-wrapping text box 270 pixels
 // wide shows it in the window font (Arial, 13 px): at blanks, and within a
@@ -115,6 +119,9 @@ public:
     std::function<void(QPrintPreviewDialog& preview)> showPreview;
 
 private:
+    // The window's card, in the currency it shows.
+    void printWindowCard(QPrinter& printer);
+
     MainWindow& window_;
 };
 

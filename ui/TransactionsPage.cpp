@@ -176,15 +176,45 @@ void TransactionModel::setRows(std::vector<TransactionRow> rows)
     endResetModel();
 }
 
+void sortTransactionRows(std::vector<TransactionRow>& rows, RowOrder order)
+{
+    if (order.column == RowOrder::kListOrder)
+        return;
+    std::stable_sort(rows.begin(), rows.end(), [order](const TransactionRow& a, const TransactionRow& b) {
+        const int c = compareTransactionRows(a, b, order.column);
+        return order.descending ? c > 0 : c < 0;
+    });
+}
+
+std::vector<TransactionRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order)
+{
+    std::vector<TransactionRow> rows;
+    rows.reserve(list.size());
+    for (const Transaction& r : list)
+        rows.push_back(makeTransactionRow(r, list.decimalSeparator(), names));
+    sortTransactionRows(rows, order);
+    return rows;
+}
+
+QString transactionLine(const TransactionRow& row)
+{
+    constexpr qsizetype kMaxRowText = 255;  // in characters
+    QString line = row.text(Column::Operation);
+    for (int col = Column::DateTime; col < Column::Count; ++col)
+        line += ';' + row.text(col);
+    // The first 255 characters; a character outside the basic plane is never split.
+    qsizetype units = 0;
+    for (qsizetype chars = 0; chars < kMaxRowText && units < line.size(); ++chars)
+        units += line[units].isHighSurrogate() && units + 1 < line.size() ? 2 : 1;
+    return line.left(units);
+}
+
 void TransactionModel::sort(RowOrder order)
 {
     if (order.column == RowOrder::kListOrder)
         return;
     beginResetModel();
-    std::stable_sort(rows_.begin(), rows_.end(), [order](const TransactionRow& a, const TransactionRow& b) {
-        const int c = compareTransactionRows(a, b, order.column);
-        return order.descending ? c > 0 : c < 0;
-    });
+    sortTransactionRows(rows_, order);
     endResetModel();
 }
 
@@ -245,14 +275,10 @@ void TransactionsPage::setTransactionColumns()
     terminalNameButton->setEnabled(false);
 }
 
-void TransactionsPage::fill(TransactionList& list, const std::function<QString(const QString&)>& terminalName)
+void TransactionsPage::fill(const TransactionList& list, const TerminalNames& names)
 {
     setTransactionColumns();
-    std::vector<TransactionRow> rows;
-    for (const Transaction& r : list)
-        rows.push_back(makeTransactionRow(r, list.decimalSeparator(), terminalName));
-    model->setRows(std::move(rows));
-    sortTransactions();
+    model->setRows(transactionRows(list, names, order));
 }
 
 void TransactionsPage::sortTransactions()

@@ -57,6 +57,18 @@ struct RowOrder {
 
 // Negative, zero or positive: the rows compared by one column, ascending.
 int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int column);
+// Sorts rows by order; rows that compare equal keep their order.
+void sortTransactionRows(std::vector<TransactionRow>& rows, RowOrder order);
+
+// The name the user gave a terminal, by its number; empty when none.
+using TerminalNames = std::function<QString(const QString& terminalNumber)>;
+
+// The rows of every record of the list, in order. They point into the list.
+std::vector<TransactionRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order);
+
+// A row as the export and the clipboard give it: the cells joined by ";",
+// at most 255 characters.
+QString transactionLine(const TransactionRow& row);
 
 class TransactionModel : public QAbstractTableModel {
     Q_OBJECT
@@ -97,7 +109,7 @@ public:
     // Empties the rows and sets the column captions.
     void setTransactionColumns();
     // Rebuilds the rows from the list and applies the current sort again.
-    void fill(TransactionList& list, const std::function<QString(const QString&)>& terminalName);
+    void fill(const TransactionList& list, const TerminalNames& names);
     void sortTransactions();
     // The first click on a column sorts ascending, each further click on the
     // same column turns the order round.

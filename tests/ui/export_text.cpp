@@ -307,19 +307,19 @@ TEST_F(Export, RowsComeInTheOrderTheUserSorted)
     EXPECT_EQ(signedCents(descending.first()), 5000) << "the largest load first";
 }
 
+// A page line of blanks is a spacer, not data; every other line is written
+// as it stands, leading blanks and all. A selection takes its lines alone.
 TEST_F(Export, BlankListEntriesAreLeftOut)
 {
-    writeSettings(kEurSettings);
-    readCard("geldkarte-eur.card");
-    const QString shown = exportedText();
-    for (QListWidget* box : {window->cardDataList, window->systemList}) {
-        box->insertItem(1, "   ");
-        box->addItem("\t \r");
-        box->insertItem(0, " Leerzeichen vorn bleiben ");
-    }
-    const QStringList lines = splitLines(exportedText());
-    EXPECT_EQ(lines.size(), splitLines(shown).size() + 2);
-    EXPECT_EQ(lines.count(" Leerzeichen vorn bleiben "), 2) << "entries are written as stored, not trimmed";
+    PageLines pages;
+    pages.cardData = {" Leerzeichen vorn bleiben ", "   ", "Kurz BLZ:123456", "\t \r"};
+    pages.transactions = {"Laden;01.01.2004 - 10:00:00;+1,00 EUR;1,00 EUR;1;"};
+    pages.system = {"   ", "Kartenversion:0102"};
+    EXPECT_EQ(exportLines(pages), (QStringList{"KARTENINFOS:", " Leerzeichen vorn bleiben ", "Kurz BLZ:123456", "",
+                                               "BUCHUNGEN:", pages.transactions[0], "", "SYSTEMINFOS:",
+                                               "Kartenversion:0102", ""}));
+    const auto fromTheSecondCardLine = [](ExportPages page, int line) { return page == ExportPages::CardData && line >= 1; };
+    EXPECT_EQ(exportLines(pages, ExportPages::CardData, fromTheSecondCardLine), (QStringList{"Kurz BLZ:123456", ""}));
 }
 
 TEST_F(Export, CopyingAllDataPutsTheFileTextOnTheClipboard)

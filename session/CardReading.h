@@ -1,0 +1,55 @@
+#pragma once
+// One read of a GeldKarte, in the order the program has always read it: the
+// purse application, the system data (version, error log), the card data
+// (PIN counter, identity), the purse data (account, amounts), then the load
+// log and the debit log. It stops at the first exchange that gets no answer
+// and at the first read the card refuses; every command it sends is a SELECT
+// or a READ RECORD.
+
+#include "geldkarte/CardTransmitter.h"
+#include "geldkarte/GeldKarte.h"
+#include "session/CardSnapshot.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace zentavo {
+
+// Told as the read goes on.
+struct ReadingObserver {
+    // A step begins (before any of its commands).
+    std::function<void(ReadStep)> stepStarted;
+    // The snapshot so far, after the system data and after the card data:
+    // the pages fill while the logs are still read.
+    std::function<void(const CardSnapshot&)> partRead;
+};
+
+// Reads the card behind card.device into a snapshot. The transactions are
+// not merged yet (that needs the archive), and finished stays false for the
+// caller to set. Never throws: digits that are no number end the read as
+// DataUnreadable, with what was read before.
+CardSnapshot readCardSnapshot(GeldKarte& card, const ReadingObserver& observer = {});
+
+// The commands a complete read of a card with full logs sends, for a
+// progress display.
+constexpr int kCommandsOfAFullRead = 30;
+
+// Passes commands on to a transmitter, counts them, and refuses every one
+// once cancelled: the read then ends as for a card pulled out, and the card
+// is let go at once.
+class CountingTransmitter : public CardTransmitter {
+public:
+    CountingTransmitter(CardTransmitter& next, const std::atomic<bool>& cancelled,
+                        std::function<void(int commands)> onCommand = {});
+    PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive, uint32_t& receiveLength) override;
+    int commands() const { return commands_; }
+
+private:
+    CardTransmitter& next_;
+    const std::atomic<bool>& cancelled_;
+    std::function<void(int)> onCommand_;
+    int commands_ = 0;
+};
+
+}  // namespace zentavo
