@@ -115,6 +115,17 @@ CardSnapshot readCardSnapshot(GeldKarte& card, const ReadingObserver& observer)
     return snapshot;
 }
 
+void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& folder, char decimalSeparator)
+{
+    TransactionList merged(decimalSeparator);
+    merged.setStoredInDM(card.cardInDM);
+    merged.setShowInDM(card.cardInDM);
+    card.usedArchive = useArchive;
+    card.archive = mergeCardTransactions(merged, card.loadLog, card.debitLog, useArchive, folder,
+                                         archiveBaseName(card.purseAccount));
+    card.transactions = merged;
+}
+
 CountingTransmitter::CountingTransmitter(CardTransmitter& next, const std::atomic<bool>& cancelled,
                                          std::function<void(int)> onCommand)
     : next_(next)

@@ -31,6 +31,11 @@ struct ReadingObserver {
 // DataUnreadable, with what was read before.
 CardSnapshot readCardSnapshot(GeldKarte& card, const ReadingObserver& observer = {});
 
+// Merges the card's logs with its archive in folder (when useArchive): the
+// snapshot's transactions, archive result and usedArchive are set anew. Sends
+// nothing to a card, so it may run again whenever the option changes.
+void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& folder, char decimalSeparator);
+
 // The commands a complete read of a card with full logs sends, for a
 // progress display.
 constexpr int kCommandsOfAFullRead = 30;

@@ -6,7 +6,7 @@
 #include "ui/Export.h"
 #include "ui/FileProblem.h"
 #include "ui/Installation.h"
-#include "ui/MainWindow.h"
+#include "ui/CardSession.h"
 #include "ui/OverviewPrinter.h"
 
 #include <QApplication>
@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <memory>
 
 namespace zentavo::ui {
@@ -65,28 +66,36 @@ void quietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& mess
         fail(message);
 }
 
-// Writes the export text or the PDF; false when it could not be written.
-bool writeTarget(const CommandLine& command, MainWindow& window)
+// Writes the export text or the PDF of what was read; false when it could
+// not be written.
+bool writeTarget(const CommandLine& command, const CardSnapshot& card, bool displayDM, const TerminalNames& names)
 {
-    const CardSnapshotPtr card = window.snapshot();
-    const CardSnapshot none;
-    const TerminalNames names = [&window](const QString& nr) { return window.terminalName(nr); };
     if (command.action == CommandLine::Action::PrintPdf)
-        return printTransactionsToPdf(card ? *card : none, window.displayDM, names, command.target);
+        return printTransactionsToPdf(card, displayDM, names, command.target);
     QByteArray bytes;
     if (command.action == CommandLine::Action::ExportCsv)
-        bytes = transactionsCsvBytes(card.get(), window.displayDM, names);
+        bytes = transactionsCsvBytes(&card, displayDM, names);
     else
-        bytes = exportBytes(exportLines(pageLines(card.get(), window.displayDM, names)));
+        bytes = exportBytes(exportLines(pageLines(&card, displayDM, names)));
     return writeExportFile(command.target, bytes);
 }
 
-// The program as it starts for the window, without showing it: settings,
-// archive option and currency from zvm.ini, the reader manager, the reading
-// cycle. Ends after the first card read (or the timeout) and writes FILE.
+// Ends the process with code, also while the card session is stuck in a
+// PC/SC call that never returns: nothing may wait for it.
+[[noreturn]] void endNow(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+// The card session as the window starts it, without any window: archive
+// option, currency and terminal names from zvm.ini. Waits for the first card
+// read to end (or the timeout) and writes FILE.
 int readAndWrite(const CommandLine& command, int argc, char** argv, const QString& title)
 {
-    // No window is shown, so no display is needed.
+    // Nothing is shown, so no display is needed: the printer's fonts are
+    // all that needs a platform.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     qInstallMessageHandler(quietQtNotes);
     QApplication app(argc, argv);
@@ -96,64 +105,95 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     // zvm.ini is only read: this mode must leave the user's file exactly as
     // it was (a window may be running beside it).
     const std::string dataFolder = programDataFolder();
-    auto settings = std::make_unique<SettingsFile>(dataFolder + "zvm.ini", true);
+    const SettingsFile settings(dataFolder + "zvm.ini", true);
     bool dataFolderProblem = false;
-    if (!settings->writesAllowed()) {
-        fail(oneLine(settingsUnreadableText(settings->fileName(), settings->loadResult())));
+    if (!settings.writesAllowed()) {
+        fail(oneLine(settingsUnreadableText(settings.fileName(), settings.loadResult())));
         dataFolderProblem = true;
     }
-
-    QString conversionError;
-    bool readEnded = false;
-    MainWindow window(*settings, dataFolder, title);
-    window.showNotice = [](const QString&, const QString& text, NoticeKind, QWidget*) { fail(oneLine(text)); };
-    window.showErrorBox = [&conversionError](const QString& text) { conversionError = text; };
-    window.onReadFinished = [&readEnded, &window] {
-        if (readEnded)
-            return;
-        readEnded = true;
-        window.pollTimer->stop();
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    const bool displayDM = settings.readInteger("FORM", "dm", 1) == 1;
+    const TerminalNames names = [&settings](const QString& nr) {
+        return QString::fromStdString(settings.readString("Names", nr.toStdString(), ""));
     };
 
-    window.createReaderManager();
-    if (!window.readerManager) {
+    CardSession session(dataFolder);
+    session.setUseArchive(settings.readInteger("FORM", "archiv", 1) == 1);
+    bool pcscAvailable = false;
+    int readers = 0;
+    CardSnapshotPtr read, part;
+    QObject::connect(&session, &CardSession::started, [&](bool available, int count) {
+        pcscAvailable = available;
+        readers = count;
+        if (!available || count == 0)
+            QCoreApplication::quit();
+    });
+    QObject::connect(&session, &CardSession::partRead, [&part](const CardSnapshotPtr& card) { part = card; });
+    QObject::connect(&session, &CardSession::readStarted, [&part] { part.reset(); });
+    QObject::connect(&session, &CardSession::readFinished, [&read](const CardSnapshotPtr& card) {
+        if (read)
+            return;
+        read = card;
+        QCoreApplication::quit();
+    });
+    QTimer::singleShot(command.timeoutMs, qApp, &QCoreApplication::quit);
+    session.start();
+    app.exec();
+    const bool started = session.hasStarted();
+    const bool heldElsewhere = session.cardHeldElsewhere();
+    // A read still going on at the timeout has a card that stopped answering.
+    const bool stuck = !session.stop(200);
+
+    const QString seconds = QLocale(QLocale::German).toString(command.timeoutMs / 1000.0);
+    if (!started) {
+        fail(QString("der PC/SC-Dienst antwortet nicht innerhalb von %1 Sekunden.").arg(seconds));
+        endNow(ExitNoPcsc);
+    }
+    if (!pcscAvailable) {
         fail(QString::fromUtf8("PC/SC ist nicht verfügbar: pcsc-lite fehlt oder pcscd läuft nicht."));
         return ExitNoPcsc;
     }
-    if (window.readerManager->deviceCount() == 0) {
+    if (readers == 0) {
         fail(QStringLiteral("kein Kartenleser angeschlossen."));
         return ExitNoCard;
     }
-    QTimer::singleShot(command.timeoutMs, qApp, &QCoreApplication::quit);
-    window.checkReaderAtStartup();
-    app.exec();
-    window.pollTimer->stop();
-
-    if (!readEnded && window.cardHeldElsewhere()) {
+    if (!read && part) {
+        // The card answered part of the read, then no more: what it gave is written.
+        if (!writeTarget(command, *part, displayDM, names)) {
+            fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
+            endNow(ExitNotWritten);
+        }
+        fail(QString::fromUtf8("die Karte antwortet seit %1 Sekunden nicht mehr; geschrieben ist, was bis dahin "
+                               "gelesen war.").arg(seconds));
+        endNow(ExitReadBroken);
+    }
+    if (!read && heldElsewhere) {
         fail(QStringLiteral("die Karte wird von einem anderen Programm verwendet."));
         return ExitNoCard;
     }
-    if (!readEnded) {
-        fail(QString("keine Karte innerhalb von %1 Sekunden gelesen.")
-                 .arg(QLocale(QLocale::German).toString(command.timeoutMs / 1000.0)));
+    if (!read) {
+        fail(QString("keine Karte innerhalb von %1 Sekunden gelesen.").arg(seconds));
+        if (stuck)
+            endNow(ExitNoCard);
         return ExitNoCard;
     }
-    if (window.lastReadOutcome == ReadOutcome::NoGeldKarte) {
+    if (read->end == ReadEnd::NoGeldKarte) {
         fail(QStringLiteral("Keine Geldkarte!"));
         return ExitNoGeldKarte;
     }
-    if (!writeTarget(command, window)) {
+    // An archive that could not be read is named as the window names it.
+    if (read->complete() && read->archive.readFailed())
+        fail(oneLine(archiveUnreadableText(read->archive.path, read->archive.read)));
+    if (!writeTarget(command, *read, displayDM, names)) {
         fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
         return ExitNotWritten;
     }
-    if (window.lastReadOutcome != ReadOutcome::Complete) {
+    if (!read->complete()) {
+        const QString why = QString::fromStdString(read->unreadableData);
         fail(QStringLiteral("das Lesen der Karte wurde abgebrochen; geschrieben ist, was bis dahin gelesen war.") +
-             (conversionError.isEmpty() ? QString() : " (" + conversionError + ")"));
+             (why.isEmpty() ? QString() : " (" + why + ")"));
         return ExitReadBroken;
     }
-    // An archive that could not be read was named while the card was read.
-    const ArchiveResult archive = window.snapshot() ? window.snapshot()->archive : ArchiveResult{};
+    const ArchiveResult& archive = read->archive;
     if (archive.writeFailed() && !archive.readFailed())
         fail(oneLine(archiveUnwritableText(archive.path, archive.write)));
     if (archive.readFailed() || archive.writeFailed() || dataFolderProblem)

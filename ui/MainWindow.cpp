@@ -33,7 +33,6 @@ namespace {
 
 constexpr int kMinWidth = 610;
 constexpr int kMinHeight = 400;
-constexpr int kMaxReaders = 256;
 constexpr int kMinColumnWidth = 20;
 constexpr int kMaxColumnWidth = 800;
 const int kDefaultColumnWidths[Column::Count] = {80, 150, 110, 110, 150, 100};
@@ -64,13 +63,12 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
     , settings_(settings)
     , dataFolder_(std::move(dataFolder))
     , title_(title)
-    , card_(true, true, decimalSeparator())
+    , session_(dataFolder_)
 {
     setObjectName("mainWindow");
     setWindowTitle(title_);
     setFont(windowFont());
     setMinimumSize(kMinWidth, kMinHeight);
-    lastReaderState.fill(CardState::Empty);
 
     measureRows();
     buildFrame();
@@ -92,10 +90,7 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
     showErrorBox = [this](const QString& text) { QMessageBox::critical(this, title_, text); };
 }
 
-MainWindow::~MainWindow()
-{
-    pollTimer->stop();
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::measureRows()
 {
@@ -215,10 +210,22 @@ void MainWindow::buildFrame()
     statusHint->setObjectName("statusHint");
     statusBarWidget->addPermanentWidget(statusHint, 1);
 
-    pollTimer = new QTimer(this);
-    pollTimer->setObjectName("pollTimer");
-    pollTimer->setInterval(500);
-    connect(pollTimer, &QTimer::timeout, this, [this] { tick(); });
+    readProgress = new QProgressBar(statusBarWidget);
+    readProgress->setObjectName("readProgress");
+    readProgress->setMaximumWidth(120);
+    readProgress->setTextVisible(false);
+    readProgress->setAccessibleName(QStringLiteral("Karte wird gelesen"));
+    readProgress->hide();
+    statusBarWidget->addPermanentWidget(readProgress);
+
+    connect(&session_, &CardSession::started, this, [this](bool available, int) { sessionStarted(available); });
+    connect(&session_, &CardSession::statusChanged, this, &MainWindow::showStatus);
+    connect(&session_, &CardSession::readStarted, this, &MainWindow::readStarted);
+    connect(&session_, &CardSession::progress, this, &MainWindow::showProgress);
+    connect(&session_, &CardSession::partRead, this, &MainWindow::showPartRead);
+    connect(&session_, &CardSession::readFinished, this, &MainWindow::readFinished);
+    connect(&session_, &CardSession::cardRemoved, this, &MainWindow::cardRemoved);
+    connect(&session_, &CardSession::serviceLost, this, &MainWindow::serviceLost);
 
     transactionsPage->view->header()->setMinimumSectionSize(kMinColumnWidth);
     transactionsPage->view->installEventFilter(this);
@@ -358,20 +365,15 @@ void MainWindow::nameForAccessibility()
 
 // ---- start-up and settings ----
 
-void MainWindow::createReaderManager(const std::string& pcscLibrary)
+void MainWindow::startSession(const std::string& pcscLibrary, bool cycle)
 {
-    auto pcsc = std::make_unique<ReaderManager>(Scope::User, pcscLibrary);
-    if (!pcsc->active())
-        return;
-    pcsc->suspendThread();  // cards are found by the timer's poll
-    readerManager = std::move(pcsc);
+    session_.setUseArchive(useArchiveAction->isChecked());
+    session_.start(pcscLibrary, cycle);
 }
 
-void MainWindow::checkReaderAtStartup()
+void MainWindow::sessionStarted(bool pcscAvailable)
 {
-    inTick = false;
-    if (readerManager) {
-        pollTimer->start();
+    if (pcscAvailable) {
         showStatus(QStringLiteral("Bitte Karte einlegen..."));
         return;
     }
@@ -411,6 +413,7 @@ void MainWindow::loadWindowSettings(const QRect& screen)
          place(settings_.readInteger(kForm, "oben", -1), screen.height(), h));
     setCurrencyButtons(settings_.readInteger(kForm, "dm", 1) == 1);
     useArchiveAction->setChecked(settings_.readInteger(kForm, "archiv", 1) == 1);
+    session_.setUseArchive(useArchiveAction->isChecked());
 }
 
 void MainWindow::saveWindowSettings()
@@ -476,7 +479,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
             saveSettings([this] { saveColumnWidths(); });
     }
     closing_ = false;
-    pollTimer->stop();
+    // A read in progress ends at its next command; the card is let go and
+    // nothing is merged.
+    session_.stop();
     event->accept();
 }
 
@@ -485,7 +490,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::showStatus(const QString& text)
 {
     statusLine->showText(" " + text);
-    statusLine->repaint();  // at once: the read blocks the event loop
     emit statusShown(text);
 }
 
@@ -549,107 +553,41 @@ void MainWindow::fillTransactionsPage()
     showStatus(balanceStatus(*snapshot_, displayDM));
 }
 
-// ---- the reading cycle ----
+// ---- what the session tells ----
 
-void MainWindow::tick()
+void MainWindow::readStarted()
 {
-    if (inTick)
+    reading = true;
+    cardDataValid = false;
+    pages->setEnabled(false);
+    pages->setCursor(Qt::BusyCursor);
+    currencyBar->setEnabled(false);
+    useArchiveAction->setEnabled(false);
+    resetPages();
+    pages->setCurrentWidget(cardDataPage);
+    readProgress->setValue(0);
+    readProgress->show();
+}
+
+void MainWindow::showProgress(int commands, int expected)
+{
+    readProgress->setMaximum(expected);
+    readProgress->setValue(std::min(commands, expected));
+}
+
+void MainWindow::showPartRead(const CardSnapshotPtr& part)
+{
+    fillSystemPage(*part);
+    if (!part->cardDataRead || cardDataList->count() > 0)
         return;
-    inTick = true;
-    try {
-        pollReaders();
-    } catch (...) {
-        inTick = false;
-        throw;
-    }
-    inTick = false;
-}
-
-bool MainWindow::checkService()
-{
-    std::vector<std::string> names;
-    const PcscResult listed = readerManager->listReaders(names);
-    if (serviceLost_) {
-        if (readerManager->reestablishContexts() != 0)
-            return false;  // still gone: try again on the next tick
-        serviceLost_ = false;
-        lastReaderState.fill(CardState::Empty);
-        heldNoticeReader_ = -1;
-        showStatus(QStringLiteral("Bitte Karte einlegen..."));
-        return true;
-    }
-    if (ReaderManager::serviceLost(listed)) {
-        // pcscd stopped or restarted (an upgrade does that): every context
-        // of the old service is dead, and so is every card handle.
-        serviceLost_ = true;
-        currentReader = nullptr;
-        currencyBar->setEnabled(false);
-        cardDataValid = false;
-        resetPages();
-        closeDialogs();
-        showStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ..."));
-        return false;
-    }
-    for (const std::string& name : names) {
-        if (!readerManager->getDevice(name)) {
-            readerManager->refreshDevices();  // a reader plugged in: appended, the others keep their numbers
-            break;
-        }
-    }
-    return true;
-}
-
-void MainWindow::showHeldCard(int reader, CardState state)
-{
-    const bool held = state == CardState::Exclusive || state == CardState::InUse;
-    if (held && lastReaderState[reader] == CardState::Empty && !cardDataValid && heldNoticeReader_ < 0) {
-        heldNoticeReader_ = reader;
-        showStatus(QStringLiteral("Karte wird von einem anderen Programm verwendet ..."));
-    } else if (reader == heldNoticeReader_ && state == CardState::Empty) {
-        heldNoticeReader_ = -1;
-        showStatus(QStringLiteral("Bitte Karte einlegen..."));
-    }
-}
-
-void MainWindow::pollReaders()
-{
-    if (!readerManager || !checkService())
-        return;
-    const int n = std::min(readerManager->deviceCount(), kMaxReaders);
-    for (int i = 0; i < n; ++i) {
-        Reader* device = readerManager->devices(i);
-        const CardState state = device->getCardState();
-        showHeldCard(i, state);
-        if (state == CardState::Empty && lastReaderState[i] != CardState::Empty) {
-            lastReaderState[i] = CardState::Empty;
-            cardRemoved(*device);
-        } else if (state == CardState::Free && lastReaderState[i] == CardState::Empty) {
-            lastReaderState[i] = CardState::Free;
-            if (heldNoticeReader_ == i)
-                heldNoticeReader_ = -1;
-            readCard(*device, CardState::Free);
-        }
-    }
+    currencyBar->setEnabled(true);
+    cardInDM = part->cardInDM;
+    displayDM = dmButton->isChecked();
+    snapshot_ = part;
+    fillCardDataPage();
 }
 
 namespace {
-
-QString stepStatus(ReadStep step)
-{
-    switch (step) {
-    case ReadStep::SystemData:
-        return QStringLiteral("Lese Systemdaten ...");
-    case ReadStep::CardData:
-        return QStringLiteral("Lese Kartendaten ...");
-    case ReadStep::PurseData:
-        return QString::fromUtf8("Lese Börsendaten ...");
-    case ReadStep::LoadLog:
-        return QString::fromUtf8("Lese Ladevorgänge ...");
-    case ReadStep::DebitLog:
-        return QString::fromUtf8("Lese Abbuchungsvorgänge ...");
-    }
-    return {};
-}
 
 ReadOutcome outcomeOf(ReadEnd end)
 {
@@ -670,62 +608,19 @@ ReadOutcome outcomeOf(ReadEnd end)
 
 }  // namespace
 
-void MainWindow::showPartRead(const CardSnapshot& part)
+void MainWindow::readFinished(const CardSnapshotPtr& card)
 {
-    fillSystemPage(part);
-    if (!part.cardDataRead || cardDataList->count() > 0)
-        return;
-    currencyBar->setEnabled(true);
-    cardInDM = part.cardInDM;
-    displayDM = dmButton->isChecked();
-    snapshot_ = std::make_shared<const CardSnapshot>(part);
-    fillCardDataPage();
-}
-
-void MainWindow::readCard(Reader& device, CardState cardState)
-{
-    if (cardState != CardState::Free)
-        return;
-    if (device.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive) != 0)
-        return;  // silent: not tried again until the card comes back
-    currentReader = &device;
-    ReaderTransmitter transmitter(device);
-    card_.device = &transmitter;
-    cardDataValid = false;
-
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QCoreApplication::processEvents();
-    pages->setEnabled(false);
-    currencyBar->setEnabled(false);
-    useArchiveAction->setEnabled(false);
-    resetPages();
-    pages->setCurrentWidget(cardDataPage);
-
-    ReadingObserver observer;
-    observer.stepStarted = [this](ReadStep step) { showStatus(stepStatus(step)); };
-    observer.partRead = [this](const CardSnapshot& part) { showPartRead(part); };
-    CardSnapshot read = readCardSnapshot(card_, observer);
-    read.finished = true;
-    // The card is released at once: every later command works from what was
-    // read, and the card stays free for other programs (a user's signing or
-    // ID card in the same reader, for one).
-    card_.device = nullptr;
-    device.disconnect(SCARD_LEAVE_CARD);
-
-    lastReadOutcome = outcomeOf(read.end);
-    cardDataValid = read.isGeldKarte;
-    if (read.end == ReadEnd::NoGeldKarte) {
+    reading = false;
+    lastReadOutcome = outcomeOf(card->end);
+    cardDataValid = card->isGeldKarte;
+    if (card->end == ReadEnd::NoGeldKarte) {
         resetPages();
         showStatus(QStringLiteral("Keine Geldkarte!"));
-    } else if (read.isGeldKarte) {
-        showPartRead(read);
-        if (read.complete()) {
-            mergeTransactions(read);
-            snapshot_ = std::make_shared<const CardSnapshot>(std::move(read));
+    } else if (card->isGeldKarte) {
+        showPartRead(card);
+        snapshot_ = card;
+        if (card->complete())
             fillTransactionsPage();
-        } else if (read.cardDataRead) {
-            snapshot_ = std::make_shared<const CardSnapshot>(std::move(read));
-        }
     }
 
     // However the read ended. The archive option merges the card's logs
@@ -736,26 +631,38 @@ void MainWindow::readCard(Reader& device, CardState cardState)
     if (cardDataValid && !refused)
         currencyBar->setEnabled(true);
     pages->setEnabled(true);
-    QApplication::restoreOverrideCursor();
-    QCoreApplication::processEvents();
+    pages->unsetCursor();
+    readProgress->hide();
     updateMenuState();
-    // Messages wait until the card is let go: a user reading one must not
-    // keep the card from other programs.
     if (lastReadOutcome == ReadOutcome::DataUnreadable && showErrorBox)
-        showErrorBox(QString::fromStdString(snapshot_ ? snapshot_->unreadableData : std::string()));
+        showErrorBox(QString::fromStdString(card->unreadableData));
     if (lastReadOutcome == ReadOutcome::Complete)
         reportArchiveProblem();
     if (onReadFinished)
         onReadFinished();
 }
 
-void MainWindow::cardRemoved(Reader&)
+void MainWindow::cardRemoved()
 {
     currencyBar->setEnabled(false);
     cardDataValid = false;
     resetPages();
     showStatus(QStringLiteral("Bitte Karte einlegen..."));
     closeDialogs();
+}
+
+void MainWindow::serviceLost()
+{
+    // pcscd stopped or restarted: every card handle is dead with it.
+    reading = false;
+    pages->setEnabled(true);
+    pages->unsetCursor();
+    readProgress->hide();
+    currencyBar->setEnabled(false);
+    cardDataValid = false;
+    resetPages();
+    closeDialogs();
+    showStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ..."));
 }
 
 void MainWindow::closeDialogs()
@@ -798,41 +705,24 @@ void MainWindow::nameTerminal()
 void MainWindow::toggleArchive()
 {
     useArchiveAction->setChecked(!useArchiveAction->isChecked());
+    session_.setUseArchive(useArchiveAction->isChecked());
     // Only the logs of a complete read, of the card still shown, may be
     // merged: half a log would show invented gaps and rewrite the archive.
     // Otherwise the option waits for the next read.
     if (!cardDataValid || lastReadOutcome != ReadOutcome::Complete || !snapshot_)
         return;
-    CardSnapshot card = *snapshot_;
-    mergeTransactions(card);
-    snapshot_ = std::make_shared<const CardSnapshot>(std::move(card));
+    auto card = std::make_shared<CardSnapshot>(*snapshot_);
+    mergeWithArchive(*card, useArchiveAction->isChecked(), dataFolder_, decimalSeparator());
+    snapshot_ = card;
     fillTransactionsPage();
     reportArchiveProblem();
 }
 
 void MainWindow::readCardsAgain()
 {
-    if (!readerManager || inTick)
+    if (reading)
         return;
-    // Forgetting that a card was seen makes the next look at the reader
-    // read it, exactly as if it had just been put in.
-    for (CardState& state : lastReaderState)
-        if (state == CardState::Free)
-            state = CardState::Empty;
-    tick();
-}
-
-// The card's logs with the archive: from the snapshot, so merging again
-// sends no command.
-void MainWindow::mergeTransactions(CardSnapshot& card)
-{
-    TransactionList merged(decimalSeparator());
-    merged.setStoredInDM(card.cardInDM);
-    merged.setShowInDM(card.cardInDM);
-    card.usedArchive = useArchiveAction->isChecked();
-    card.archive = mergeCardTransactions(merged, card.loadLog, card.debitLog, card.usedArchive, dataFolder_,
-                                         archiveBaseName(card.purseAccount));
-    card.transactions = merged;
+    session_.readAgain();
 }
 
 void MainWindow::reportArchiveProblem()

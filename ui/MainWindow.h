@@ -1,13 +1,13 @@
 #pragma once
-// The main window: status line, currency buttons and the three pages, the
-// menu, the settings of section FORM, and the 500 ms cycle that reads every
-// card put into a reader.
+// The main window: status line, currency buttons and the pages, the menu and
+// the settings of section FORM. It shows what its card session reads; it
+// never talks to a reader itself.
 
-#include "cardreader/ReaderManager.h"
-#include "geldkarte/GeldKarte.h"
+#include "cardreader/PcscLibrary.h"
 #include "session/CardSnapshot.h"
 #include "transactions/CardMerge.h"
 #include "transactions/TransactionList.h"
+#include "ui/CardSession.h"
 #include "ui/MessageDialog.h"
 #include "ui/StatusLine.h"
 
@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -69,7 +70,7 @@ public:
     QListWidget* systemList;
     QStatusBar* statusBarWidget;
     QLabel* statusHint;  // the status bar's one text
-    QTimer* pollTimer;
+    QProgressBar* readProgress;  // commands done while a card is read
     QAction* exportAction;
     QAction* exportCsvAction;
     QAction* printAction;
@@ -89,26 +90,24 @@ public:
     bool cardInDM = true;
     bool displayDM = true;
     bool cardDataValid = false;
-    bool inTick = false;
-    std::array<CardState, 256> lastReaderState;
-    Reader* currentReader = nullptr;
+    bool reading = false;  // a card is being read
     int rowHeight = 0;
     int valueColumn = 0;
-    std::unique_ptr<ReaderManager> readerManager;  // none when PC/SC could not be initialised
     // The transactions of the card shown, in the currency of the buttons.
     TransactionList transactions;
     ReadOutcome lastReadOutcome = ReadOutcome::None;
     // What the last read of the card shown gave; none before a card was read
     // and after it was taken out.
     CardSnapshotPtr snapshot() const { return snapshot_; }
-    // A card in a reader is held by another program, and no card is shown.
-    bool cardHeldElsewhere() const { return heldNoticeReader_ >= 0; }
+    // The session that reads the cards for the window.
+    CardSession& session() { return session_; }
 
     // ---- start-up, settings ----
-    // Creates the reader manager (user scope) and suspends its status thread.
-    void createReaderManager(const std::string& pcscLibrary = kPcscLiteLibrary);
-    // Starts the cycle, or shows the start-up error and asks the program to end.
-    void checkReaderAtStartup();
+    // Starts the card session (pcscLibrary: the PC/SC library to load). Once
+    // PC/SC is open the status asks for a card; when it cannot be opened the
+    // window shows the start-up error and asks the program to end. Without
+    // cycle the session looks at the readers only when asked (tests).
+    void startSession(const std::string& pcscLibrary = kPcscLiteLibrary, bool cycle = true);
     void loadWindowSettings(const QRect& screen);
     void loadWindowSettings();
     void saveWindowSettings();
@@ -123,11 +122,15 @@ public:
     void fillTransactionsPage();
     QString terminalName(const QString& terminalNumber) const;
 
-    // ---- the reading cycle ----
-    void tick();
-    void pollReaders();
-    void readCard(Reader& device, CardState cardState);
-    void cardRemoved(Reader& device);
+    // ---- what the session tells ----
+    void sessionStarted(bool pcscAvailable);
+    void readStarted();
+    void showProgress(int commands, int expected);
+    // What a read has given so far, on the pages as it comes.
+    void showPartRead(const CardSnapshotPtr& part);
+    void readFinished(const CardSnapshotPtr& card);
+    void cardRemoved();
+    void serviceLost();
     void closeDialogs();
 
     // ---- commands ----
@@ -175,32 +178,20 @@ private:
     void nameForAccessibility();
     void measureRows();
     void setCurrencyButtons(bool dmDown);
-    // What a read has given so far, on the pages as it comes.
-    void showPartRead(const CardSnapshot& part);
     void fillSystemPage(const CardSnapshot& card);
-    // Asks pcscd for its readers: notices a service that went away or came
-    // back, and readers plugged in since the last tick. False while there is
-    // no service to ask.
-    bool checkService();
-    void showHeldCard(int reader, CardState state);
     bool saveSettings(const std::function<void()>& save);
-    void mergeTransactions(CardSnapshot& card);
     // An archive that exists but cannot be read is said once per file and run.
     void reportArchiveProblem();
 
     SettingsFile& settings_;
     std::string dataFolder_;
     QString title_;
-    // The card's commands go through one object for the whole run: it knows
-    // what the last card read had selected.
-    GeldKarte card_;
+    CardSession session_;
     CardSnapshotPtr snapshot_;
     TwoColumnDelegate* delegate_ = nullptr;
     bool closing_ = false;
     QSize outerSize_;          // breite and hoehe: the size with the frame
     bool frameTaken_ = false;  // the window manager has framed the window
-    bool serviceLost_ = false;
-    int heldNoticeReader_ = -1;  // the reader whose card another program holds, as the status says
     QStringList reportedArchives_;
 };
 

@@ -106,12 +106,11 @@ int runProgram(int argc, char** argv)
             window.raise();
             window.activateWindow();
         };
-        window.createReaderManager();
         window.show();
         if (!settings->writesAllowed())
             window.showNotice(QStringLiteral("Zentavo"),
                               settingsUnreadableText(settings->fileName(), settings->loadResult()), NoticeKind::Error, &window);
-        window.checkReaderAtStartup();
+        window.startSession();
         exitCode = app.exec();
     }
     // Freeing the settings writes them once more.

@@ -2,6 +2,7 @@
 // "Verlauf", checked through its layout and through the pixels of its
 // picture, and the CSV file of the card, read back by Python's csv module.
 
+#include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/transactions/python_csv.h"
@@ -85,10 +86,8 @@ protected:
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
-        window->createReaderManager();
-        window->checkReaderAtStartup();
-        window->pollTimer->stop();
-        window->tick();
+        testkit::startByHand(*window);  // looked at by hand
+        testkit::lookAtReaders(*window);
         chart = window->balanceChartPage;
         window->pages->setCurrentWidget(chart);  // the page at its size in the window
     }
@@ -246,7 +245,7 @@ TEST_F(CardHistory, TheChartFollowsTheCurrencyTheArchiveOptionAndTheCard)
 
     card->pull();
     ASSERT_TRUE(card->waitAbsent());
-    window->tick();
+    testkit::lookAtReaders(*window);
     EXPECT_TRUE(chart->entries().empty());
     EXPECT_FALSE(chart->showsNote()) << "no card, no note";
 }

@@ -2,6 +2,7 @@
 // on the real pcscd, the virtual reader and the card simulator, which drops the
 // card after answering a given number of commands.
 
+#include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "geldkarte/Timestamp.h"
 #include "tests/testkit/testkit.h"
@@ -22,7 +23,6 @@ namespace {
 
 const char* kProfile = "geldkarte-eur.card";
 const char* kArchive = "0012345678_76050101.txt";
-constexpr CardState kReaderEmpty = CardState::Empty;  // what the window remembers for a reader without card
 
 // An archived load older than everything on the card, so that every merge
 // changes the file and an unchanged file proves that no merge ran.
@@ -98,9 +98,7 @@ protected:
         // Both readers may be read in one tick, and a removal later in the
         // tick empties the pages: look at them as each read leaves them.
         window->onReadFinished = [this] { reads.push_back(shownNow()); };
-        window->createReaderManager();
-        window->checkReaderAtStartup();
-        window->pollTimer->stop();  // the test ticks by hand
+        testkit::startByHand(*window);  // looked at by hand
     }
 
     void seedArchive() { std::ofstream(dir.file(kArchive), std::ios::binary) << archivedLoad(); }
@@ -109,8 +107,7 @@ protected:
     std::vector<Shown> tick()
     {
         reads.clear();
-        window->tick();
-        EXPECT_FALSE(window->inTick);
+        testkit::lookAtReaders(*window);
         return std::move(reads);
     }
 
@@ -275,8 +272,7 @@ TEST_F(CardPulled, AtEveryCommandOfTheReadThePagesKeepWhatWasReadAndTheNextInser
             ASSERT_TRUE(card->waitAbsent());
         cards.clear();
         tick();
-        for (int slot : {0, 1})
-            ASSERT_EQ(window->lastReaderState[slot], kReaderEmpty);
+        expectEmptyPages();  // both pulls noticed: the next round reads both cards anew
         if (HasFailure())
             break;  // one round explained is enough; the rest would repeat it
     }

@@ -3,6 +3,7 @@
 // pcscd and virtual reader, with its export and print commands, its
 // settings in a temporary data folder, and the message window recorded.
 
+#include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
@@ -38,7 +39,7 @@ protected:
         card = std::make_unique<SimCard>(profile, 0, simArgs);
         ASSERT_TRUE(card->waitPresent());
         open();
-        window->tick();
+        testkit::lookAtReaders(*window);
         ASSERT_TRUE(window->cardDataValid) << "the card was read";
     }
 
@@ -54,9 +55,7 @@ protected:
         window->showErrorBox = [this](const QString& text) { errors << text; };
         exporter = new zentavo::ui::ExportCommands(*window);
         printCommand = new zentavo::ui::PrintCommand(*window);
-        window->createReaderManager();
-        window->checkReaderAtStartup();
-        window->pollTimer->stop();  // the test ticks by hand
+        testkit::startByHand(*window);  // looked at by hand
     }
 
     TempDir dir;

@@ -1,6 +1,7 @@
 // The main window reading real cards: pcscd, the virtual reader and the card
 // simulator, real widgets on the offscreen platform, real settings files.
 
+#include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
@@ -8,6 +9,7 @@
 #include "ui/TransactionsPage.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -66,12 +68,10 @@ protected:
             notices << caption + "|" + text + "|" + QString::number(int(kind));
         };
         window->showErrorBox = [this](const QString& text) { errors << text; };
-        window->createReaderManager();
-        window->checkReaderAtStartup();
-        window->pollTimer->stop();  // the test ticks by hand
+        testkit::startByHand(*window);  // looked at by hand
     }
 
-    void tick() { window->tick(); }
+    void tick() { testkit::lookAtReaders(*window); }
 
     testkit::TempDir dir;
     std::unique_ptr<SettingsFile> settings;
@@ -277,7 +277,6 @@ TEST_F(TheMainWindow, ConversionErrorEndsTheReadAndIsShown)
     EXPECT_FALSE(errors[0].isEmpty());
     EXPECT_EQ(window->cardDataList->count(), 13) << "what was read stays";
     EXPECT_TRUE(window->pages->isEnabled());
-    EXPECT_FALSE(window->inTick);
 }
 
 // After any read that did not end complete, the archive option changes only
@@ -332,7 +331,7 @@ TEST_F(TheMainWindow, CtrlQQuitsAndF5ReadsTheCardAgain)
     ASSERT_EQ(card.log().size(), firstRead) << "without F5 a card is read once";
 
     statuses.clear();
-    window->readAgainAction->trigger();
+    testkit::readAgain(*window);
     const std::vector<std::string> log = card.log();
     std::vector<std::string> expected(log.begin(), log.begin() + long(firstRead));
     expected.insert(expected.begin(), "00A4000C");  // the last read left the purse selected
@@ -428,14 +427,13 @@ int startWithoutPcscd()
     window.showNotice = [&](const QString&, const QString& text, NoticeKind kind, QWidget* centreOn) {
         notice = text + "|" + QString::number(int(kind)) + (centreOn ? "|centred" : "");
     };
-    window.createReaderManager();
-    window.checkReaderAtStartup();
-    const bool ok = !window.readerManager && status == "Chipkartenfehler." &&
+    window.startSession();
+    QTimer::singleShot(20000, [] { QApplication::exit(2); });  // no answer at all
+    const int ended = QApplication::exec();  // the start-up error asks the program to end
+    const bool ok = ended == 0 && status == "Chipkartenfehler." &&
                     notice == "Der PC/SC-Chipkartenleser konnte nicht initialisiert werden.|"
                               "Bitte stellen Sie sicher, dass der richtige Treiber und der|"
-                              "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet.|1" &&
-                    !window.pollTimer->isActive();
-    QApplication::exec();  // the queued quit ends the loop at once
+                              "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet.|1";
     return ok ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 // A whole session with a card, as a user would have it, and what the card
 // received: nothing but SELECT and READ RECORD with class 00.
 
+#include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
@@ -44,11 +45,9 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
         p.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
         return true;
     };
-    window.createReaderManager();
-    window.checkReaderAtStartup();
-    window.pollTimer->stop();
+    testkit::startByHand(window);  // looked at by hand
 
-    window.tick();  // the read
+    testkit::lookAtReaders(window);  // the read
     ASSERT_EQ(window.cardDataList->count(), 13);
     const size_t afterRead = card.log().size();
 
@@ -79,10 +78,10 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
 
     card.pull();
     ASSERT_TRUE(card.waitAbsent());
-    window.tick();
+    testkit::lookAtReaders(window);
     card.insert();
     ASSERT_TRUE(card.waitPresent());
-    window.tick();
+    testkit::lookAtReaders(window);
     EXPECT_EQ(window.cardDataList->count(), 13);
 
     const std::vector<std::string> commands = card.log();

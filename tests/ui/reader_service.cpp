@@ -1,6 +1,7 @@
 // Readers and the PC/SC service coming and going while the program runs:
 // pcscd restarted (as a package upgrade does), a reader plugged in later.
 
+#include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
@@ -23,9 +24,7 @@ struct Program {
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         QObject::connect(window.get(), &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
         window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
-        window->createReaderManager(pcscLibrary);
-        window->checkReaderAtStartup();
-        window->pollTimer->stop();  // ticked by hand
+        testkit::startByHand(*window, pcscLibrary);  // looked at by hand
     }
 
     // Ticks every 100 ms until the status shows text, or the time is up.
@@ -34,13 +33,15 @@ struct Program {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
-            window->tick();
+            testkit::lookAtReaders(*window);
             if (!statuses.isEmpty() && statuses.last() == text)
                 return true;
             QThread::msleep(100);
         }
         return false;
     }
+
+    QStringList readers() const { return window->session().readerNames(); }
 
     testkit::TempDir dir;
     std::unique_ptr<SettingsFile> settings;
@@ -54,10 +55,10 @@ TEST(ReaderService, ARestartedPcscdIsNoticedAndCardsAreReadAsBefore)
     testkit::SimCard card("geldkarte-eur.card", pcscd);
     ASSERT_TRUE(card.waitPresent());
     Program p;
-    ASSERT_TRUE(p.window->readerManager);
-    p.window->tick();
+    ASSERT_EQ(p.readers().size(), 2) << p.readers().join(" / ").toStdString();
+    testkit::lookAtReaders(*p.window);
     ASSERT_EQ(p.window->cardDataList->count(), 13);
-    Reader* reader = p.window->readerManager->devices(0);
+    const QStringList readers = p.readers();
 
     pcscd.stop();
     ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ...")));
@@ -69,7 +70,7 @@ TEST(ReaderService, ARestartedPcscdIsNoticedAndCardsAreReadAsBefore)
     const int back = p.statuses.lastIndexOf("Bitte Karte einlegen...");
     EXPECT_GT(back, p.statuses.indexOf(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ...")));
     EXPECT_EQ(p.window->cardDataList->count(), 13) << "the card is read again without a restart";
-    EXPECT_EQ(p.window->readerManager->devices(0), reader) << "the reader keeps its place";
+    EXPECT_EQ(p.readers(), readers) << "the readers keep their places";
 }
 
 TEST(ReaderService, AReaderThatAppearsLaterIsFoundAndItsCardRead)
@@ -79,16 +80,15 @@ TEST(ReaderService, AReaderThatAppearsLaterIsFoundAndItsCardRead)
     // brings a reader driver would do it.
     testkit::PrivatePcscd pcscd(false);
     Program p;
-    ASSERT_TRUE(p.window->readerManager);
-    EXPECT_EQ(p.window->readerManager->deviceCount(), 0);
-    p.window->tick();
+    EXPECT_EQ(p.readers().size(), 0);
+    testkit::lookAtReaders(*p.window);
     EXPECT_EQ(p.statuses.last(), "Bitte Karte einlegen...");
 
     pcscd.restart(true);
     testkit::SimCard card("geldkarte-eur.card", pcscd);
     ASSERT_TRUE(card.waitPresent());
     ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Guthaben: 264,92 DM"))) << p.statuses.join(" / ").toStdString();
-    EXPECT_EQ(p.window->readerManager->deviceCount(), 2);
+    EXPECT_EQ(p.readers().size(), 2);
 }
 
 // Without a restart, a reader list that grows between two ticks (a USB
@@ -98,19 +98,15 @@ TEST(ReaderService, ReadersPluggedInJoinTheListWhichOnlyGrows)
 {
     setenv("FAKE_PCSC_READERS", "Leser A||", 1);
     Program p(FAKE_PCSC);
-    ASSERT_TRUE(p.window->readerManager);
-    ASSERT_EQ(p.window->readerManager->deviceCount(), 1);
-    Reader* first = p.window->readerManager->devices(0);
+    ASSERT_EQ(p.readers(), QStringList{"Leser A"});
 
     setenv("FAKE_PCSC_READERS", "Leser B|Leser A||", 1);
-    p.window->tick();
-    ASSERT_EQ(p.window->readerManager->deviceCount(), 2);
-    EXPECT_EQ(p.window->readerManager->devices(0), first) << "reader numbers stay";
-    EXPECT_EQ(p.window->readerManager->devices(1)->name(), "Leser B");
+    testkit::lookAtReaders(*p.window);
+    EXPECT_EQ(p.readers(), (QStringList{"Leser A", "Leser B"})) << "reader numbers stay";
 
     setenv("FAKE_PCSC_READERS", "Leser B||", 1);  // A unplugged
-    p.window->tick();
-    EXPECT_EQ(p.window->readerManager->deviceCount(), 2);
+    testkit::lookAtReaders(*p.window);
+    EXPECT_EQ(p.readers().size(), 2);
     unsetenv("FAKE_PCSC_READERS");
 }
 

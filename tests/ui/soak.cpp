@@ -2,6 +2,7 @@
 // stack (pcscd, the virtual reader, the card simulator) with one main window:
 // the program's memory must stay where it was once it has settled.
 
+#include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "ui/MainWindow.h"
@@ -69,9 +70,7 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
         ++reads;
         incomplete += window.cardDataList->count() != 13 || window.transactionsPage->model->rowCount() == 0;
     };
-    window.createReaderManager();
-    window.checkReaderAtStartup();
-    window.pollTimer->stop();  // ticked by hand
+    testkit::startByHand(window);  // looked at by hand
 
     // pcscd looks at a reader only every 400 ms, so two cards take turns:
     // while one is read, the other is taken out, both seen in one tick.
@@ -80,7 +79,7 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
     SimCard* in = &first;
     SimCard* out = &second;
     ASSERT_TRUE(in->waitPresent());
-    window.tick();
+    testkit::lookAtReaders(window);
 
     long settled = -1;
     while (reads < kCycles) {
@@ -89,7 +88,7 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
         ASSERT_TRUE(in->waitAbsent());
         ASSERT_TRUE(out->waitPresent());
         const int before = reads;
-        window.tick();
+        testkit::lookAtReaders(window);
         ASSERT_EQ(reads, before + 1);
         std::swap(in, out);
         if (reads == kSettled)
@@ -97,7 +96,7 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
     }
     in->pull();
     ASSERT_TRUE(in->waitAbsent());
-    window.tick();
+    testkit::lookAtReaders(window);
     const long end = residentKiB();
 
     EXPECT_EQ(incomplete, 0);

@@ -1,6 +1,7 @@
 // The transactions page with a real card and a real archive: rows, icons,
 // colours, sorting, selection, and naming terminals.
 
+#include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
@@ -57,10 +58,8 @@ protected:
         nameDialog = std::make_unique<TerminalNameDialog>(*settings, window.get());
         window->nameDialog = nameDialog.get();
         window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
-        window->createReaderManager();
-        window->checkReaderAtStartup();
-        window->pollTimer->stop();
-        window->tick();
+        testkit::startByHand(*window);  // looked at by hand
+        testkit::lookAtReaders(*window);
         page = window->transactionsPage;
         window->pages->setCurrentWidget(page);
     }
@@ -254,7 +253,7 @@ TEST_F(TransactionsPageTest, RemovingTheCardClosesTheNameDialogAsCancelled)
         d.nameEdit->setText("Neu");
         card->pull();
         ASSERT_TRUE(card->waitAbsent());
-        window->tick();  // the tick that finds the reader empty
+        testkit::lookAtReaders(*window);  // the tick that finds the reader empty
     });
     window->nameTerminal();
     EXPECT_FALSE(nameDialog->isVisible());

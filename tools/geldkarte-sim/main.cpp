@@ -5,13 +5,18 @@
 // connection is pulling the card out.
 //
 //   geldkarte-sim --profile FILE [--port N] [--host ADDR] [--log FILE]
-//                 [--drop-after N] [--out]
+//                 [--drop-after N] [--out] [--delay MS] [--silent-after N]
 //
 //   --port N        vpcd slot port (vpcd's default is 35963)
 //   --log FILE      every command received, in hex, one per line
 //   --drop-after N  pull the card out right after answering N commands
 //                   (0: at the first command, unanswered); only once
 //   --out           start with the card out of the reader
+//   --delay MS      answer every command MS milliseconds late, as a slow
+//                   contact reader does
+//   --silent-after N  answer N commands, then take every further one and
+//                   never answer it, with the card left in: a card that has
+//                   stopped answering in the middle of a read
 //
 // Signals: SIGUSR1 pulls the card out, SIGUSR2 puts it back in, SIGTERM ends.
 
@@ -61,13 +66,15 @@ struct Options {
     std::string log;
     long dropAfter = -1;
     bool startOut = false;
+    int delayMs = 0;
+    long silentAfter = -1;
 };
 
 [[noreturn]] void usage(const char* msg)
 {
     std::cerr << "geldkarte-sim: " << msg << "\n"
               << "usage: geldkarte-sim --profile FILE [--port N] [--host ADDR] [--log FILE] "
-                 "[--drop-after N] [--out]\n";
+                 "[--drop-after N] [--out] [--delay MS] [--silent-after N]\n";
     std::exit(2);
 }
 
@@ -93,6 +100,10 @@ Options parseArgs(int argc, char** argv)
             o.dropAfter = std::stol(value());
         else if (a == "--out")
             o.startOut = true;
+        else if (a == "--delay")
+            o.delayMs = std::stoi(value());
+        else if (a == "--silent-after")
+            o.silentAfter = std::stol(value());
         else
             usage(("unknown option " + a).c_str());
     }
@@ -171,7 +182,7 @@ bool sendMessage(int fd, const sim::Bytes& payload)
 class Simulator {
 public:
     Simulator(const Options& o, sim::CardProfile profile)
-        : opt_(o), card_(std::move(profile)), inserted_(!o.startOut), dropAfter_(o.dropAfter)
+        : opt_(o), card_(std::move(profile)), inserted_(!o.startOut), dropAfter_(o.dropAfter), silentAfter_(o.silentAfter)
     {
         if (!o.log.empty()) {
             log_ = std::fopen(o.log.c_str(), "a");
@@ -244,6 +255,12 @@ private:
         if (len == 1)
             return control(msg[0]);
         logCommand(msg);
+        if (silentAfter_ == 0)
+            return true;  // taken, never answered
+        if (silentAfter_ > 0)
+            --silentAfter_;
+        if (opt_.delayMs > 0)
+            usleep(useconds_t(opt_.delayMs) * 1000);
         if (dropAfter_ == 0) {
             pullOut();
             return true;
@@ -289,6 +306,7 @@ private:
     sim::SimCard card_;
     bool inserted_;
     long dropAfter_;
+    long silentAfter_;
     int fd_ = -1;
     FILE* log_ = nullptr;
 };

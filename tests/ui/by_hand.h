@@ -1,0 +1,44 @@
+#pragma once
+// The window's card session driven by hand: tests look at the readers when
+// they choose, not every 500 ms, and wait until what the session found is on
+// the window.
+
+#include "ui/CardSession.h"
+#include "ui/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace testkit {
+
+// Starts the session without its cycle and waits until PC/SC is open (or
+// found missing), as the window's start-up does.
+inline void startByHand(zentavo::ui::MainWindow& window, const std::string& pcscLibrary = zentavo::kPcscLiteLibrary)
+{
+    QSignalSpy started(&window.session(), &zentavo::ui::CardSession::started);
+    window.startSession(pcscLibrary, false);
+    if (started.isEmpty())
+        EXPECT_TRUE(started.wait(20000)) << "the card session starts";
+}
+
+// One look at the readers, as a tick of the cycle takes it: a card put in
+// is read, one taken out is gone. Returns once the window shows all of it.
+inline void lookAtReaders(zentavo::ui::MainWindow& window)
+{
+    QSignalSpy done(&window.session(), &zentavo::ui::CardSession::cycleDone);
+    window.session().pollNow();
+    EXPECT_TRUE(done.wait(60000)) << "the look at the readers ends";
+}
+
+// F5, "Karte neu lesen", and the read it starts.
+inline void readAgain(zentavo::ui::MainWindow& window)
+{
+    QSignalSpy done(&window.session(), &zentavo::ui::CardSession::cycleDone);
+    window.readAgainAction->trigger();
+    EXPECT_TRUE(done.wait(60000)) << "the card is read again";
+}
+
+}  // namespace testkit
