@@ -89,19 +89,10 @@ bool writeTarget(const CommandLine& command, const CardSnapshot& card, bool disp
     std::_Exit(code);
 }
 
-// The card session as the window starts it, without any window: archive
-// option, currency and terminal names from zvm.ini. Waits for the first card
-// read to end (or the timeout) and writes FILE.
-int readAndWrite(const CommandLine& command, int argc, char** argv, const QString& title)
-{
-    // Nothing is shown, so no display is needed: the printer's fonts are
-    // all that needs a platform.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler(quietQtNotes);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Zentavo");
-    setApplicationTitle(title);
+}  // namespace
 
+int writeFirstCardRead(const CommandLine& command)
+{
     // zvm.ini is only read: this mode must leave the user's file exactly as
     // it was (a window may be running beside it).
     const std::string dataFolder = programDataFolder();
@@ -137,7 +128,7 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     });
     QTimer::singleShot(command.timeoutMs, qApp, &QCoreApplication::quit);
     session.start();
-    app.exec();
+    QCoreApplication::exec();
     const bool started = session.hasStarted();
     const bool heldElsewhere = session.cardHeldElsewhere();
     // A read still going on at the timeout has a card that stopped answering.
@@ -199,6 +190,20 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     if (archive.readFailed() || archive.writeFailed() || dataFolderProblem)
         return ExitDataFolder;
     return ExitOk;
+}
+
+namespace {
+
+// The command line's run: an application without any window, and without a
+// display (the printer's fonts are all that needs a platform).
+int readAndWrite(const CommandLine& command, int argc, char** argv, const QString& title)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quietQtNotes);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Zentavo");
+    setApplicationTitle(title);
+    return writeFirstCardRead(command);
 }
 
 }  // namespace

@@ -39,6 +39,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 // The text of --help.
 QString helpText();
 
+// Export, ExportCsv and PrintPdf in the running application, which needs no
+// display: the card session without any window, the archive option, the
+// currency and the terminal names from zvm.ini (which stays as it was). Waits
+// for the first card read to end, or the timeout, and writes FILE; gives the
+// exit code. Creates no widget. At a timeout while a PC/SC call does not
+// return, it ends the process itself with its exit code.
+int writeFirstCardRead(const CommandLine& command);
+
 // Runs every action but Window (-1 for that) and gives the process exit code.
 // Export and PrintPdf start the program as usual, without a window and
 // without a display, wait for the first card read to end and write FILE;

@@ -10,6 +10,7 @@
 #include "ui/CommandLine.h"
 #include "ui/SingleInstance.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -18,7 +19,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 using namespace zentavo::ui;
 using testkit::SimCard;
@@ -223,3 +229,82 @@ TEST_F(CommandLineRun, HelpListsTheOptionsAndExitCodes)
 }
 
 }  // namespace
+
+namespace {
+
+// A PC/SC service that takes every connection and never answers: pcscd hung.
+class DeafService {
+public:
+    explicit DeafService(const std::string& path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 16) == 0;
+    }
+    ~DeafService()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_ = -1;  // the kernel takes connections into the backlog; nobody reads them
+    bool ok_ = false;
+};
+
+}  // namespace
+
+// --timeout bounds the whole run, whatever blocks it: a service that never
+// answers, or a card that stops answering in the middle of a read, where
+// the PC/SC call itself never returns.
+TEST_F(CommandLineRun, TheTimeoutEndsTheRunWhateverBlocks)
+{
+    DeafService deaf(dir.file("deaf.comm"));
+    ASSERT_TRUE(deaf.ok());
+    const QString socket = env.value("PCSCLITE_CSOCK_NAME");
+    env.insert("PCSCLITE_CSOCK_NAME", file("deaf.comm"));
+    QElapsedTimer t;
+    t.start();
+    Outcome r = zentavo({"--export", file("out.txt"), "--timeout", "3"}, 20000);
+    env.insert("PCSCLITE_CSOCK_NAME", socket);
+    EXPECT_LT(t.elapsed(), 5000) << "ends at the timeout";
+    EXPECT_EQ(r.exitCode, ExitNoPcsc) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    EXPECT_FALSE(fs::exists(dir.file("out.txt")));
+
+    // The card answers the system and card data, then nothing more.
+    SimCard card("geldkarte-eur.card", 0, {"--silent-after", "14"});
+    ASSERT_TRUE(card.waitPresent());
+    t.restart();
+    r = zentavo({"--export", file("out.txt"), "--timeout", "3"}, 20000);
+    EXPECT_LT(t.elapsed(), 5000) << "ends at the timeout";
+    EXPECT_EQ(r.exitCode, ExitReadBroken) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    const QStringList lines = crlfLines(QByteArray::fromStdString(testkit::readFile(dir.file("out.txt"))));
+    EXPECT_EQ(lines.value(4), "aktuelles Guthaben:135,45 EUR") << "what the card gave is written";
+    EXPECT_FALSE(fs::exists(dir.file("0012345678_76050101.txt"))) << "no archive from half a read";
+}
+
+// The command line works from the card session alone: after an export not
+// one widget exists, and the file is the menu's export to the byte.
+TEST(CommandLineInProcess, AnExportCreatesNoWidget)
+{
+    ASSERT_NE(testkit::Harness::get().port, 0);
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    testkit::TempDir dir;
+    std::ofstream(dir.file("zvm.ini"), std::ios::binary) << kSettings;
+    setenv("ZENTAVO_HOME", (dir.path() + "/").c_str(), 1);
+    const std::string target = dir.file("karte.txt");
+    const char* argv[] = {"zentavo", "--export", target.c_str()};
+    const CommandLine command = parseCommandLine(3, argv);
+    ASSERT_EQ(command.action, CommandLine::Action::Export);
+
+    EXPECT_EQ(writeFirstCardRead(command), ExitOk);
+    unsetenv("ZENTAVO_HOME");
+    EXPECT_TRUE(QApplication::allWidgets().isEmpty()) << QApplication::allWidgets().size() << " widgets";
+    EXPECT_EQ(testkit::readFile(target), testkit::readFile(testkit::dataPath("export/geldkarte-eur.expected")));
+}

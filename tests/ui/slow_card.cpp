@@ -1,0 +1,113 @@
+// A card behind a slow reader (30 ms for every answer, as a contact reader
+// at its default speed takes): the card is read on the session's thread, so
+// the window goes on answering, and closing it mid-read neither hangs nor
+// leaves anything half done.
+
+#include "tests/ui/by_hand.h"
+#include "tests/ui/card_window.h"
+
+#include <QElapsedTimer>
+#include <QResizeEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+using testkit::CardWindow;
+using testkit::SimCard;
+
+namespace {
+
+const std::vector<std::string> kSlowReader = {"--delay", "30"};
+constexpr const char* kArchive = "0012345678_76050101.txt";
+
+using SlowCard = CardWindow;
+
+TEST_F(SlowCard, TheWindowAnswersWhileTheCardIsRead)
+{
+    card = std::make_unique<SimCard>("geldkarte-eur.card", 0, kSlowReader);
+    ASSERT_TRUE(card->waitPresent());
+    open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(640, 460);
+
+    int ticksWhileReading = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticksWhileReading += window->reading ? 1 : 0; });
+    timer.start();
+    bool resizedWhileReading = false;
+    int progressShown = 0;
+    QObject::connect(&window->session(), &CardSession::progress, [&](int commands, int) {
+        progressShown = std::max(progressShown, window->readProgress->value());
+        if (commands == 10)
+            window->resize(700, 500);  // the user drags the window's corner
+    });
+    struct ResizeWatch : QObject {
+        MainWindow* window;
+        bool* seen;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Resize && window->reading)
+                *seen = true;
+            return false;
+        }
+    } watch;
+    watch.window = window.get();
+    watch.seen = &resizedWhileReading;
+    window->installEventFilter(&watch);
+
+    QSignalSpy finished(&window->session(), &CardSession::readFinished);
+    window->session().pollNow();
+    ASSERT_TRUE(finished.wait(30000));
+    window->removeEventFilter(&watch);
+
+    EXPECT_EQ(window->lastReadOutcome, ReadOutcome::Complete);
+    EXPECT_GT(ticksWhileReading, 10) << "the window's timers ran during the read";
+    EXPECT_TRUE(resizedWhileReading) << "a resize was taken during the read";
+    EXPECT_EQ(window->size(), QSize(700, 500));
+    EXPECT_GT(progressShown, 0) << "the progress bar moved";
+    EXPECT_FALSE(window->readProgress->isVisible()) << "and is gone once the read ended";
+}
+
+// Closing the window in the middle of a read ends the read at its next
+// command: the card is let go at once and nothing is merged or written.
+TEST_F(SlowCard, ClosingTheWindowMidReadLetsTheCardGoAndWritesNothing)
+{
+    std::ofstream(dir.file(kArchive), std::ios::binary) << "01;0;08;01;2003;12;31;07;2.85;47.15;0;\r\n";
+    const std::string archiveBefore = testkit::readFile(dir.file(kArchive));
+    card = std::make_unique<SimCard>("geldkarte-eur.card", 0, kSlowReader);
+    ASSERT_TRUE(card->waitPresent());
+    open();
+
+    QSignalSpy logsStarted(&window->session(), &CardSession::partRead);
+    window->session().pollNow();
+    // The card data is on the page: the logs are being read.
+    ASSERT_TRUE(logsStarted.wait(30000));
+    while (logsStarted.count() < 2 && logsStarted.wait(30000)) {
+    }
+    ASSERT_EQ(window->cardDataList->count(), 13);
+    const size_t commandsBefore = card->log().size();
+
+    QElapsedTimer t;
+    t.start();
+    window->close();
+    // Not a speed goal: a read that ran on, or a PC/SC call waited for, would take seconds.
+    EXPECT_LT(t.elapsed(), 1000) << "closing does not wait for the read";
+    QTest::qWait(300);
+    EXPECT_LE(card->log().size(), commandsBefore + 1) << "no command after the close";
+    EXPECT_EQ(testkit::readFile(dir.file(kArchive)), archiveBefore) << "nothing merged";
+
+    // Let go: another program gets the card at once.
+    window.reset();
+    settings.reset();
+    open();
+    testkit::lookAtReaders(*window);
+    EXPECT_EQ(window->lastReadOutcome, ReadOutcome::Complete);
+}
+
+}  // namespace
