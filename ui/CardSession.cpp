@@ -16,7 +16,6 @@ namespace zentavo::ui {
 namespace {
 
 constexpr int kMaxReaders = 256;
-constexpr int kTickMs = 500;
 
 QString stepStatus(ReadStep step)
 {
@@ -50,11 +49,16 @@ public:
         lastState_.fill(CardState::Empty);
     }
 
-    void begin(const std::string& pcscLibrary, bool cycle)
+    void begin(const std::string& pcscLibrary, bool cycle, int tickMs)
     {
         auto readers = std::make_unique<ReaderManager>(Scope::User, pcscLibrary);
         if (readers->active()) {
-            readers->suspendThread();  // cards are found by the tick's look at the readers
+            // The status thread waits in pcscd for a card put in or taken
+            // out, and wakes the session at once; the tick stays as the
+            // fallback. Looked at by hand, only the hand looks.
+            readers->suspendThread();
+            if (cycle)
+                wakeOnCardChanges(*readers);
             readers_ = std::move(readers);
         }
         listNames();
@@ -63,7 +67,7 @@ public:
         if (!readers_ || !cycle)
             return;
         timer_ = new QTimer(this);
-        timer_->setInterval(kTickMs);
+        timer_->setInterval(tickMs);
         connect(timer_, &QTimer::timeout, this, &SessionWorker::poll);
         timer_->start();
     }
@@ -124,6 +128,19 @@ signals:
     void cycleDone();
 
 private:
+    void wakeOnCardChanges(ReaderManager& readers)
+    {
+        readers.mainThreadPoster = [this](std::function<void()> run) {
+            QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection);
+        };
+        auto wake = [this] { QMetaObject::invokeMethod(this, &SessionWorker::poll, Qt::QueuedConnection); };
+        readers.onCardPresent = [wake](Reader&, CardState) { wake(); };
+        readers.onCardRemoved = [wake](Reader&) { wake(); };
+        for (int i = 0; i < readers.deviceCount(); ++i)
+            readers.selectDevice(*readers.devices(i), true);  // watched by the status thread
+        readers.resumeThread();
+    }
+
     void listNames()
     {
         QStringList names;
@@ -244,7 +261,7 @@ CardSession::~CardSession()
     stop();
 }
 
-void CardSession::start(const std::string& pcscLibrary, bool cycle)
+void CardSession::start(const std::string& pcscLibrary, bool cycle, int tickMs)
 {
     if (thread_)
         return;
@@ -263,8 +280,9 @@ void CardSession::start(const std::string& pcscLibrary, bool cycle)
     connect(worker_, &SessionWorker::cycleDone, this, &CardSession::cycleDone);
     thread_->start();
     SessionWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker_, [worker, pcscLibrary, cycle] { worker->begin(pcscLibrary, cycle); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [worker, pcscLibrary, cycle, tickMs] { worker->begin(pcscLibrary, cycle, tickMs); },
+        Qt::QueuedConnection);
 }
 
 bool CardSession::stop(int waitMs)

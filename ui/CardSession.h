@@ -34,10 +34,11 @@ public:
     // Stops the session (see stop).
     ~CardSession() override;
 
-    // Starts the worker: it opens PC/SC (pcscLibrary is the library to load),
-    // tells started(), then looks at the readers every 500 ms while cycle is
-    // true. Returns at once, whatever PC/SC does.
-    void start(const std::string& pcscLibrary = kPcscLiteLibrary, bool cycle = true);
+    // Starts the worker: it opens PC/SC (pcscLibrary is the library to load)
+    // and tells started(). With cycle, it then looks at the readers whenever
+    // pcscd reports a card put in or taken out, and every tickMs besides.
+    // Returns at once, whatever PC/SC does.
+    void start(const std::string& pcscLibrary = kPcscLiteLibrary, bool cycle = true, int tickMs = 500);
     // Ends a read at its next command (the card is let go, nothing merged)
     // and ends the worker. False when the worker did not end within waitMs,
     // because a PC/SC call does not return: the worker is then left to the

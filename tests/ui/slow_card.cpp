@@ -111,3 +111,34 @@ TEST_F(SlowCard, ClosingTheWindowMidReadLetsTheCardGoAndWritesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// pcscd tells the session of a card put in or taken out: it is read (and
+// let go) at once, not at the next tick, which here would come in an hour.
+TEST(CardSessionAlone, ACardPutInOrTakenOutWakesTheSession)
+{
+    ASSERT_NE(testkit::Harness::get().port, 0);
+    testkit::TempDir dir;
+    SimCard card("geldkarte-eur.card", 0, {"--out"});
+    CardSession session(dir.path() + "/");
+    QSignalSpy started(&session, &CardSession::started);
+    QSignalSpy finished(&session, &CardSession::readFinished);
+    QSignalSpy removed(&session, &CardSession::cardRemoved);
+    session.start(kPcscLiteLibrary, true, 3600 * 1000);
+    ASSERT_TRUE(started.wait(10000));
+    ASSERT_TRUE(started.at(0).at(0).toBool());
+    QTest::qWait(300);  // once the session looks, it has looked at the empty readers
+
+    card.insert();
+    ASSERT_TRUE(finished.wait(20000)) << "read without a tick";
+    const auto read = finished.at(0).at(0).value<CardSnapshotPtr>();
+    EXPECT_TRUE(read->complete());
+    EXPECT_EQ(read->purseAccount.accountNumber, "0012345678");
+
+    card.pull();
+    EXPECT_TRUE(removed.wait(20000)) << "taken out, noticed without a tick";
+    EXPECT_TRUE(session.stop());
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The window while a card is read through the real pcscd, from a simulated
+// card that answers 30 ms late (a contact reader at its default speed):
+//   BM_WindowWhileASlowCardIsRead: the longest time the GUI thread went
+//     without processing events during the read (goal: at most 50 ms), and
+//     the time from the card put in to its first command.
+//   BM_FirstPaint/*: from creating the main window to its first paint, and
+//     the same for a bare main window with a menu bar, tabs and a status bar
+//     (goal: the program's window at most 1.3 times as late).
+// Runs on the offscreen platform with a pcscd of its own.
+
+#include "system/SettingsFile.h"
+#include "tests/testkit/testkit.h"
+#include "ui/CardSession.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+
+namespace {
+
+// Runs the event loop until done() or ms have passed.
+template <typename Done>
+void runUntil(Done done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
+{
+    testkit::PrivatePcscd pcscd;
+    double longestStall = 0, firstCommand = 0;
+    for (auto _ : state) {
+        testkit::TempDir dir;
+        SettingsFile settings(dir.file("zvm.ini"));
+        MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
+        window.showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
+        window.show();
+        window.startSession();
+        runUntil([&] { return window.session().hasStarted(); }, 10000);
+
+        testkit::SimCard card("geldkarte-eur.card", pcscd, {"--delay", "30", "--out"});
+        runUntil([] { return false; }, 500);  // the simulator takes its signals from now on
+        bool finished = false;
+        QObject::connect(&window.session(), &CardSession::readFinished, [&] { finished = true; });
+        // A timer that wants to run every millisecond: the gaps between its
+        // runs are the times the GUI thread was kept from its events.
+        QElapsedTimer sinceTick;
+        double stall = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (window.reading)
+                stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        ticker.start();
+
+        QElapsedTimer putIn;
+        putIn.start();
+        card.insert();
+        double toFirstCommand = -1;
+        runUntil([&] {
+            if (toFirstCommand < 0 && !card.log().empty())
+                toFirstCommand = putIn.nsecsElapsed() / 1e6;
+            return finished;
+        }, 30000);
+        if (!finished)
+            state.SkipWithError("the card was not read");
+        longestStall = std::max(longestStall, stall);
+        firstCommand = std::max(firstCommand, toFirstCommand);
+    }
+    state.counters["longest_gui_stall_ms"] = longestStall;
+    state.counters["put_in_to_first_command_ms"] = firstCommand;
+}
+BENCHMARK(BM_WindowWhileASlowCardIsRead)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Milliseconds from the window's creation to its first paint.
+template <typename Make>
+double firstPaint(Make make)
+{
+    struct PaintWatch : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            painted = painted || e->type() == QEvent::Paint;
+            return false;
+        }
+    } watch;
+    QElapsedTimer t;
+    t.start();
+    std::unique_ptr<QWidget> window = make();
+    qApp->installEventFilter(&watch);
+    window->show();
+    runUntil([&] { return watch.painted; }, 10000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    qApp->removeEventFilter(&watch);
+    return ms;
+}
+
+void BM_FirstPaint_BareMainWindow(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double ms = firstPaint([] {
+            auto window = std::make_unique<QMainWindow>();
+            for (const char* menu : {"&Datei", "&Bearbeiten", "&Optionen", "&Hilfe"})
+                window->menuBar()->addMenu(menu)->addAction("Eintrag");
+            auto* tabs = new QTabWidget;
+            for (const char* page : {"Kartendaten", "Buchungen", "Verlauf", "System"})
+                tabs->addTab(new QLabel(page), page);
+            window->setCentralWidget(tabs);
+            window->statusBar()->showMessage("Bitte Karte einlegen...");
+            window->resize(620, 440);
+            return window;
+        });
+        state.SetIterationTime(ms / 1000);
+    }
+}
+BENCHMARK(BM_FirstPaint_BareMainWindow)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_FirstPaint_ProgramWindow(benchmark::State& state)
+{
+    testkit::TempDir dir;
+    SettingsFile settings(dir.file("zvm.ini"));
+    for (auto _ : state) {
+        const double ms = firstPaint([&] {
+            return std::make_unique<MainWindow>(settings, dir.path() + "/", "Zentavo V1.63");
+        });
+        state.SetIterationTime(ms / 1000);
+    }
+}
+BENCHMARK(BM_FirstPaint_ProgramWindow)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
