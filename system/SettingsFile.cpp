@@ -252,14 +252,7 @@ SettingsFile::SettingsFile(std::string fileName, bool readOnly)
     load();
 }
 
-SettingsFile::~SettingsFile()
-{
-    try {
-        save();
-    } catch (const SettingsSaveError&) {
-        // Nobody is left to tell; every save before this one has reported it.
-    }
-}
+SettingsFile::~SettingsFile() = default;
 
 void SettingsFile::load()
 {

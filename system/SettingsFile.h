@@ -123,7 +123,8 @@ public:
     // readOnly: Save never writes, for a program that only looks at the
     // settings (the command line, which runs beside an open window).
     explicit SettingsFile(std::string fileName, bool readOnly = false);
-    // Saves once more; a failure here is swallowed, as a destructor cannot report it.
+    // Writes nothing: the settings are saved only when save() is asked for,
+    // so a program that only looks at them never touches the file.
     ~SettingsFile();
     SettingsFile(const SettingsFile&) = delete;
     SettingsFile& operator=(const SettingsFile&) = delete;

@@ -113,7 +113,7 @@ int runProgram(int argc, char** argv)
         window.startSession();
         exitCode = app.exec();
     }
-    // Freeing the settings writes them once more.
+    // The settings once more, as the program always wrote them at its end.
     try {
         settings->save();
     } catch (const std::exception& e) {

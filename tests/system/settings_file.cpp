@@ -138,10 +138,21 @@ TEST(SettingsLoadFile, KeyKeepsTheCaseItWasFirstSetWith)
 {
     TempDir dir;
     writeFile(dir.file("zvm.ini"), "[A]\r\nBreite = 1\r\nBREITE = 2\r\n");
+    SettingsFile(dir.file("zvm.ini")).save();
+    EXPECT_EQ(readFile(dir.file("zvm.ini")), " \r\n[A]\r\nBreite = 2\r\n");
+}
+
+// Settings are saved when asked, never by being freed: a program that only
+// looks at them leaves the file as it was.
+TEST(SettingsSave, FreeingTheSettingsWritesNothing)
+{
+    TempDir dir;
+    writeFile(dir.file("zvm.ini"), "[FORM]\r\ndm = 1\r\n");
     {
         SettingsFile ini(dir.file("zvm.ini"));
+        ini.writeString("FORM", "dm", "0");
     }
-    EXPECT_EQ(readFile(dir.file("zvm.ini")), " \r\n[A]\r\nBreite = 2\r\n");
+    EXPECT_EQ(readFile(dir.file("zvm.ini")), "[FORM]\r\ndm = 1\r\n");
 }
 
 TEST(SettingsLoadFile, HeaderWithoutKeysMakesNoSection)
@@ -220,6 +231,7 @@ TEST(SettingsSave, SettingsWrittenInMemoryReachTheFileInTheProgramsFormat)
         ini.writeString("FORM", "dm", "1");
         ini.writeStringVerbatim("Names", "0012345678901234", "Kiosk");
         ini.writeString("FORM", "hoehe", "440");
+        ini.save();
     }
     EXPECT_EQ(readFile(dir.file("zvm.ini")),
               " \r\n[FORM]\r\nbreite = 620\r\ndm = 1\r\nhoehe = 440\r\n"
@@ -284,6 +296,7 @@ TEST(SettingsWrite, LineBreakInsideAValueCannotSplitTheFile)
     {
         SettingsFile ini(dir.file("zvm.ini"));
         ini.writeStringVerbatim("Names", "T1", "Kiosk\r\n[FORM]\ndm = 0");
+        ini.save();
     }
     SettingsFile reread(dir.file("zvm.ini"));
     EXPECT_EQ(reread.sections().count(), 1u);
@@ -300,6 +313,7 @@ TEST(SettingsCharacterSet, NameWithUmlautsSurvivesSaveAndLoad)
     {
         SettingsFile ini(dir.file("zvm.ini"));
         ini.writeStringVerbatim("Names", "0012345678901234", name);
+        ini.save();
     }
     EXPECT_NE(readFile(dir.file("zvm.ini")).find(name), std::string::npos) << "written in UTF-8";
     SettingsFile reread(dir.file("zvm.ini"));
@@ -316,6 +330,7 @@ TEST(SettingsCharacterSet, FileFromTheWindowsVersionLoadsItsUmlauts)
         EXPECT_EQ(ini.readString("Names", "0098765432109876", ""), "Caf\xC3\xA9 \xE2\x82\xAC-Wechsel");
         // A line that already is UTF-8 stays as it is.
         EXPECT_EQ(ini.readString("Names", "0011111111111111", ""), "Stra\xC3\x9F" "enbahn");
+        ini.save();
     }
     const std::string rewritten = readFile(dir.file("zvm.ini"));
     EXPECT_NE(rewritten.find("B\xC3\xA4" "ckerei M\xC3\xBCller\r\n"), std::string::npos)
@@ -418,6 +433,7 @@ TEST(SettingsSaveAtomic, SymbolicLinkStaysALinkToTheNewContent)
     {
         SettingsFile ini(dir.file("zvm.ini"));
         ini.writeString("FORM", "dm", "0");
+        ini.save();
     }
     EXPECT_TRUE(fs::is_symlink(dir.file("zvm.ini")));
     EXPECT_EQ(readFile(dir.file("dotfiles/zvm.ini")), " \r\n[FORM]\r\ndm = 0\r\n");

@@ -118,7 +118,7 @@ TEST_F(OnADesktop, TheSizeInTheSettingsIsTheSizeWithTheFrame)
         EXPECT_EQ(window->frameGeometry(), QRect(40, 30, 700, 500));
         EXPECT_LT(window->width(), 700) << "the frame takes its part of the size";
         window->close();
-        settings.reset();  // freeing the settings writes them
+        settings.reset();
         text = testkit::readFile(dir.file("zvm.ini"));
         const SettingsFile saved(dir.file("zvm.ini"));
         EXPECT_EQ(saved.readInteger("FORM", "breite", 0), 700);

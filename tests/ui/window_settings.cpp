@@ -100,7 +100,7 @@ TEST(WindowSettings, ClosingWritesEveryKeyOfFormAndKeepsTheNames)
     w.window->currencyBar->setEnabled(true);  // as after a card was read
     w.window->eurButton->click();
     w.window->close();
-    w.settings.reset();  // freeing the settings writes them once more
+    w.settings.reset();
     SettingsFile reread(w.dir.file("zvm.ini"));
     const std::pair<const char*, const char*> expected[] = {
         {"breite", "700"}, {"hoehe", "500"}, {"links", "40"}, {"oben", "30"}, {"dm", "0"}, {"archiv", "1"},
