@@ -3,15 +3,18 @@
 //   BM_WindowWhileASlowCardIsRead: the longest time the GUI thread went
 //     without processing events during the read (goal: at most 50 ms), and
 //     the time from the card put in to its first command.
-//   BM_FirstPaint/*: from creating the main window to its first paint, and
-//     the same for a bare main window with a menu bar, tabs and a status bar
-//     (goal: the program's window at most 1.3 times as late).
+//   BM_FirstPaint_*: from creating the windows as the program does to the
+//     main window's first paint, and the same for a bare main window with a
+//     menu bar, tabs and a status bar (goal: the program's window at most
+//     1.3 times as late). first_ms is the first, cold one of each.
 // Runs on the offscreen platform with a pcscd of its own.
 
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "ui/CardSession.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramEntry.h"
+#include "ui/ProgramWindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 using namespace zentavo;
 using namespace zentavo::ui;
@@ -93,7 +97,8 @@ void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
 }
 BENCHMARK(BM_WindowWhileASlowCardIsRead)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Milliseconds from the window's creation to its first paint.
+// Milliseconds from the window's creation to its first paint. make builds
+// the window, keeps it, and gives the one to show.
 template <typename Make>
 double firstPaint(Make make)
 {
@@ -107,7 +112,7 @@ double firstPaint(Make make)
     } watch;
     QElapsedTimer t;
     t.start();
-    std::unique_ptr<QWidget> window = make();
+    QWidget* window = make();
     qApp->installEventFilter(&watch);
     window->show();
     runUntil([&] { return watch.painted; }, 10000);
@@ -118,9 +123,11 @@ double firstPaint(Make make)
 
 void BM_FirstPaint_BareMainWindow(benchmark::State& state)
 {
+    bool first = true;
+    std::unique_ptr<QMainWindow> window;
     for (auto _ : state) {
-        const double ms = firstPaint([] {
-            auto window = std::make_unique<QMainWindow>();
+        const double ms = firstPaint([&] {
+            window = std::make_unique<QMainWindow>();
             for (const char* menu : {"&Datei", "&Bearbeiten", "&Optionen", "&Hilfe"})
                 window->menuBar()->addMenu(menu)->addAction("Eintrag");
             auto* tabs = new QTabWidget;
@@ -129,25 +136,35 @@ void BM_FirstPaint_BareMainWindow(benchmark::State& state)
             window->setCentralWidget(tabs);
             window->statusBar()->showMessage("Bitte Karte einlegen...");
             window->resize(620, 440);
-            return window;
+            return window.get();
         });
         state.SetIterationTime(ms / 1000);
+        if (std::exchange(first, false))
+            state.counters["first_ms"] = ms;
     }
 }
-BENCHMARK(BM_FirstPaint_BareMainWindow)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaint_BareMainWindow)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_FirstPaint_ProgramWindow(benchmark::State& state)
 {
     testkit::TempDir dir;
     SettingsFile settings(dir.file("zvm.ini"));
+    std::unique_ptr<ProgramWindows> windows;
+    bool first = true;
     for (auto _ : state) {
         const double ms = firstPaint([&] {
-            return std::make_unique<MainWindow>(settings, dir.path() + "/", "Zentavo V1.63");
+            // The windows as the program builds them; the main window is
+            // shown, the others wait until they are needed.
+            windows = std::make_unique<ProgramWindows>(settings, dir.path() + "/", "Zentavo V1.63", "V1.63");
+            return &windows->mainWindow();
         });
         state.SetIterationTime(ms / 1000);
+        if (std::exchange(first, false))
+            state.counters["first_ms"] = ms;
+        windows.reset();
     }
 }
-BENCHMARK(BM_FirstPaint_ProgramWindow)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaint_ProgramWindow)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -155,6 +172,7 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    configureApplication(app, "Zentavo V1.63");  // the icon and texts, for both windows
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,11 +1,14 @@
 #include "ui/AboutPictures.h"
 
 #include <QFont>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRadialGradient>
+
+#include <algorithm>
 
 namespace zentavo::ui {
 namespace {
@@ -130,18 +133,51 @@ QImage bannerPicture()
     return image;
 }
 
-QIcon applicationIcon()
-{
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QImage image = blank(size, size);
+namespace {
+
+// The motif drawn at the size asked for, when it is asked for: a program
+// that starts draws none of the sizes a desktop may never use.
+class DrawnIcon : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        for (const QPixmap& drawn : drawn_)
+            if (drawn.width() == side)
+                return drawn;
+        QImage image = blank(side, side);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        drawMotif(p, size);
+        drawMotif(p, side);
         p.end();
-        icon.addPixmap(QPixmap::fromImage(image));
+        drawn_ << QPixmap::fromImage(image);
+        return drawn_.last();
     }
-    return icon;
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : {16, 24, 32, 48, 64, 128, 256})
+            sizes << QSize(side, side);
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new DrawnIcon(*this); }
+
+private:
+    QList<QPixmap> drawn_;
+};
+
+}  // namespace
+
+QIcon applicationIcon()
+{
+    return QIcon(new DrawnIcon);
 }
 
 }  // namespace zentavo::ui

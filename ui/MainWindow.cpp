@@ -101,13 +101,9 @@ void MainWindow::measureRows()
     valueColumn = fm.horizontalAdvance(probe);
 }
 
-// The list icons and the currency glyphs, in the tones of the desktop's accent colour.
+// The currency glyphs, in the tones of the desktop's accent colour.
 void MainWindow::buildPictures()
 {
-    QList<QIcon> icons;
-    for (const QImage& icon : buildListIcons())
-        icons << QIcon(transparentPixmap(icon, Qt::white));
-    transactionsPage->model->setIcons(icons);
     const CurrencyGlyphs glyphs = buildCurrencyGlyphs();
     for (auto [button, glyph] : {std::pair{dmButton, &glyphs.dm}, std::pair{eurButton, &glyphs.eur}}) {
         button->setIcon(QIcon(buttonPicture(*glyph)));
@@ -547,6 +543,14 @@ void MainWindow::fillTransactionsPage()
     statusHint->setText(transactions.empty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
                                                : QString());
     if (!transactions.empty()) {
+        // The row icons are drawn when there are first rows to show them.
+        if (!listIconsDrawn_) {
+            QList<QIcon> icons;
+            for (const QImage& icon : buildListIcons())
+                icons << QIcon(transparentPixmap(icon, Qt::white));
+            transactionsPage->model->setIcons(icons);
+            listIconsDrawn_ = true;
+        }
         transactionsPage->fill(transactions, [this](const QString& nr) { return terminalName(nr); });
     }
     balanceChartPage->fill(transactions, [this](const QString& nr) { return terminalName(nr); });
@@ -692,6 +696,8 @@ void MainWindow::eurButtonClicked()
 void MainWindow::nameTerminal()
 {
     const QModelIndexList selected = transactionsPage->view->selectionModel()->selectedRows();
+    if (!nameDialog && makeNameDialog)
+        nameDialog = makeNameDialog();
     if (selected.isEmpty() || !nameDialog)
         return;
     const int row = selected.first().row();

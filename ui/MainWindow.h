@@ -155,6 +155,8 @@ public:
     // and windows whose named slot runs as if its button had been pressed.
     QPointer<QDialog> pinDialog;
     QPointer<TerminalNameDialog> nameDialog;
+    // Builds the terminal-name dialog when it is first needed.
+    std::function<TerminalNameDialog*()> makeNameDialog;
     // Names the terminal of the selected row, then refills the page and
     // selects the row at the same place again.
     void nameTerminal();
@@ -193,6 +195,7 @@ private:
     QSize outerSize_;          // breite and hoehe: the size with the frame
     bool frameTaken_ = false;  // the window manager has framed the window
     QStringList reportedArchives_;
+    bool listIconsDrawn_ = false;
 };
 
 }  // namespace zentavo::ui

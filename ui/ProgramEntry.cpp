@@ -3,21 +3,15 @@
 #include "system/Folders.h"
 #include "system/SettingsFile.h"
 #include "system/Version.h"
-#include "ui/AboutDialog.h"
 #include "ui/AboutPictures.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/CommandLine.h"
-#include "ui/Export.h"
 #include "ui/FileProblem.h"
 #include "ui/HelpWindow.h"
 #include "ui/Installation.h"
-#include "ui/MessageDialog.h"
 #include "ui/SingleInstance.h"
 #include "ui/MainWindow.h"
-#include "ui/TerminalNameDialog.h"
-#include "ui/PinDialog.h"
-#include "ui/WebLinks.h"
-#include "ui/OverviewPrinter.h"
+#include "ui/ProgramWindows.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -80,27 +74,8 @@ int runProgram(int argc, char** argv)
 
     int exitCode = 0;
     {
-        // The windows: the main window, the terminal-name dialog, the about
-        // box, the PIN dialog, and the message window that the others use.
-        MainWindow window(*settings, dataFolder, title);
-        TerminalNameDialog nameDialog(*settings, &window);
-        MessageDialog messageWindow(&window);
-        AboutDialog about(version, &messageWindow, &window);
-        PinDialog pin(&window);
-        window.nameDialog = &nameDialog;
-        window.messageDialog = &messageWindow;
-        window.pinDialog = &pin;
-        window.onAbout = [&] { about.showAbout(&window); };
-        window.onHelp = [&] { showHelpContents(&window); };
-        nameDialog.onHelp = [&] { showHelpContents(&nameDialog); };
-        window.onUpdateProgram = [&] { openProgramUpdatePage(&window); };
-        window.onUpdateDriver = [&] { openDriverUpdatePage(&window); };
-        window.showNotice = [&messageWindow](const QString& caption, const QString& text, NoticeKind kind,
-                                             QWidget* centreOn) {
-            messageWindow.showNotice(caption, text, kind, centreOn);
-        };
-        new ExportCommands(window);        // owned by the window
-        new PrintCommand(window);  // owned by the window
+        ProgramWindows windows(*settings, dataFolder, title, version);
+        MainWindow& window = windows.mainWindow();
         instance.onRaiseRequest = [&window] {
             window.showNormal();
             window.raise();

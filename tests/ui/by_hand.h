@@ -20,8 +20,9 @@ inline void startByHand(zentavo::ui::MainWindow& window, const std::string& pcsc
 {
     QSignalSpy started(&window.session(), &zentavo::ui::CardSession::started);
     window.startSession(pcscLibrary, false);
-    if (started.isEmpty())
+    if (started.isEmpty()) {
         EXPECT_TRUE(started.wait(20000)) << "the card session starts";
+    }
 }
 
 // One look at the readers, as a tick of the cycle takes it: a card put in

@@ -1,0 +1,56 @@
+#include "ui/ProgramWindows.h"
+
+#include "ui/AboutDialog.h"
+#include "ui/Export.h"
+#include "ui/HelpWindow.h"
+#include "ui/MessageDialog.h"
+#include "ui/OverviewPrinter.h"
+#include "ui/TerminalNameDialog.h"
+#include "ui/WebLinks.h"
+
+namespace zentavo::ui {
+
+ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFolder, const QString& title,
+                               const QString& version)
+    : settings_(settings)
+    , version_(version)
+    , window_(settings, dataFolder, title)
+{
+    window_.showNotice = [this](const QString& caption, const QString& text, NoticeKind kind, QWidget* centreOn) {
+        messageWindow().showNotice(caption, text, kind, centreOn);
+    };
+    window_.makeNameDialog = [this] { return &nameDialog(); };
+    window_.onAbout = [this] {
+        if (!about_)
+            about_ = std::make_unique<AboutDialog>(version_, &messageWindow(), &window_);
+        about_->showAbout(&window_);
+    };
+    window_.onHelp = [this] { showHelpContents(&window_); };
+    window_.onUpdateProgram = [this] { openProgramUpdatePage(&window_); };
+    window_.onUpdateDriver = [this] { openDriverUpdatePage(&window_); };
+    new ExportCommands(window_);  // owned by the window
+    new PrintCommand(window_);    // owned by the window
+}
+
+ProgramWindows::~ProgramWindows() = default;
+
+MessageDialog& ProgramWindows::messageWindow()
+{
+    if (!messages_) {
+        messages_ = std::make_unique<MessageDialog>(&window_);
+        window_.messageDialog = messages_.get();
+    }
+    return *messages_;
+}
+
+TerminalNameDialog& ProgramWindows::nameDialog()
+{
+    if (!names_) {
+        names_ = std::make_unique<TerminalNameDialog>(settings_, &window_);
+        names_->onHelp = [this] { showHelpContents(names_.get()); };
+        window_.nameDialog = names_.get();
+    }
+    return *names_;
+}
+
+}  // namespace zentavo::ui
