@@ -9,6 +9,7 @@
 //     1.3 times as late). first_ms is the first, cold one of each.
 // Runs on the offscreen platform with a pcscd of its own.
 
+#include "tests/ui/window_parts.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "ui/CardSession.h"
@@ -71,7 +72,7 @@ void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
         QTimer ticker;
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            if (window.reading)
+            if (window.reading())
                 stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
             sinceTick.restart();
         });

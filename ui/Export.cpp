@@ -138,40 +138,9 @@ ExportCommands::ExportCommands(MainWindow& window)
     window.onExportCsv = [this] { exportCsv(); };
 }
 
-QStringList ExportCommands::windowLines(bool allPages, bool full) const
-{
-    const MainWindow& w = window_;
-    const CardSnapshotPtr card = w.snapshot();
-    const PageLines pages = pageLines(card.get(), w.displayDM, [&w](const QString& nr) { return w.terminalName(nr); },
-                                      w.transactionsPage->order);
-    ExportPages which = ExportPages::All;
-    if (!allPages) {
-        const QWidget* active = w.pages->currentWidget();
-        // The balance chart shows the transactions: copying that page copies them.
-        if (active == w.cardDataPage)
-            which = ExportPages::CardData;
-        else if (active == w.systemPage)
-            which = ExportPages::System;
-        else
-            which = ExportPages::Transactions;
-    }
-    if (full)
-        return exportLines(pages, which);
-    return exportLines(pages, which, [&w](ExportPages page, int line) {
-        switch (page) {
-        case ExportPages::CardData:
-            return w.cardDataList->item(line) && w.cardDataList->item(line)->isSelected();
-        case ExportPages::System:
-            return w.systemList->item(line) && w.systemList->item(line)->isSelected();
-        default:
-            return w.transactionsPage->view->selectionModel()->isRowSelected(line, {});
-        }
-    });
-}
-
 void ExportCommands::copyToClipboard(bool allPages, bool full)
 {
-    QGuiApplication::clipboard()->setText(exportText(windowLines(allPages, full)));
+    QGuiApplication::clipboard()->setText(exportText(window_.shownLines(allPages, !full)));
 }
 
 void ExportCommands::copyAll()
@@ -210,7 +179,7 @@ void ExportCommands::saveAs(const QString& title, const QString& fileName, const
 void ExportCommands::exportToFile()
 {
     saveAs(QStringLiteral("Geldkartendaten speichern"), QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"),
-           QStringLiteral(".txt"), [this] { return exportBytes(windowLines(true, true)); });
+           QStringLiteral(".txt"), [this] { return exportBytes(window_.shownLines(true, false)); });
 }
 
 void ExportCommands::exportCsv()
@@ -218,7 +187,7 @@ void ExportCommands::exportCsv()
     saveAs(QStringLiteral("Buchungen als CSV exportieren"), QStringLiteral("buchungen.csv"),
            QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral(".csv"),
            [this] {
-               return transactionsCsvBytes(window_.snapshot().get(), window_.displayDM,
+               return transactionsCsvBytes(window_.snapshot().get(), window_.displayDM(),
                                            [this](const QString& nr) { return window_.terminalName(nr); });
            });
 }

@@ -77,8 +77,6 @@ public:
     void exportCsv();
 
 private:
-    // The page shown, or all; only the selection, or all of it.
-    QStringList windowLines(bool allPages, bool full) const;
     void copyToClipboard(bool allPages, bool full);
     // The save dialog, then the write; the message window when it fails.
     void saveAs(const QString& title, const QString& fileName, const QString& filter, const QString& extension,

@@ -6,6 +6,7 @@
 #include "ui/BalanceChart.h"
 #include "ui/CardDataPage.h"
 #include "ui/Convert.h"
+#include "ui/Export.h"
 #include "ui/FileProblem.h"
 #include "ui/Pictures.h"
 #include "ui/StatusLine.h"
@@ -59,7 +60,7 @@ QAction* addMenuEntry(QMenu* menu, const char* objectName, const QString& captio
 
 MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QString& title, QWidget* parent)
     : QMainWindow(parent)
-    , transactions(decimalSeparator())
+    , transactions_(decimalSeparator())
     , settings_(settings)
     , dataFolder_(std::move(dataFolder))
     , title_(title)
@@ -77,12 +78,12 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
 
     // build
     resetPages();
-    cardInDM = true;
-    displayDM = true;
-    currencyBar->setEnabled(false);  // no card read yet
+    cardInDM_ = true;
+    displayDM_ = true;
+    currencyBar_->setEnabled(false);  // no card read yet
     setCurrencyButtons(true);
     buildPictures();
-    cardDataValid = false;
+    cardDataValid_ = false;
     loadWindowSettings();
     loadColumnWidths();
     updateMenuState();
@@ -97,15 +98,15 @@ void MainWindow::measureRows()
     // The value column starts right of the longest label of the card data page.
     const QFontMetrics fm(rowFont());
     const QString probe = QStringLiteral("maximales Guthaben: ");
-    rowHeight = fm.height() + 3;
-    valueColumn = fm.horizontalAdvance(probe);
+    rowHeight_ = fm.height() + 3;
+    valueColumn_ = fm.horizontalAdvance(probe);
 }
 
 // The currency glyphs, in the tones of the desktop's accent colour.
 void MainWindow::buildPictures()
 {
     const CurrencyGlyphs glyphs = buildCurrencyGlyphs();
-    for (auto [button, glyph] : {std::pair{dmButton, &glyphs.dm}, std::pair{eurButton, &glyphs.eur}}) {
+    for (auto [button, glyph] : {std::pair{dmButton_, &glyphs.dm}, std::pair{eurButton_, &glyphs.eur}}) {
         button->setIcon(QIcon(buttonPicture(*glyph)));
         button->setIconSize(glyph->size());
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -121,30 +122,30 @@ void MainWindow::buildFrame()
 
     auto* top = new QHBoxLayout;
     top->setSpacing(0);
-    statusLine = new StatusLine(31, windowFont().pixelSize(), central);
-    statusLine->setObjectName("statusLine");
-    statusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    statusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    statusLine_ = new StatusLine(31, windowFont().pixelSize(), central);
+    statusLine_->setObjectName("statusLine");
+    statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusLine_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont statusFont(QStringLiteral("Arial"));
     statusFont.setPixelSize(31);
-    statusLine->setFont(statusFont);
-    QPalette pal = statusLine->palette();
+    statusLine_->setFont(statusFont);
+    QPalette pal = statusLine_->palette();
     pal.setColor(QPalette::WindowText, palette().color(QPalette::Active, QPalette::Highlight));
-    statusLine->setPalette(pal);
-    statusLine->setFixedHeight(41);
-    statusLine->setMinimumWidth(0);
-    statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    statusLine->showText(QStringLiteral(" Programm wird gestartet ..."));
-    top->addWidget(statusLine, 1);
+    statusLine_->setPalette(pal);
+    statusLine_->setFixedHeight(41);
+    statusLine_->setMinimumWidth(0);
+    statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    statusLine_->showText(QStringLiteral(" Programm wird gestartet ..."));
+    top->addWidget(statusLine_, 1);
 
-    currencyBar = new QWidget(central);
-    currencyBar->setObjectName("currencyBar");
-    currencyBar->setFixedSize(100, 39);
-    auto* buttons = new QHBoxLayout(currencyBar);
+    currencyBar_ = new QWidget(central);
+    currencyBar_->setObjectName("currencyBar");
+    currencyBar_->setFixedSize(100, 39);
+    auto* buttons = new QHBoxLayout(currencyBar_);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(0);
     auto makeButton = [this, buttons](const char* name, const QString& text) {
-        auto* b = new QToolButton(currencyBar);
+        auto* b = new QToolButton(currencyBar_);
         b->setObjectName(name);
         b->setCheckable(true);
         b->setAutoRaise(true);
@@ -155,30 +156,30 @@ void MainWindow::buildFrame()
         buttons->addWidget(b);
         return b;
     };
-    dmButton = makeButton("dmButton", QStringLiteral("DM"));
-    eurButton = makeButton("eurButton", QStringLiteral("EUR"));
+    dmButton_ = makeButton("dmButton", QStringLiteral("DM"));
+    eurButton_ = makeButton("eurButton", QStringLiteral("EUR"));
     // One of the two is always down. Not a button group: in one, Tab would
     // reach only the button that is down.
     auto press = [this](QToolButton* pressed, QToolButton* other) {
         pressed->setChecked(true);
         other->setChecked(false);
     };
-    connect(dmButton, &QToolButton::clicked, this, [this, press] {
-        press(dmButton, eurButton);
+    connect(dmButton_, &QToolButton::clicked, this, [this, press] {
+        press(dmButton_, eurButton_);
         dmButtonClicked();
     });
-    connect(eurButton, &QToolButton::clicked, this, [this, press] {
-        press(eurButton, dmButton);
+    connect(eurButton_, &QToolButton::clicked, this, [this, press] {
+        press(eurButton_, dmButton_);
         eurButtonClicked();
     });
-    top->addWidget(currencyBar);
+    top->addWidget(currencyBar_);
     outer->addLayout(top);
 
-    pages = new QTabWidget(central);
-    pages->setObjectName("pages");
-    delegate_ = new TwoColumnDelegate(rowHeight, valueColumn, this);
+    pages_ = new QTabWidget(central);
+    pages_->setObjectName("pages");
+    delegate_ = new TwoColumnDelegate(rowHeight_, valueColumn_, this);
     auto makeLinePage = [&](const char* pageName, const char* listName, QListWidget*& list) {
-        auto* page = new QWidget(pages);
+        auto* page = new QWidget(pages_);
         page->setObjectName(pageName);
         auto* l = new QVBoxLayout(page);
         l->setContentsMargins(0, 18, 0, 0);  // the empty strip above the list
@@ -186,33 +187,33 @@ void MainWindow::buildFrame()
         l->addWidget(list);
         return page;
     };
-    cardDataPage = makeLinePage("cardDataPage", "cardDataList", cardDataList);
-    transactionsPage = new TransactionsPage(pages);
-    balanceChartPage = new BalanceChart(pages);
-    systemPage = makeLinePage("systemPage", "systemList", systemList);
-    pages->addTab(cardDataPage, QStringLiteral("Kartendaten"));
-    pages->addTab(transactionsPage, QStringLiteral("Buchungen"));
-    pages->addTab(balanceChartPage, QStringLiteral("Verlauf"));
-    pages->addTab(systemPage, QStringLiteral("System"));
-    outer->addWidget(pages, 1);
+    cardDataPage_ = makeLinePage("cardDataPage", "cardDataList", cardDataList_);
+    transactionsPage_ = new TransactionsPage(pages_);
+    balanceChartPage_ = new BalanceChart(pages_);
+    systemPage_ = makeLinePage("systemPage", "systemList", systemList_);
+    pages_->addTab(cardDataPage_, QStringLiteral("Kartendaten"));
+    pages_->addTab(transactionsPage_, QStringLiteral("Buchungen"));
+    pages_->addTab(balanceChartPage_, QStringLiteral("Verlauf"));
+    pages_->addTab(systemPage_, QStringLiteral("System"));
+    outer->addWidget(pages_, 1);
     setCentralWidget(central);
 
-    statusBarWidget = new QStatusBar(this);
-    statusBarWidget->setObjectName("statusBar");
-    setStatusBar(statusBarWidget);
+    statusBarWidget_ = new QStatusBar(this);
+    statusBarWidget_->setObjectName("statusBar");
+    setStatusBar(statusBarWidget_);
     // A permanent part of the bar: a menu entry's tip under the pointer
     // would clear a temporary message.
-    statusHint = new QLabel(statusBarWidget);
-    statusHint->setObjectName("statusHint");
-    statusBarWidget->addPermanentWidget(statusHint, 1);
+    statusHint_ = new QLabel(statusBarWidget_);
+    statusHint_->setObjectName("statusHint");
+    statusBarWidget_->addPermanentWidget(statusHint_, 1);
 
-    readProgress = new QProgressBar(statusBarWidget);
-    readProgress->setObjectName("readProgress");
-    readProgress->setMaximumWidth(120);
-    readProgress->setTextVisible(false);
-    readProgress->setAccessibleName(QStringLiteral("Karte wird gelesen"));
-    readProgress->hide();
-    statusBarWidget->addPermanentWidget(readProgress);
+    readProgress_ = new QProgressBar(statusBarWidget_);
+    readProgress_->setObjectName("readProgress");
+    readProgress_->setMaximumWidth(120);
+    readProgress_->setTextVisible(false);
+    readProgress_->setAccessibleName(QStringLiteral("Karte wird gelesen"));
+    readProgress_->hide();
+    statusBarWidget_->addPermanentWidget(readProgress_);
 
     connect(&session_, &CardSession::started, this, [this](bool available, int) { sessionStarted(available); });
     connect(&session_, &CardSession::statusChanged, this, &MainWindow::showStatus);
@@ -223,72 +224,72 @@ void MainWindow::buildFrame()
     connect(&session_, &CardSession::cardRemoved, this, &MainWindow::cardRemoved);
     connect(&session_, &CardSession::serviceLost, this, &MainWindow::serviceLost);
 
-    transactionsPage->view->header()->setMinimumSectionSize(kMinColumnWidth);
-    transactionsPage->view->installEventFilter(this);
-    transactionsPage->onTerminalNameClick = [this] { nameTerminal(); };
+    transactionsPage_->view->header()->setMinimumSectionSize(kMinColumnWidth);
+    transactionsPage_->view->installEventFilter(this);
+    transactionsPage_->onTerminalNameClick = [this] { nameTerminal(); };
 }
 
 void MainWindow::buildMenu()
 {
     QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
-    exportAction = addMenuEntry(datei, "exportAction", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
-    exportCsvAction = addMenuEntry(datei, "exportCsvAction", QStringLiteral("Buchungen als CSV exportieren..."));
-    printAction = addMenuEntry(datei, "printAction", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
-    printPreviewAction = addMenuEntry(datei, "printPreviewAction", QStringLiteral("Seitenansicht..."));
+    exportAction_ = addMenuEntry(datei, "exportAction", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
+    exportCsvAction_ = addMenuEntry(datei, "exportCsvAction", QStringLiteral("Buchungen als CSV exportieren..."));
+    printAction_ = addMenuEntry(datei, "printAction", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
+    printPreviewAction_ = addMenuEntry(datei, "printPreviewAction", QStringLiteral("Seitenansicht..."));
     datei->addSeparator();
-    quitAction = addMenuEntry(datei, "quitAction", QStringLiteral("&Beenden"), QKeySequence("Ctrl+Q"));
+    quitAction_ = addMenuEntry(datei, "quitAction", QStringLiteral("&Beenden"), QKeySequence("Ctrl+Q"));
 
     QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
-    copySelectionAction = addMenuEntry(bearbeiten, "copySelectionAction", QStringLiteral("&Auswahl kopieren"));
-    copyPageAction = addMenuEntry(bearbeiten, "copyPageAction", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
-    copyAllAction = addMenuEntry(bearbeiten, "copyAllAction", QStringLiteral("Alle &Daten kopieren"));
+    copySelectionAction_ = addMenuEntry(bearbeiten, "copySelectionAction", QStringLiteral("&Auswahl kopieren"));
+    copyPageAction_ = addMenuEntry(bearbeiten, "copyPageAction", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
+    copyAllAction_ = addMenuEntry(bearbeiten, "copyAllAction", QStringLiteral("Alle &Daten kopieren"));
 
     QMenu* optionen = menuBar()->addMenu(QStringLiteral("&Optionen"));
-    useArchiveAction = addMenuEntry(optionen, "useArchiveAction", QStringLiteral("&Archiv benutzen"));
-    useArchiveAction->setCheckable(true);
-    useArchiveAction->setChecked(true);
-    readAgainAction = addMenuEntry(optionen, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
+    useArchiveAction_ = addMenuEntry(optionen, "useArchiveAction", QStringLiteral("&Archiv benutzen"));
+    useArchiveAction_->setCheckable(true);
+    useArchiveAction_->setChecked(true);
+    readAgainAction_ = addMenuEntry(optionen, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
 
     QMenu* terminal = menuBar()->addMenu(QStringLiteral("&Terminal"));
     terminal->setObjectName("terminalMenu");
     terminal->menuAction()->setVisible(false);  // no entries: the reader menu is never attached
 
     QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
-    programUpdateAction =
+    programUpdateAction_ =
         addMenuEntry(hilfe, "programUpdateAction", QStringLiteral("neuestes &Update downloaden"));
-    driverUpdateAction =
+    driverUpdateAction_ =
         addMenuEntry(hilfe, "driverUpdateAction", QStringLiteral("neuesten &Treiber downloaden"));
     QAction* sep = hilfe->addSeparator();
-    programUpdateAction->setVisible(false);
-    driverUpdateAction->setVisible(false);
+    programUpdateAction_->setVisible(false);
+    driverUpdateAction_->setVisible(false);
     sep->setVisible(false);
-    helpContentsAction = addMenuEntry(hilfe, "helpContentsAction", QStringLiteral("&Inhalt"));
-    helpContentsAction->setShortcut(QKeySequence(Qt::Key_F1));
-    helpContentsAction->setShortcutContext(Qt::WidgetShortcut);  // F1 is handled by the window itself
-    aboutAction = addMenuEntry(hilfe, "aboutAction", QString::fromUtf8("Ü&ber..."));
+    helpContentsAction_ = addMenuEntry(hilfe, "helpContentsAction", QStringLiteral("&Inhalt"));
+    helpContentsAction_->setShortcut(QKeySequence(Qt::Key_F1));
+    helpContentsAction_->setShortcutContext(Qt::WidgetShortcut);  // F1 is handled by the window itself
+    aboutAction_ = addMenuEntry(hilfe, "aboutAction", QString::fromUtf8("Ü&ber..."));
 
     auto call = [](const std::function<void()>& f) {
         if (f)
             f();
     };
-    connect(exportAction, &QAction::triggered, this, [this, call] { call(onExport); });
-    connect(exportCsvAction, &QAction::triggered, this, [this, call] { call(onExportCsv); });
-    connect(printAction, &QAction::triggered, this, [this, call] { call(onPrint); });
-    connect(printPreviewAction, &QAction::triggered, this, [this, call] { call(onPrintPreview); });
-    connect(quitAction, &QAction::triggered, this, [this] { quit(); });
-    connect(copySelectionAction, &QAction::triggered, this, [this, call] { call(onCopySelection); });
-    connect(copyPageAction, &QAction::triggered, this, [this, call] { call(onCopyPage); });
-    connect(copyAllAction, &QAction::triggered, this, [this, call] { call(onCopyAll); });
-    connect(useArchiveAction, &QAction::triggered, this, [this] {
+    connect(exportAction_, &QAction::triggered, this, [this, call] { call(onExport); });
+    connect(exportCsvAction_, &QAction::triggered, this, [this, call] { call(onExportCsv); });
+    connect(printAction_, &QAction::triggered, this, [this, call] { call(onPrint); });
+    connect(printPreviewAction_, &QAction::triggered, this, [this, call] { call(onPrintPreview); });
+    connect(quitAction_, &QAction::triggered, this, [this] { quit(); });
+    connect(copySelectionAction_, &QAction::triggered, this, [this, call] { call(onCopySelection); });
+    connect(copyPageAction_, &QAction::triggered, this, [this, call] { call(onCopyPage); });
+    connect(copyAllAction_, &QAction::triggered, this, [this, call] { call(onCopyAll); });
+    connect(useArchiveAction_, &QAction::triggered, this, [this] {
         // The action already toggled its check mark; the handler toggles it itself.
-        useArchiveAction->setChecked(!useArchiveAction->isChecked());
+        useArchiveAction_->setChecked(!useArchiveAction_->isChecked());
         toggleArchive();
     });
-    connect(readAgainAction, &QAction::triggered, this, [this] { readCardsAgain(); });
-    connect(programUpdateAction, &QAction::triggered, this, [this, call] { call(onUpdateProgram); });
-    connect(driverUpdateAction, &QAction::triggered, this, [this, call] { call(onUpdateDriver); });
-    connect(helpContentsAction, &QAction::triggered, this, [this, call] { call(onHelp); });
-    connect(aboutAction, &QAction::triggered, this, [this, call] { call(onAbout); });
+    connect(readAgainAction_, &QAction::triggered, this, [this] { readCardsAgain(); });
+    connect(programUpdateAction_, &QAction::triggered, this, [this, call] { call(onUpdateProgram); });
+    connect(driverUpdateAction_, &QAction::triggered, this, [this, call] { call(onUpdateDriver); });
+    connect(helpContentsAction_, &QAction::triggered, this, [this, call] { call(onHelp); });
+    connect(aboutAction_, &QAction::triggered, this, [this, call] { call(onAbout); });
 
     // Keys the window handles before the menu sees them.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -328,10 +329,10 @@ void MainWindow::changeEvent(QEvent* event)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter in the transaction list names the row's terminal, and goes no further.
-    if (watched == transactionsPage->view && event->type() == QEvent::KeyPress) {
+    if (watched == transactionsPage_->view && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (transactionsPage->terminalNameButton->isEnabled())
+            if (transactionsPage_->terminalNameButton->isEnabled())
                 nameTerminal();
             return true;
         }
@@ -343,19 +344,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 // colours are never the only sign of a debit, the amounts carry their sign.
 void MainWindow::nameForAccessibility()
 {
-    statusLine->setAccessibleName(QStringLiteral("statusLine"));
-    currencyBar->setAccessibleName(QString::fromUtf8("Währung"));
-    dmButton->setAccessibleName(QString::fromUtf8("Beträge in DM anzeigen"));
-    eurButton->setAccessibleName(QString::fromUtf8("Beträge in Euro anzeigen"));
-    pages->setAccessibleName(QStringLiteral("Seiten"));
-    cardDataList->setAccessibleName(QStringLiteral("Kartendaten"));
-    systemList->setAccessibleName(QStringLiteral("Systemdaten"));
-    transactionsPage->view->setAccessibleName(QStringLiteral("Buchungen"));
-    transactionsPage->view->header()->setAccessibleName(QString::fromUtf8("Spaltenköpfe: ein Klick sortiert"));
-    balanceChartPage->setFocusPolicy(Qt::StrongFocus);  // so a keyboard and a screen reader reach the chart
-    statusBarWidget->setAccessibleName(QStringLiteral("Statuszeile"));
-    for (QWidget* page : {cardDataPage, static_cast<QWidget*>(transactionsPage), systemPage})
-        page->setAccessibleName(pages->tabText(pages->indexOf(page)));
+    statusLine_->setAccessibleName(QStringLiteral("statusLine"));
+    currencyBar_->setAccessibleName(QString::fromUtf8("Währung"));
+    dmButton_->setAccessibleName(QString::fromUtf8("Beträge in DM anzeigen"));
+    eurButton_->setAccessibleName(QString::fromUtf8("Beträge in Euro anzeigen"));
+    pages_->setAccessibleName(QStringLiteral("Seiten"));
+    cardDataList_->setAccessibleName(QStringLiteral("Kartendaten"));
+    systemList_->setAccessibleName(QStringLiteral("Systemdaten"));
+    transactionsPage_->view->setAccessibleName(QStringLiteral("Buchungen"));
+    transactionsPage_->view->header()->setAccessibleName(QString::fromUtf8("Spaltenköpfe: ein Klick sortiert"));
+    balanceChartPage_->setFocusPolicy(Qt::StrongFocus);  // so a keyboard and a screen reader reach the chart
+    statusBarWidget_->setAccessibleName(QStringLiteral("Statuszeile"));
+    for (QWidget* page : {cardDataPage_, static_cast<QWidget*>(transactionsPage_), systemPage_})
+        page->setAccessibleName(pages_->tabText(pages_->indexOf(page)));
     menuBar()->setAccessibleName(QString::fromUtf8("Menü"));
 }
 
@@ -363,7 +364,7 @@ void MainWindow::nameForAccessibility()
 
 void MainWindow::startSession(const std::string& pcscLibrary, bool cycle)
 {
-    session_.setUseArchive(useArchiveAction->isChecked());
+    session_.setUseArchive(useArchiveAction_->isChecked());
     session_.start(pcscLibrary, cycle);
 }
 
@@ -408,8 +409,8 @@ void MainWindow::loadWindowSettings(const QRect& screen)
     move(place(settings_.readInteger(kForm, "links", -1), screen.width(), w),
          place(settings_.readInteger(kForm, "oben", -1), screen.height(), h));
     setCurrencyButtons(settings_.readInteger(kForm, "dm", 1) == 1);
-    useArchiveAction->setChecked(settings_.readInteger(kForm, "archiv", 1) == 1);
-    session_.setUseArchive(useArchiveAction->isChecked());
+    useArchiveAction_->setChecked(settings_.readInteger(kForm, "archiv", 1) == 1);
+    session_.setUseArchive(useArchiveAction_->isChecked());
 }
 
 void MainWindow::saveWindowSettings()
@@ -418,14 +419,14 @@ void MainWindow::saveWindowSettings()
     settings_.writeString(kForm, "hoehe", std::to_string(frameGeometry().height()));
     settings_.writeString(kForm, "links", std::to_string(x()));
     settings_.writeString(kForm, "oben", std::to_string(y()));
-    settings_.writeString(kForm, "dm", dmButton->isChecked() ? "1" : "0");
-    settings_.writeString(kForm, "archiv", useArchiveAction->isChecked() ? "1" : "0");
+    settings_.writeString(kForm, "dm", dmButton_->isChecked() ? "1" : "0");
+    settings_.writeString(kForm, "archiv", useArchiveAction_->isChecked() ? "1" : "0");
     settings_.save();
 }
 
 void MainWindow::loadColumnWidths()
 {
-    QHeaderView* header = transactionsPage->view->header();
+    QHeaderView* header = transactionsPage_->view->header();
     for (int i = 0; i < Column::Count; ++i) {
         const int w = settings_.readInteger(kForm, "col" + std::to_string(i), kDefaultColumnWidths[i]);
         header->resizeSection(i, std::clamp(w, kMinColumnWidth, kMaxColumnWidth));
@@ -434,7 +435,7 @@ void MainWindow::loadColumnWidths()
 
 void MainWindow::saveColumnWidths()
 {
-    QHeaderView* header = transactionsPage->view->header();
+    QHeaderView* header = transactionsPage_->view->header();
     for (int i = 0; i < Column::Count; ++i)
         settings_.writeString(kForm, "col" + std::to_string(i), std::to_string(header->sectionSize(i)));
     settings_.save();
@@ -442,8 +443,8 @@ void MainWindow::saveColumnWidths()
 
 void MainWindow::setCurrencyButtons(bool dmDown)
 {
-    dmButton->setChecked(dmDown);
-    eurButton->setChecked(!dmDown);
+    dmButton_->setChecked(dmDown);
+    eurButton_->setChecked(!dmDown);
 }
 
 // A save that fails is shown once; quitting goes on all the same, so a user
@@ -485,28 +486,28 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::showStatus(const QString& text)
 {
-    statusLine->showText(" " + text);
+    statusLine_->showText(" " + text);
     emit statusShown(text);
 }
 
 void MainWindow::updateMenuState()
 {
-    for (QAction* a : {exportAction, exportCsvAction, copyPageAction, copyAllAction, copySelectionAction, printAction,
-                       printPreviewAction})
-        a->setEnabled(cardDataValid);
+    for (QAction* a : {exportAction_, exportCsvAction_, copyPageAction_, copyAllAction_, copySelectionAction_, printAction_,
+                       printPreviewAction_})
+        a->setEnabled(cardDataValid_);
 }
 
 void MainWindow::resetPages()
 {
-    pages->setCurrentWidget(cardDataPage);
-    cardDataList->clear();
-    systemList->clear();
-    transactionsPage->setTransactionColumns();
-    balanceChartPage->clear();
-    statusHint->clear();
+    pages_->setCurrentWidget(cardDataPage_);
+    cardDataList_->clear();
+    systemList_->clear();
+    transactionsPage_->setTransactionColumns();
+    balanceChartPage_->clear();
+    statusHint_->clear();
     // After the rows that point into it: a read that breaks off must not let
     // the currency buttons or an export bring back the last card's list.
-    transactions.clear();
+    transactions_.clear();
     snapshot_.reset();
     updateMenuState();
 }
@@ -515,16 +516,16 @@ void MainWindow::fillCardDataPage()
 {
     if (!snapshot_)
         return;
-    cardDataList->clear();
-    cardDataList->addItems(cardDataLines(*snapshot_, displayDM));
+    cardDataList_->clear();
+    cardDataList_->addItems(cardDataLines(*snapshot_, displayDM_));
     if (snapshot_->cardDataRead)
-        showStatus(balanceStatus(*snapshot_, displayDM));
+        showStatus(balanceStatus(*snapshot_, displayDM_));
 }
 
 void MainWindow::fillSystemPage(const CardSnapshot& card)
 {
-    systemList->clear();
-    systemList->addItems(systemLines(card));
+    systemList_->clear();
+    systemList_->addItems(systemLines(card));
 }
 
 QString MainWindow::terminalName(const QString& terminalNumber) const
@@ -536,87 +537,66 @@ void MainWindow::fillTransactionsPage()
 {
     if (!snapshot_)
         return;
-    transactions = snapshot_->transactions;
-    transactions.setShowInDM(displayDM);
-    transactionsPage->setTransactionColumns();
+    transactions_ = snapshot_->transactions;
+    transactions_.setShowInDM(displayDM_);
+    transactionsPage_->setTransactionColumns();
     // The hint belongs to the card shown: another card's rows end it.
-    statusHint->setText(transactions.empty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
+    statusHint_->setText(transactions_.empty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
                                                : QString());
-    if (!transactions.empty()) {
+    if (!transactions_.empty()) {
         // The row icons are drawn when there are first rows to show them.
         if (!listIconsDrawn_) {
             QList<QIcon> icons;
             for (const QImage& icon : buildListIcons())
                 icons << QIcon(transparentPixmap(icon, Qt::white));
-            transactionsPage->model->setIcons(icons);
+            transactionsPage_->model->setIcons(icons);
             listIconsDrawn_ = true;
         }
-        transactionsPage->fill(transactions, [this](const QString& nr) { return terminalName(nr); });
+        transactionsPage_->fill(transactions_, [this](const QString& nr) { return terminalName(nr); });
     }
-    balanceChartPage->fill(transactions, [this](const QString& nr) { return terminalName(nr); });
-    showStatus(balanceStatus(*snapshot_, displayDM));
+    balanceChartPage_->fill(transactions_, [this](const QString& nr) { return terminalName(nr); });
+    showStatus(balanceStatus(*snapshot_, displayDM_));
 }
 
 // ---- what the session tells ----
 
 void MainWindow::readStarted()
 {
-    reading = true;
-    cardDataValid = false;
-    pages->setEnabled(false);
-    pages->setCursor(Qt::BusyCursor);
-    currencyBar->setEnabled(false);
-    useArchiveAction->setEnabled(false);
+    reading_ = true;
+    cardDataValid_ = false;
+    pages_->setEnabled(false);
+    pages_->setCursor(Qt::BusyCursor);
+    currencyBar_->setEnabled(false);
+    useArchiveAction_->setEnabled(false);
     resetPages();
-    pages->setCurrentWidget(cardDataPage);
-    readProgress->setValue(0);
-    readProgress->show();
+    pages_->setCurrentWidget(cardDataPage_);
+    readProgress_->setValue(0);
+    readProgress_->show();
 }
 
 void MainWindow::showProgress(int commands, int expected)
 {
-    readProgress->setMaximum(expected);
-    readProgress->setValue(std::min(commands, expected));
+    readProgress_->setMaximum(expected);
+    readProgress_->setValue(std::min(commands, expected));
 }
 
 void MainWindow::showPartRead(const CardSnapshotPtr& part)
 {
     fillSystemPage(*part);
-    if (!part->cardDataRead || cardDataList->count() > 0)
+    if (!part->cardDataRead || cardDataList_->count() > 0)
         return;
-    currencyBar->setEnabled(true);
-    cardInDM = part->cardInDM;
-    displayDM = dmButton->isChecked();
+    currencyBar_->setEnabled(true);
+    cardInDM_ = part->cardInDM;
+    displayDM_ = dmButton_->isChecked();
     snapshot_ = part;
     fillCardDataPage();
 }
 
-namespace {
-
-ReadOutcome outcomeOf(ReadEnd end)
-{
-    switch (end) {
-    case ReadEnd::Complete:
-        return ReadOutcome::Complete;
-    case ReadEnd::NoGeldKarte:
-        return ReadOutcome::NoGeldKarte;
-    case ReadEnd::CardGone:
-        return ReadOutcome::CardGone;
-    case ReadEnd::CardRefused:
-        return ReadOutcome::CardRefused;
-    case ReadEnd::DataUnreadable:
-        return ReadOutcome::DataUnreadable;
-    }
-    return ReadOutcome::None;
-}
-
-}  // namespace
-
 void MainWindow::readFinished(const CardSnapshotPtr& card)
 {
-    reading = false;
-    lastReadOutcome = outcomeOf(card->end);
-    cardDataValid = card->isGeldKarte;
+    reading_ = false;
+    lastReadEnd_ = card->end;
+    cardDataValid_ = card->isGeldKarte;
     if (card->end == ReadEnd::NoGeldKarte) {
         resetPages();
         showStatus(QStringLiteral("Keine Geldkarte!"));
@@ -629,18 +609,18 @@ void MainWindow::readFinished(const CardSnapshotPtr& card)
 
     // However the read ended. The archive option merges the card's logs
     // again: only those of a complete read may be merged.
-    if (lastReadOutcome == ReadOutcome::Complete)
-        useArchiveAction->setEnabled(true);
-    const bool refused = lastReadOutcome == ReadOutcome::CardGone || lastReadOutcome == ReadOutcome::CardRefused;
-    if (cardDataValid && !refused)
-        currencyBar->setEnabled(true);
-    pages->setEnabled(true);
-    pages->unsetCursor();
-    readProgress->hide();
+    if (lastReadEnd_ == ReadEnd::Complete)
+        useArchiveAction_->setEnabled(true);
+    const bool refused = lastReadEnd_ == ReadEnd::CardGone || lastReadEnd_ == ReadEnd::CardRefused;
+    if (cardDataValid_ && !refused)
+        currencyBar_->setEnabled(true);
+    pages_->setEnabled(true);
+    pages_->unsetCursor();
+    readProgress_->hide();
     updateMenuState();
-    if (lastReadOutcome == ReadOutcome::DataUnreadable && showErrorBox)
+    if (lastReadEnd_ == ReadEnd::DataUnreadable && showErrorBox)
         showErrorBox(QString::fromStdString(card->unreadableData));
-    if (lastReadOutcome == ReadOutcome::Complete)
+    if (lastReadEnd_ == ReadEnd::Complete)
         reportArchiveProblem();
     if (onReadFinished)
         onReadFinished();
@@ -648,8 +628,8 @@ void MainWindow::readFinished(const CardSnapshotPtr& card)
 
 void MainWindow::cardRemoved()
 {
-    currencyBar->setEnabled(false);
-    cardDataValid = false;
+    currencyBar_->setEnabled(false);
+    cardDataValid_ = false;
     resetPages();
     showStatus(QStringLiteral("Bitte Karte einlegen..."));
     closeDialogs();
@@ -658,12 +638,12 @@ void MainWindow::cardRemoved()
 void MainWindow::serviceLost()
 {
     // pcscd stopped or restarted: every card handle is dead with it.
-    reading = false;
-    pages->setEnabled(true);
-    pages->unsetCursor();
-    readProgress->hide();
-    currencyBar->setEnabled(false);
-    cardDataValid = false;
+    reading_ = false;
+    pages_->setEnabled(true);
+    pages_->unsetCursor();
+    readProgress_->hide();
+    currencyBar_->setEnabled(false);
+    cardDataValid_ = false;
     resetPages();
     closeDialogs();
     showStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ..."));
@@ -683,7 +663,7 @@ void MainWindow::closeDialogs()
 
 void MainWindow::dmButtonClicked()
 {
-    displayDM = dmButton->isChecked();
+    displayDM_ = dmButton_->isChecked();
     fillCardDataPage();
     fillTransactionsPage();
 }
@@ -693,32 +673,61 @@ void MainWindow::eurButtonClicked()
     dmButtonClicked();  // both buttons do the same: follow the DM button
 }
 
+QStringList MainWindow::shownLines(bool allPages, bool selectionOnly) const
+{
+    const PageLines shown = pageLines(snapshot_.get(), displayDM_,
+                                      [this](const QString& nr) { return terminalName(nr); }, transactionsPage_->order);
+    ExportPages which = ExportPages::All;
+    if (!allPages) {
+        const QWidget* active = pages_->currentWidget();
+        // The balance chart shows the transactions: copying that page copies them.
+        if (active == cardDataPage_)
+            which = ExportPages::CardData;
+        else if (active == systemPage_)
+            which = ExportPages::System;
+        else
+            which = ExportPages::Transactions;
+    }
+    if (!selectionOnly)
+        return exportLines(shown, which);
+    return exportLines(shown, which, [this](ExportPages page, int line) {
+        switch (page) {
+        case ExportPages::CardData:
+            return cardDataList_->item(line) && cardDataList_->item(line)->isSelected();
+        case ExportPages::System:
+            return systemList_->item(line) && systemList_->item(line)->isSelected();
+        default:
+            return transactionsPage_->view->selectionModel()->isRowSelected(line, {});
+        }
+    });
+}
+
 void MainWindow::nameTerminal()
 {
-    const QModelIndexList selected = transactionsPage->view->selectionModel()->selectedRows();
+    const QModelIndexList selected = transactionsPage_->view->selectionModel()->selectedRows();
     if (!nameDialog && makeNameDialog)
         nameDialog = makeNameDialog();
     if (selected.isEmpty() || !nameDialog)
         return;
     const int row = selected.first().row();
-    nameDialog->terminalNumberLabel->setText(transactionsPage->model->rows()[size_t(row)].terminalNumber);
+    nameDialog->terminalNumberLabel->setText(transactionsPage_->model->rows()[size_t(row)].terminalNumber);
     if (!nameDialog->editTerminalName(this))
         return;
     fillTransactionsPage();
-    transactionsPage->selectRow(row);
+    transactionsPage_->selectRow(row);
 }
 
 void MainWindow::toggleArchive()
 {
-    useArchiveAction->setChecked(!useArchiveAction->isChecked());
-    session_.setUseArchive(useArchiveAction->isChecked());
+    useArchiveAction_->setChecked(!useArchiveAction_->isChecked());
+    session_.setUseArchive(useArchiveAction_->isChecked());
     // Only the logs of a complete read, of the card still shown, may be
     // merged: half a log would show invented gaps and rewrite the archive.
     // Otherwise the option waits for the next read.
-    if (!cardDataValid || lastReadOutcome != ReadOutcome::Complete || !snapshot_)
+    if (!cardDataValid_ || lastReadEnd_ != ReadEnd::Complete || !snapshot_)
         return;
     auto card = std::make_shared<CardSnapshot>(*snapshot_);
-    mergeWithArchive(*card, useArchiveAction->isChecked(), dataFolder_, decimalSeparator());
+    mergeWithArchive(*card, useArchiveAction_->isChecked(), dataFolder_, decimalSeparator());
     snapshot_ = card;
     fillTransactionsPage();
     reportArchiveProblem();
@@ -726,7 +735,7 @@ void MainWindow::toggleArchive()
 
 void MainWindow::readCardsAgain()
 {
-    if (reading)
+    if (reading_)
         return;
     session_.readAgain();
 }

@@ -26,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zentavo {
@@ -39,16 +40,6 @@ class TerminalNameDialog;
 class TransactionsPage;
 class TwoColumnDelegate;
 
-// How the last read of a card ended.
-enum class ReadOutcome {
-    None,            // no card read yet
-    Complete,        // every file read, the transactions merged
-    NoGeldKarte,     // a card without the purse application
-    CardGone,        // an exchange got no answer: the card was pulled out, the reader went away
-    CardRefused,     // the card answered a read with an error or a warning
-    DataUnreadable,  // card data held digits that are no number
-};
-
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -56,46 +47,18 @@ public:
     MainWindow(SettingsFile& settings, std::string dataFolder, const QString& title, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // ---- controls ----
-    StatusLine* statusLine;
-    QWidget* currencyBar;  // the flat bar holding the two currency buttons
-    QToolButton* dmButton;
-    QToolButton* eurButton;
-    QTabWidget* pages;
-    QWidget* cardDataPage;
-    TransactionsPage* transactionsPage;
-    BalanceChart* balanceChartPage;  // the balance over time
-    QWidget* systemPage;
-    QListWidget* cardDataList;
-    QListWidget* systemList;
-    QStatusBar* statusBarWidget;
-    QLabel* statusHint;  // the status bar's one text
-    QProgressBar* readProgress;  // commands done while a card is read
-    QAction* exportAction;
-    QAction* exportCsvAction;
-    QAction* printAction;
-    QAction* printPreviewAction;
-    QAction* quitAction;
-    QAction* copySelectionAction;
-    QAction* copyPageAction;
-    QAction* copyAllAction;
-    QAction* useArchiveAction;
-    QAction* readAgainAction;  // "Karte neu lesen", F5
-    QAction* programUpdateAction;
-    QAction* driverUpdateAction;
-    QAction* helpContentsAction;
-    QAction* aboutAction;
-
-    // ---- state ----
-    bool cardInDM = true;
-    bool displayDM = true;
-    bool cardDataValid = false;
-    bool reading = false;  // a card is being read
-    int rowHeight = 0;
-    int valueColumn = 0;
-    // The transactions of the card shown, in the currency of the buttons.
-    TransactionList transactions;
-    ReadOutcome lastReadOutcome = ReadOutcome::None;
+    // ---- what it shows ----
+    // The currency the amounts are shown in.
+    bool displayDM() const { return displayDM_; }
+    // A GeldKarte was read, and it is still in its reader.
+    bool hasCardData() const { return cardDataValid_; }
+    // A card is being read.
+    bool reading() const { return reading_; }
+    // How the last read ended; none before the first.
+    std::optional<ReadEnd> lastReadEnd() const { return lastReadEnd_; }
+    // The text of the pages as shown (currency, the table's order): the page
+    // on top, or all of them; with selectionOnly only the selected lines.
+    QStringList shownLines(bool allPages, bool selectionOnly) const;
     // What the last read of the card shown gave; none before a card was read
     // and after it was taken out.
     CardSnapshotPtr snapshot() const { return snapshot_; }
@@ -110,38 +73,16 @@ public:
     void startSession(const std::string& pcscLibrary = kPcscLiteLibrary, bool cycle = true);
     void loadWindowSettings(const QRect& screen);
     void loadWindowSettings();
-    void saveWindowSettings();
     void loadColumnWidths();
-    void saveColumnWidths();
 
     // ---- what the pages show ----
     void showStatus(const QString& text);
-    void updateMenuState();
-    void resetPages();
-    void fillCardDataPage();
-    void fillTransactionsPage();
     QString terminalName(const QString& terminalNumber) const;
 
-    // ---- what the session tells ----
-    void sessionStarted(bool pcscAvailable);
-    void readStarted();
-    void showProgress(int commands, int expected);
-    // What a read has given so far, on the pages as it comes.
-    void showPartRead(const CardSnapshotPtr& part);
-    void readFinished(const CardSnapshotPtr& card);
-    void cardRemoved();
-    void serviceLost();
-    void closeDialogs();
-
     // ---- commands ----
-    void dmButtonClicked();
-    void eurButtonClicked();
     void toggleArchive();
-    // Reads every card in a reader again, without its being taken out.
-    void readCardsAgain();
     void quit();
 
-    SettingsFile& settings() { return settings_; }
     const std::string& dataFolder() const { return dataFolder_; }
 
     // ---- the other windows, wired by the program entry ----
@@ -174,6 +115,27 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // ---- what the session tells ----
+    void sessionStarted(bool pcscAvailable);
+    void readStarted();
+    void showProgress(int commands, int expected);
+    // What a read has given so far, on the pages as it comes.
+    void showPartRead(const CardSnapshotPtr& part);
+    void readFinished(const CardSnapshotPtr& card);
+    void cardRemoved();
+    void serviceLost();
+    void closeDialogs();
+
+    void dmButtonClicked();
+    void eurButtonClicked();
+    // Reads every card in a reader again, without its being taken out.
+    void readCardsAgain();
+    void saveWindowSettings();
+    void saveColumnWidths();
+    void updateMenuState();
+    void resetPages();
+    void fillCardDataPage();
+    void fillTransactionsPage();
     void buildFrame();
     void buildMenu();
     void buildPictures();
@@ -184,6 +146,48 @@ private:
     bool saveSettings(const std::function<void()>& save);
     // An archive that exists but cannot be read is said once per file and run.
     void reportArchiveProblem();
+
+
+    // ---- controls: every one found by its objectName as well ----
+    StatusLine* statusLine_;
+    QWidget* currencyBar_;  // the flat bar holding the two currency buttons
+    QToolButton* dmButton_;
+    QToolButton* eurButton_;
+    QTabWidget* pages_;
+    QWidget* cardDataPage_;
+    TransactionsPage* transactionsPage_;
+    BalanceChart* balanceChartPage_;  // the balance over time
+    QWidget* systemPage_;
+    QListWidget* cardDataList_;
+    QListWidget* systemList_;
+    QStatusBar* statusBarWidget_;
+    QLabel* statusHint_;  // the status bar's one text
+    QProgressBar* readProgress_;  // commands done while a card is read
+    QAction* exportAction_;
+    QAction* exportCsvAction_;
+    QAction* printAction_;
+    QAction* printPreviewAction_;
+    QAction* quitAction_;
+    QAction* copySelectionAction_;
+    QAction* copyPageAction_;
+    QAction* copyAllAction_;
+    QAction* useArchiveAction_;
+    QAction* readAgainAction_;  // "Karte neu lesen", F5
+    QAction* programUpdateAction_;
+    QAction* driverUpdateAction_;
+    QAction* helpContentsAction_;
+    QAction* aboutAction_;
+
+    // ---- state ----
+    bool cardInDM_ = true;
+    bool displayDM_ = true;
+    bool cardDataValid_ = false;
+    bool reading_ = false;
+    int rowHeight_ = 0;
+    int valueColumn_ = 0;
+    // The transactions of the card shown, in the currency of the buttons.
+    TransactionList transactions_;
+    std::optional<ReadEnd> lastReadEnd_;
 
     SettingsFile& settings_;
     std::string dataFolder_;

@@ -401,7 +401,7 @@ void PrintCommand::printWindowCard(QPrinter& printer)
 {
     const CardSnapshotPtr card = window_.snapshot();
     const CardSnapshot none;
-    printTransactions(card ? *card : none, window_.displayDM,
+    printTransactions(card ? *card : none, window_.displayDM(),
                       [this](const QString& nr) { return window_.terminalName(nr); }, printer);
 }
 

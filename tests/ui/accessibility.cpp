@@ -1,5 +1,6 @@
 // Every window of the program, as a screen reader and a keyboard user meet it.
 
+#include "tests/ui/window_parts.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
@@ -68,9 +69,9 @@ TEST(Accessibility, NoVisibleControlOfAnyWindowLacksAName)
 {
     AllWindows w;
     QList<QWidget*> windows = {&w.window, &w.names, &w.about, &w.pin};
-    for (int page = 0; page < w.window.pages->count(); ++page) {
+    for (int page = 0; page < testkit::partsOf(w.window).pages->count(); ++page) {
         w.window.show();
-        w.window.pages->setCurrentIndex(page);
+        testkit::partsOf(w.window).pages->setCurrentIndex(page);
         EXPECT_EQ(controlsWithoutName(&w.window), QStringList()) << "page " << page;
     }
     for (QWidget* dialog : {static_cast<QWidget*>(&w.names), static_cast<QWidget*>(&w.about),
@@ -88,23 +89,23 @@ TEST(Accessibility, NoVisibleControlOfAnyWindowLacksAName)
 TEST(Accessibility, TabReachesTheButtonsThePagesAndEachPagesList)
 {
     AllWindows w;
-    w.window.currencyBar->setEnabled(true);
+    testkit::partsOf(w.window).currencyBar->setEnabled(true);
     w.window.show();
     QApplication::setActiveWindow(&w.window);
-    for (int page = 0; page < w.window.pages->count(); ++page) {
-        w.window.pages->setCurrentIndex(page);
+    for (int page = 0; page < testkit::partsOf(w.window).pages->count(); ++page) {
+        testkit::partsOf(w.window).pages->setCurrentIndex(page);
         QSet<QWidget*> reached;
-        QWidget* start = w.window.pages->tabBar();
+        QWidget* start = testkit::partsOf(w.window).pages->tabBar();
         QWidget* at = start;
         for (int i = 0; i < 1000 && (i == 0 || at != start); ++i) {
             at = at->nextInFocusChain();
             if (at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus))
                 reached.insert(at);
         }
-        EXPECT_TRUE(reached.contains(w.window.dmButton)) << page;
-        EXPECT_TRUE(reached.contains(w.window.eurButton)) << page;
-        EXPECT_TRUE(reached.contains(w.window.pages->tabBar())) << page;
-        QWidget* current = w.window.pages->currentWidget();
+        EXPECT_TRUE(reached.contains(testkit::partsOf(w.window).dmButton)) << page;
+        EXPECT_TRUE(reached.contains(testkit::partsOf(w.window).eurButton)) << page;
+        EXPECT_TRUE(reached.contains(testkit::partsOf(w.window).pages->tabBar())) << page;
+        QWidget* current = testkit::partsOf(w.window).pages->currentWidget();
         bool pageHasAStop = current->focusPolicy() & Qt::TabFocus;
         for (QWidget* child : current->findChildren<QWidget*>())
             pageHasAStop = pageHasAStop || reached.contains(child);

@@ -3,6 +3,7 @@
 // they choose, not every 500 ms, and wait until what the session found is on
 // the window.
 
+#include "tests/ui/window_parts.h"
 #include "ui/CardSession.h"
 #include "ui/MainWindow.h"
 
@@ -38,7 +39,7 @@ inline void lookAtReaders(zentavo::ui::MainWindow& window)
 inline void readAgain(zentavo::ui::MainWindow& window)
 {
     QSignalSpy done(&window.session(), &zentavo::ui::CardSession::cycleDone);
-    window.readAgainAction->trigger();
+    testkit::partsOf(window).readAgainAction->trigger();
     EXPECT_TRUE(done.wait(60000)) << "the card is read again";
 }
 

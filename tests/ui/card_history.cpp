@@ -2,6 +2,7 @@
 // "Verlauf", checked through its layout and through the pixels of its
 // picture, and the CSV file of the card, read back by Python's csv module.
 
+#include "tests/ui/window_parts.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -88,8 +89,8 @@ protected:
         window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
         testkit::startByHand(*window);  // looked at by hand
         testkit::lookAtReaders(*window);
-        chart = window->balanceChartPage;
-        window->pages->setCurrentWidget(chart);  // the page at its size in the window
+        chart = testkit::partsOf(*window).balanceChartPage;
+        testkit::partsOf(*window).pages->setCurrentWidget(chart);  // the page at its size in the window
     }
 
     // The page's picture, also kept as a PNG beside the test for a look.
@@ -236,7 +237,7 @@ TEST_F(CardHistory, TheChartFollowsTheCurrencyTheArchiveOptionAndTheCard)
     ASSERT_EQ(chart->entries().size(), 22u);
     EXPECT_NEAR(chart->entries().back().balance, 135.45, 1e-9);
 
-    window->dmButton->click();
+    testkit::partsOf(*window).dmButton->click();
     EXPECT_TRUE(chart->shownInDM());
     EXPECT_NEAR(chart->entries().back().balance, 135.45 * 1.95583, 1e-9);
 
@@ -321,7 +322,7 @@ TEST_F(CardHistory, TheCsvFileOfTheFullCardReadsBackInPython)
     auto csvRows = [this](bool dm) {
         const std::string path = dir.file(dm ? "buchungen-dm.csv" : "buchungen.csv");
         auto names = [this](const std::string& nr) { return fromQ(window->terminalName(toQ(nr))); };
-        std::ofstream(path, std::ios::binary) << transactionsCsv(window->transactions, dm, names);
+        std::ofstream(path, std::ios::binary) << transactionsCsv(window->snapshot()->transactions, dm, names);
         EXPECT_EQ(testkit::readFile(path).substr(0, 3), "\xEF\xBB\xBF") << "the byte-order mark";
         return testcsv::readWithPython(path);
     };

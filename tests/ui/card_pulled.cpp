@@ -2,6 +2,7 @@
 // on the real pcscd, the virtual reader and the card simulator, which drops the
 // card after answering a given number of commands.
 
+#include "tests/ui/window_parts.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "geldkarte/Timestamp.h"
@@ -114,27 +115,27 @@ protected:
     Shown shownNow()
     {
         Shown s;
-        for (int i = 0; i < window->systemList->count(); ++i)
-            s.system << window->systemList->item(i)->text();
-        for (int i = 0; i < window->cardDataList->count(); ++i)
-            s.cardData << window->cardDataList->item(i)->text();
-        s.rows = window->transactionsPage->model->rowCount();
+        for (int i = 0; i < testkit::partsOf(*window).systemList->count(); ++i)
+            s.system << testkit::partsOf(*window).systemList->item(i)->text();
+        for (int i = 0; i < testkit::partsOf(*window).cardDataList->count(); ++i)
+            s.cardData << testkit::partsOf(*window).cardDataList->item(i)->text();
+        s.rows = testkit::partsOf(*window).transactionsPage->model->rowCount();
         s.archive = testkit::readFile(dir.file(kArchive));
-        s.archiveOptionEnabled = window->useArchiveAction->isEnabled();
-        if (window->currencyBar->isEnabled()) {
+        s.archiveOptionEnabled = testkit::partsOf(*window).useArchiveAction->isEnabled();
+        if (testkit::partsOf(*window).currencyBar->isEnabled()) {
             // The card is EUR and shown in EUR: there and back changes nothing.
-            window->dmButton->click();
-            window->eurButton->click();
-            s.rowsAfterCurrencySwitch = window->transactionsPage->model->rowCount();
+            testkit::partsOf(*window).dmButton->click();
+            testkit::partsOf(*window).eurButton->click();
+            s.rowsAfterCurrencySwitch = testkit::partsOf(*window).transactionsPage->model->rowCount();
         }
         return s;
     }
 
     void expectEmptyPages() const
     {
-        EXPECT_EQ(window->systemList->count(), 0);
-        EXPECT_EQ(window->cardDataList->count(), 0);
-        EXPECT_EQ(window->transactionsPage->model->rowCount(), 0);
+        EXPECT_EQ(testkit::partsOf(*window).systemList->count(), 0);
+        EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 0);
+        EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), 0);
     }
 
     // A pcscd of its own, made first: this long test must not hold up the other reader tests.

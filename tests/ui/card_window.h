@@ -3,6 +3,7 @@
 // pcscd and virtual reader, with its export and print commands, its
 // settings in a temporary data folder, and the message window recorded.
 
+#include "tests/ui/window_parts.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -40,7 +41,7 @@ protected:
         ASSERT_TRUE(card->waitPresent());
         open();
         testkit::lookAtReaders(*window);
-        ASSERT_TRUE(window->cardDataValid) << "the card was read";
+        ASSERT_TRUE(window->hasCardData()) << "the card was read";
     }
 
     // The window as the program builds it, without a card read yet.

@@ -1,6 +1,7 @@
 // "In Datei exportieren" and the three copy commands on a window that has
 // read a simulated card: real files in a temporary folder, the real clipboard.
 
+#include "tests/ui/window_parts.h"
 #include "tests/ui/card_window.h"
 #include "ui/TransactionsPage.h"
 
@@ -74,8 +75,8 @@ protected:
             dialogParent = parent;
             return QString::fromStdString(path);
         };
-        ASSERT_TRUE(window->exportAction->isEnabled());
-        window->exportAction->trigger();
+        ASSERT_TRUE(testkit::partsOf(*window).exportAction->isEnabled());
+        testkit::partsOf(*window).exportAction->trigger();
     }
 
     QString exportedText()
@@ -84,11 +85,11 @@ protected:
         return QString::fromUtf8(testkit::readFile(dir.file("geldkarte.txt")));
     }
 
-    void showPage(QWidget* page) { window->pages->setCurrentWidget(page); }
+    void showPage(QWidget* page) { testkit::partsOf(*window).pages->setCurrentWidget(page); }
 
     void selectRows(std::initializer_list<int> rows)
     {
-        QTreeView* view = window->transactionsPage->view;
+        QTreeView* view = testkit::partsOf(*window).transactionsPage->view;
         view->selectionModel()->clearSelection();
         for (int row : rows)
             view->selectionModel()->select(view->model()->index(row, 0),
@@ -120,7 +121,7 @@ TEST_F(Export, TheFileHoldsAllThreePagesAsShownByteForByte)
         writeSettings(c.settings);
         readCard(c.profile);
         if (c.switchToDM)
-            window->dmButton->click();
+            testkit::partsOf(*window).dmButton->click();
         const std::string written = exportedText().toStdString();
         EXPECT_EQ(written, testkit::readFile(testkit::dataPath(std::string("export/") + c.expected)));
         window.reset();
@@ -266,7 +267,7 @@ TEST_F(Export, ACancelledDialogWritesNothing)
     exporter->saveDialog = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString();
     };
-    window->exportAction->trigger();
+    testkit::partsOf(*window).exportAction->trigger();
     EXPECT_EQ(folderContents(dir.path()), before);
     EXPECT_TRUE(notices.isEmpty());
 }
@@ -275,7 +276,7 @@ TEST_F(Export, WithoutCardDataTheFileHoldsTheThreeHeads)
 {
     // F2 works while the menu entry is disabled.
     open();
-    ASSERT_FALSE(window->exportAction->isEnabled());
+    ASSERT_FALSE(testkit::partsOf(*window).exportAction->isEnabled());
     exporter->saveDialog = [this](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir.file("leer"));
     };
@@ -290,9 +291,9 @@ TEST_F(Export, RowsComeInTheOrderTheUserSorted)
     readCard("geldkarte-eur.card");
     const QStringList chronological = transactionLines(splitLines(exportedText()));
 
-    window->transactionsPage->columnClicked(testkit::kColumnAmount);
+    testkit::partsOf(*window).transactionsPage->columnClicked(testkit::kColumnAmount);
     const QStringList ascending = transactionLines(splitLines(exportedText()));
-    window->transactionsPage->columnClicked(testkit::kColumnAmount);
+    testkit::partsOf(*window).transactionsPage->columnClicked(testkit::kColumnAmount);
     const QStringList descending = transactionLines(splitLines(exportedText()));
 
     ASSERT_EQ(ascending.size(), chronological.size());
@@ -326,8 +327,8 @@ TEST_F(Export, CopyingAllDataPutsTheFileTextOnTheClipboard)
 {
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
-    showPage(window->systemPage);  // the active page does not matter
-    window->copyAllAction->trigger();
+    showPage(testkit::partsOf(*window).systemPage);  // the active page does not matter
+    testkit::partsOf(*window).copyAllAction->trigger();
     EXPECT_EQ(clipboardText(), exportedText());
 }
 
@@ -335,8 +336,8 @@ TEST_F(Export, CopyingTheSystemPageTakesOnlyThatPage)
 {
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
-    showPage(window->systemPage);
-    window->copyPageAction->trigger();
+    showPage(testkit::partsOf(*window).systemPage);
+    testkit::partsOf(*window).copyPageAction->trigger();
     EXPECT_EQ(clipboardText(), "SYSTEMINFOS:\r\n"
                                "Kartenversion:0212000500314417\r\n"
                                "letzte Kartenfehler:CLA/INS:00B2 SW:6A83 Pfad:3F00D2760000\r\n"
@@ -351,19 +352,19 @@ TEST_F(Export, CopyingTheSelectionTakesExactlyTheSelectedRows)
     readCard("geldkarte-eur.card");
     const QStringList rows = transactionLines(splitLines(exportedText()));
     ASSERT_GT(rows.size(), 5);
-    showPage(window->transactionsPage);
+    showPage(testkit::partsOf(*window).transactionsPage);
 
     selectRows({1, 4});
-    window->copySelectionAction->trigger();
+    testkit::partsOf(*window).copySelectionAction->trigger();
     EXPECT_EQ(clipboardText(), rows[1] + "\r\n" + rows[4] + "\r\n\r\n");
 
     selectRows({});
-    window->copySelectionAction->trigger();
+    testkit::partsOf(*window).copySelectionAction->trigger();
     EXPECT_EQ(clipboardText(), "\r\n") << "nothing selected: a single empty line";
 
-    showPage(window->cardDataPage);
-    window->cardDataList->item(3)->setSelected(true);
-    window->copySelectionAction->trigger();
+    showPage(testkit::partsOf(*window).cardDataPage);
+    testkit::partsOf(*window).cardDataList->item(3)->setSelected(true);
+    testkit::partsOf(*window).copySelectionAction->trigger();
     EXPECT_EQ(clipboardText(), "aktuelles Guthaben:135,45 EUR\r\n\r\n");
 }
 
@@ -375,15 +376,15 @@ TEST_F(Export, ExportCopyAndPrintSendNothingToTheCard)
     ASSERT_GT(commands, 0u);
 
     exportedText();
-    window->copyAllAction->trigger();
-    window->copyPageAction->trigger();
-    window->copySelectionAction->trigger();
+    testkit::partsOf(*window).copyAllAction->trigger();
+    testkit::partsOf(*window).copyPageAction->trigger();
+    testkit::partsOf(*window).copySelectionAction->trigger();
     printCommand->printDialog = [this](QPrinter& printer, QWidget*) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
         return true;
     };
-    window->printAction->trigger();
+    testkit::partsOf(*window).printAction->trigger();
     ASSERT_TRUE(fs::exists(dir.file("druck.pdf")));
     EXPECT_EQ(card->log().size(), commands);
 }

@@ -1,6 +1,7 @@
 // The main window reading real cards: pcscd, the virtual reader and the card
 // simulator, real widgets on the offscreen platform, real settings files.
 
+#include "tests/ui/window_parts.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -90,8 +91,8 @@ TEST_F(TheMainWindow, ReadsACardPresentAtStartOnTheFirstTick)
                                      QString::fromUtf8("Lese Börsendaten ..."), "Guthaben: 135,45 EUR",
                                      QString::fromUtf8("Lese Ladevorgänge ..."),
                                      QString::fromUtf8("Lese Abbuchungsvorgänge ..."), "Guthaben: 135,45 EUR"}));
-    EXPECT_EQ(window->statusLine->fullText(), " Guthaben: 135,45 EUR");
-    EXPECT_EQ(lines(window->cardDataList),
+    EXPECT_EQ(testkit::partsOf(*window).statusLine->fullText(), " Guthaben: 135,45 EUR");
+    EXPECT_EQ(lines(testkit::partsOf(*window).cardDataList),
               (QStringList{QString::fromUtf8("Kartentyp:Börsenkarte"), "Kartennummer:4711081522",
                            "Pineingaben:es verbleiben 3 von 3 Versuchen", "aktuelles Guthaben:135,45 EUR",
                            "maximales Guthaben:200,00 EUR", "Transaktionsbetrag:200,00 EUR",
@@ -99,15 +100,15 @@ TEST_F(TheMainWindow, ReadsACardPresentAtStartOnTheFirstTick)
                            QString::fromUtf8("Börsenkarten-BLZ:76050101"), "Kurz BLZ:760501",
                            QString::fromUtf8("Karte gültig bis:12.04"), "Karte aktiviert am:21.01.02",
                            QString::fromUtf8("Länderkennung:0280"), QString::fromUtf8("Währung:EUR / 01")}));
-    EXPECT_EQ(lines(window->systemList),
+    EXPECT_EQ(lines(testkit::partsOf(*window).systemList),
               (QStringList{"Kartenversion:0212000500314417", "letzte Kartenfehler:CLA/INS:00B2 SW:6A83 Pfad:3F00D2760000",
                            "letzte Kartenfehler:CLA/INS:0020 SW:63C2 Pfad:3F0000160000",
                            // a record of zeros is still a record the card returned
                            "letzte Kartenfehler:CLA/INS:0000 SW:0000 Pfad:000000000000"}));
-    EXPECT_GT(window->transactionsPage->model->rowCount(), 18) << "3 loads, 15 debits and the gap";
-    EXPECT_TRUE(window->currencyBar->isEnabled());
-    EXPECT_TRUE(window->exportAction->isEnabled());
-    EXPECT_TRUE(window->useArchiveAction->isEnabled());
+    EXPECT_GT(testkit::partsOf(*window).transactionsPage->model->rowCount(), 18) << "3 loads, 15 debits and the gap";
+    EXPECT_TRUE(testkit::partsOf(*window).currencyBar->isEnabled());
+    EXPECT_TRUE(testkit::partsOf(*window).exportAction->isEnabled());
+    EXPECT_TRUE(testkit::partsOf(*window).useArchiveAction->isEnabled());
     EXPECT_TRUE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "the card's archive";
 
     const size_t commands = card.log().size();
@@ -121,7 +122,7 @@ TEST_F(TheMainWindow, CardWithoutPinCounterFileShowsTwelveLines)
     ASSERT_TRUE(card.waitPresent());
     open();
     tick();
-    const QStringList shown = lines(window->cardDataList);
+    const QStringList shown = lines(testkit::partsOf(*window).cardDataList);
     ASSERT_EQ(shown.size(), 12);
     EXPECT_TRUE(shown[1].startsWith("Kartennummer:"));
     EXPECT_TRUE(shown[2].startsWith("aktuelles Guthaben:"));
@@ -133,18 +134,18 @@ TEST_F(TheMainWindow, CurrencyButtonsConvertWithoutTouchingTheCard)
     ASSERT_TRUE(card.waitPresent());
     open();
     tick();
-    const QStringList dm = lines(window->cardDataList);
+    const QStringList dm = lines(testkit::partsOf(*window).cardDataList);
     ASSERT_EQ(dm[3], "aktuelles Guthaben:126,00 DM");
     const size_t commands = card.log().size();
 
-    window->eurButton->click();
-    const QStringList eur = lines(window->cardDataList);
+    testkit::partsOf(*window).eurButton->click();
+    const QStringList eur = lines(testkit::partsOf(*window).cardDataList);
     EXPECT_EQ(eur[3], "aktuelles Guthaben:64,42 EUR");
     EXPECT_EQ(eur[4], "maximales Guthaben:204,52 EUR");
     EXPECT_EQ(eur[5], "Transaktionsbetrag:204,52 EUR");
     for (int i : {0, 1, 2, 6, 7, 8, 9, 10, 11, 12})
         EXPECT_EQ(eur[i], dm[i]) << "only the amounts change, line " << i;
-    EXPECT_EQ(window->statusLine->fullText(), " Guthaben: 64,42 EUR");
+    EXPECT_EQ(testkit::partsOf(*window).statusLine->fullText(), " Guthaben: 64,42 EUR");
     EXPECT_EQ(card.log().size(), commands) << "no command after the read";
 }
 
@@ -155,9 +156,9 @@ TEST_F(TheMainWindow, ACardThatIsNoGeldKarteIsNamedSo)
     open();
     tick();
     EXPECT_EQ(statuses.last(), "Keine Geldkarte!");
-    EXPECT_EQ(window->cardDataList->count(), 0);
-    EXPECT_FALSE(window->currencyBar->isEnabled());
-    EXPECT_FALSE(window->exportAction->isEnabled());
+    EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 0);
+    EXPECT_FALSE(testkit::partsOf(*window).currencyBar->isEnabled());
+    EXPECT_FALSE(testkit::partsOf(*window).exportAction->isEnabled());
 }
 
 TEST_F(TheMainWindow, RemovingTheCardEmptiesThePagesAndClosesTheMessageWindow)
@@ -168,23 +169,23 @@ TEST_F(TheMainWindow, RemovingTheCardEmptiesThePagesAndClosesTheMessageWindow)
     NoticeWindow notice;
     window->messageDialog = &notice;
     tick();
-    ASSERT_GT(window->cardDataList->count(), 0);
+    ASSERT_GT(testkit::partsOf(*window).cardDataList->count(), 0);
     notice.show();
     card.pull();
     ASSERT_TRUE(card.waitAbsent());
     tick();
     EXPECT_EQ(statuses.last(), "Bitte Karte einlegen...");
-    EXPECT_EQ(window->cardDataList->count(), 0);
-    EXPECT_EQ(window->systemList->count(), 0);
-    EXPECT_EQ(window->transactionsPage->model->rowCount(), 0);
-    EXPECT_FALSE(window->exportAction->isEnabled());
+    EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 0);
+    EXPECT_EQ(testkit::partsOf(*window).systemList->count(), 0);
+    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), 0);
+    EXPECT_FALSE(testkit::partsOf(*window).exportAction->isEnabled());
     EXPECT_EQ(notice.closedByButton, 1);
     EXPECT_FALSE(notice.isVisible());
 
     card.insert();  // the next insertion reads again
     ASSERT_TRUE(card.waitPresent());
     tick();
-    EXPECT_EQ(window->cardDataList->count(), 13);
+    EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 13);
 }
 
 TEST_F(TheMainWindow, TheCardIsFreeForOtherProgramsAfterTheRead)
@@ -211,12 +212,12 @@ TEST_F(TheMainWindow, ACardHeldByAnotherProgramIsNamedSoAndReadWhenItIsLetGo)
     open();
     tick();
     tick();
-    EXPECT_EQ(window->statusLine->fullText(), " Karte wird von einem anderen Programm verwendet ...");
+    EXPECT_EQ(testkit::partsOf(*window).statusLine->fullText(), " Karte wird von einem anderen Programm verwendet ...");
     EXPECT_EQ(statuses.count("Karte wird von einem anderen Programm verwendet ..."), 1) << "said once";
     EXPECT_TRUE(card.log().empty()) << "nothing sent to a card another program holds";
     other.letGo();
     tick();
-    EXPECT_EQ(window->cardDataList->count(), 13) << "read as soon as it is free";
+    EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 13) << "read as soon as it is free";
 }
 
 TEST_F(TheMainWindow, AHeldCardTakenOutAsksForACardAgain)
@@ -242,10 +243,10 @@ TEST_F(TheMainWindow, ACardPulledDuringTheReadKeepsWhatWasRead)
     ASSERT_TRUE(card.waitPresent());
     open();
     tick();
-    EXPECT_EQ(window->cardDataList->count(), 13) << "the card data page was filled before the break";
-    EXPECT_EQ(window->transactionsPage->model->rowCount(), 0);
-    EXPECT_TRUE(window->exportAction->isEnabled()) << "what was read can still be exported";
-    EXPECT_FALSE(window->useArchiveAction->isEnabled());
+    EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 13) << "the card data page was filled before the break";
+    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), 0);
+    EXPECT_TRUE(testkit::partsOf(*window).exportAction->isEnabled()) << "what was read can still be exported";
+    EXPECT_FALSE(testkit::partsOf(*window).useArchiveAction->isEnabled());
     EXPECT_FALSE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "no merge without the logs";
 }
 
@@ -260,7 +261,7 @@ TEST_F(TheMainWindow, TwoReadersAreBothReadInOneTickReaderZeroFirst)
     EXPECT_FALSE(first.log().empty());
     EXPECT_FALSE(second.log().empty());
     EXPECT_EQ(statuses.count("Lese Systemdaten ..."), 2);
-    EXPECT_EQ(lines(window->cardDataList)[1], "Kartennummer:4711081522") << "the pages show the second card";
+    EXPECT_EQ(lines(testkit::partsOf(*window).cardDataList)[1], "Kartennummer:4711081522") << "the pages show the second card";
 }
 
 TEST_F(TheMainWindow, ConversionErrorEndsTheReadAndIsShown)
@@ -275,8 +276,8 @@ TEST_F(TheMainWindow, ConversionErrorEndsTheReadAndIsShown)
     tick();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].isEmpty());
-    EXPECT_EQ(window->cardDataList->count(), 13) << "what was read stays";
-    EXPECT_TRUE(window->pages->isEnabled());
+    EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 13) << "what was read stays";
+    EXPECT_TRUE(testkit::partsOf(*window).pages->isEnabled());
 }
 
 // After any read that did not end complete, the archive option changes only
@@ -302,13 +303,13 @@ TEST_F(TheMainWindow, TheArchiveOptionMergesNothingAfterABrokenRead)
         ASSERT_TRUE(card.waitPresent());
         open();
         tick();
-        ASSERT_NE(window->lastReadOutcome, ReadOutcome::Complete);
-        const int rows = window->transactionsPage->model->rowCount();
+        ASSERT_NE(window->lastReadEnd(), ReadEnd::Complete);
+        const int rows = testkit::partsOf(*window).transactionsPage->model->rowCount();
 
-        window->useArchiveAction->trigger();  // off
-        window->useArchiveAction->trigger();  // on
-        EXPECT_EQ(window->transactionsPage->model->rowCount(), rows) << "no rows of half a log";
-        EXPECT_TRUE(window->useArchiveAction->isChecked());
+        testkit::partsOf(*window).useArchiveAction->trigger();  // off
+        testkit::partsOf(*window).useArchiveAction->trigger();  // on
+        EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), rows) << "no rows of half a log";
+        EXPECT_TRUE(testkit::partsOf(*window).useArchiveAction->isChecked());
         EXPECT_FALSE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "no archive of half a log";
         window.reset();
     }
@@ -320,12 +321,12 @@ TEST_F(TheMainWindow, CtrlQQuitsAndF5ReadsTheCardAgain)
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
     open();
-    EXPECT_EQ(window->quitAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-    EXPECT_EQ(window->copyPageAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+C"))) << "the program's own stay";
-    EXPECT_EQ(window->readAgainAction->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_EQ(window->readAgainAction->text(), QStringLiteral("Karte neu lesen"));
+    EXPECT_EQ(testkit::partsOf(*window).quitAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(testkit::partsOf(*window).copyPageAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+C"))) << "the program's own stay";
+    EXPECT_EQ(testkit::partsOf(*window).readAgainAction->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(testkit::partsOf(*window).readAgainAction->text(), QStringLiteral("Karte neu lesen"));
     tick();
-    ASSERT_EQ(window->lastReadOutcome, ReadOutcome::Complete);
+    ASSERT_EQ(window->lastReadEnd(), ReadEnd::Complete);
     const size_t firstRead = card.log().size();
     tick();
     ASSERT_EQ(card.log().size(), firstRead) << "without F5 a card is read once";
@@ -338,7 +339,7 @@ TEST_F(TheMainWindow, CtrlQQuitsAndF5ReadsTheCardAgain)
     EXPECT_EQ(std::vector<std::string>(log.begin() + long(firstRead), log.end()), expected)
         << "the same read once more";
     EXPECT_TRUE(statuses.last().startsWith("Guthaben: "));
-    EXPECT_EQ(window->lastReadOutcome, ReadOutcome::Complete);
+    EXPECT_EQ(window->lastReadEnd(), ReadEnd::Complete);
 }
 
 // The hint of a card without transactions stays while the pointer passes
@@ -358,13 +359,13 @@ TEST_F(TheMainWindow, TheHintOfACardWithoutTransactionsStaysUnderTheMenus)
     open();
     window->show();
     tick();
-    ASSERT_EQ(window->transactionsPage->model->rowCount(), 0);
+    ASSERT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), 0);
     const QString hint = QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.");
-    EXPECT_EQ(window->statusHint->text(), hint);
-    for (QAction* entry : {window->exportAction, window->quitAction, window->aboutAction})
+    EXPECT_EQ(testkit::partsOf(*window).statusHint->text(), hint);
+    for (QAction* entry : {testkit::partsOf(*window).exportAction, testkit::partsOf(*window).quitAction, testkit::partsOf(*window).aboutAction})
         entry->showStatusText(window.get());  // what the pointer on the entry does
-    EXPECT_EQ(window->statusHint->text(), hint);
-    EXPECT_TRUE(window->statusHint->isVisible());
+    EXPECT_EQ(testkit::partsOf(*window).statusHint->text(), hint);
+    EXPECT_TRUE(testkit::partsOf(*window).statusHint->isVisible());
 }
 
 // Every text the status line can show fits the window at its first size: in
@@ -391,7 +392,7 @@ TEST_F(TheMainWindow, EveryStatusTextFitsTheWindowAtItsFirstSize)
         "Der PC/SC-Dienst ist nicht erreichbar ...",
         "Karte wird von einem anderen Programm verwendet ...",
     };
-    StatusLine* line = window->statusLine;
+    StatusLine* line = testkit::partsOf(*window).statusLine;
     const int room = line->contentsRect().width();
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());

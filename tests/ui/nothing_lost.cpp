@@ -2,6 +2,7 @@
 // the real pcscd, the virtual reader and the simulated card, against data
 // folders and targets that are not what they seem.
 
+#include "tests/ui/window_parts.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/card_window.h"
 #include "tests/ui/program_run.h"
@@ -359,13 +360,13 @@ TEST_F(NothingLostInTheWindow, AnArchiveThatCannotBeReadIsNamedOnceAndLeftAlone)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains("kann nicht gelesen werden: es ist keine gewöhnliche Datei")) << notices[0].toStdString();
     EXPECT_TRUE(notices[0].endsWith("|1|centred on the main window")) << "as an error, over the window";
-    const int cardRows = window->transactionsPage->model->rowCount();
+    const int cardRows = testkit::partsOf(*window).transactionsPage->model->rowCount();
     EXPECT_EQ(cardRows, 20) << "the card's eighteen entries and their two gaps";
 
     window->toggleArchive();  // off
     window->toggleArchive();  // on again: the same archive, said once
     EXPECT_EQ(notices.size(), 1);
-    EXPECT_EQ(window->transactionsPage->model->rowCount(), cardRows);
+    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), cardRows);
     EXPECT_EQ(describe(dir.file(kArchive)), "fifo");
 }
 

@@ -2,6 +2,7 @@
 // millimetres from the left edge of the printable area (here the whole A4
 // page), line spacing, page breaks and wrapped terminal names.
 
+#include "tests/ui/window_parts.h"
 #include "geldkarte/Timestamp.h"
 #include "tests/ui/card_window.h"
 #include "tests/ui/pdf_words.h"
@@ -80,8 +81,8 @@ protected:
             printer.setFullPage(true);
             return true;
         };
-        EXPECT_TRUE(window->printAction->isEnabled());
-        window->printAction->trigger();
+        EXPECT_TRUE(testkit::partsOf(*window).printAction->isEnabled());
+        testkit::partsOf(*window).printAction->trigger();
         auto words = testkit::readPdfWords(pdf);
         EXPECT_FALSE(words.empty()) << "a readable PDF";
         return words;
@@ -289,7 +290,7 @@ TEST_F(Print, AnEmptyListPrintsTitleHeaderHeadingsAndBalance)
     profile.close();
     writeSettings("[FORM]\r\ndm = 0\r\narchiv = 0\r\n");
     readCard(dir.file("ohne-buchungen.card"));
-    ASSERT_TRUE(window->transactions.empty());
+    ASSERT_TRUE(window->snapshot()->transactions.empty());
     const auto words = print();
 
     ASSERT_EQ(pages(words), 1);
@@ -317,8 +318,8 @@ TEST_F(Print, ThePreviewShowsAsManyPagesAsThePrintout)
             widget->updatePreview();
             previewPages = widget->pageCount();
         };
-        ASSERT_TRUE(window->printPreviewAction->isEnabled());
-        window->printPreviewAction->trigger();
+        ASSERT_TRUE(testkit::partsOf(*window).printPreviewAction->isEnabled());
+        testkit::partsOf(*window).printPreviewAction->trigger();
         EXPECT_EQ(previewPages, pages(print())) << loads << " archived loads";
         EXPECT_GE(previewPages, 1);
     }
@@ -335,7 +336,7 @@ TEST_F(Print, ACancelledPrintDialogPrintsNothing)
         printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
         return false;
     };
-    window->printAction->trigger();
+    testkit::partsOf(*window).printAction->trigger();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(std::filesystem::exists(dir.file("druck.pdf")));
 }
@@ -356,7 +357,7 @@ TEST_F(Print, TheHourglassComesBeforeThePrintDialog)
             printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
             return accept;
         };
-        window->printAction->trigger();
+        testkit::partsOf(*window).printAction->trigger();
         EXPECT_EQ(whileAsked, Qt::WaitCursor);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }

@@ -1,6 +1,7 @@
 // A whole session with a card, as a user would have it, and what the card
 // received: nothing but SELECT and READ RECORD with class 00.
 
+#include "tests/ui/window_parts.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -48,28 +49,28 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
     testkit::startByHand(window);  // looked at by hand
 
     testkit::lookAtReaders(window);  // the read
-    ASSERT_EQ(window.cardDataList->count(), 13);
+    ASSERT_EQ(testkit::partsOf(window).cardDataList->count(), 13);
     const size_t afterRead = card.log().size();
 
-    window.eurButton->click();
-    window.dmButton->click();
+    testkit::partsOf(window).eurButton->click();
+    testkit::partsOf(window).dmButton->click();
     for (int column = 0; column < Column::Count; ++column)
-        window.transactionsPage->columnClicked(column);
-    window.transactionsPage->columnClicked(Column::DateTime);
-    window.transactionsPage->selectRow(2);
+        testkit::partsOf(window).transactionsPage->columnClicked(column);
+    testkit::partsOf(window).transactionsPage->columnClicked(Column::DateTime);
+    testkit::partsOf(window).transactionsPage->selectRow(2);
     QTimer::singleShot(0, [&] {
         names.nameEdit->setText("Kiosk");
         names.okButton->click();
     });
     window.nameTerminal();
-    window.exportAction->trigger();
-    window.exportCsvAction->trigger();
-    window.copyPageAction->trigger();
-    window.copyAllAction->trigger();
-    window.copySelectionAction->trigger();
-    window.printAction->trigger();
-    window.useArchiveAction->trigger();
-    window.useArchiveAction->trigger();
+    testkit::partsOf(window).exportAction->trigger();
+    testkit::partsOf(window).exportCsvAction->trigger();
+    testkit::partsOf(window).copyPageAction->trigger();
+    testkit::partsOf(window).copyAllAction->trigger();
+    testkit::partsOf(window).copySelectionAction->trigger();
+    testkit::partsOf(window).printAction->trigger();
+    testkit::partsOf(window).useArchiveAction->trigger();
+    testkit::partsOf(window).useArchiveAction->trigger();
     EXPECT_EQ(card.log().size(), afterRead) << "the commands work from what was read";
     EXPECT_TRUE(std::filesystem::exists(dir.file("export.txt")));
     EXPECT_TRUE(std::filesystem::exists(dir.file("export.csv")));
@@ -82,7 +83,7 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
     card.insert();
     ASSERT_TRUE(card.waitPresent());
     testkit::lookAtReaders(window);
-    EXPECT_EQ(window.cardDataList->count(), 13);
+    EXPECT_EQ(testkit::partsOf(window).cardDataList->count(), 13);
 
     const std::vector<std::string> commands = card.log();
     EXPECT_GT(commands.size(), afterRead);

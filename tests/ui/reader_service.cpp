@@ -1,6 +1,7 @@
 // Readers and the PC/SC service coming and going while the program runs:
 // pcscd restarted (as a package upgrade does), a reader plugged in later.
 
+#include "tests/ui/window_parts.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -57,19 +58,19 @@ TEST(ReaderService, ARestartedPcscdIsNoticedAndCardsAreReadAsBefore)
     Program p;
     ASSERT_EQ(p.readers().size(), 2) << p.readers().join(" / ").toStdString();
     testkit::lookAtReaders(*p.window);
-    ASSERT_EQ(p.window->cardDataList->count(), 13);
+    ASSERT_EQ(testkit::partsOf(*p.window).cardDataList->count(), 13);
     const QStringList readers = p.readers();
 
     pcscd.stop();
     ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ...")));
-    EXPECT_EQ(p.window->cardDataList->count(), 0) << "nothing is shown that cannot be read again";
-    EXPECT_FALSE(p.window->exportAction->isEnabled());
+    EXPECT_EQ(testkit::partsOf(*p.window).cardDataList->count(), 0) << "nothing is shown that cannot be read again";
+    EXPECT_FALSE(testkit::partsOf(*p.window).exportAction->isEnabled());
 
     pcscd.restart();
     ASSERT_TRUE(p.tickUntilStatus(QString::fromUtf8("Guthaben: 264,92 DM"))) << p.statuses.join(" / ").toStdString();
     const int back = p.statuses.lastIndexOf("Bitte Karte einlegen...");
     EXPECT_GT(back, p.statuses.indexOf(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ...")));
-    EXPECT_EQ(p.window->cardDataList->count(), 13) << "the card is read again without a restart";
+    EXPECT_EQ(testkit::partsOf(*p.window).cardDataList->count(), 13) << "the card is read again without a restart";
     EXPECT_EQ(p.readers(), readers) << "the readers keep their places";
 }
 

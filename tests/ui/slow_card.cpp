@@ -3,6 +3,7 @@
 // the window goes on answering, and closing it mid-read neither hangs nor
 // leaves anything half done.
 
+#include "tests/ui/window_parts.h"
 #include "tests/ui/by_hand.h"
 #include "tests/ui/card_window.h"
 
@@ -38,12 +39,12 @@ TEST_F(SlowCard, TheWindowAnswersWhileTheCardIsRead)
     int ticksWhileReading = 0;
     QTimer timer;
     timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ticksWhileReading += window->reading ? 1 : 0; });
+    QObject::connect(&timer, &QTimer::timeout, [&] { ticksWhileReading += window->reading() ? 1 : 0; });
     timer.start();
     bool resizedWhileReading = false;
     int progressShown = 0;
     QObject::connect(&window->session(), &CardSession::progress, [&](int commands, int) {
-        progressShown = std::max(progressShown, window->readProgress->value());
+        progressShown = std::max(progressShown, testkit::partsOf(*window).readProgress->value());
         if (commands == 10)
             window->resize(700, 500);  // the user drags the window's corner
     });
@@ -52,7 +53,7 @@ TEST_F(SlowCard, TheWindowAnswersWhileTheCardIsRead)
         bool* seen;
         bool eventFilter(QObject*, QEvent* e) override
         {
-            if (e->type() == QEvent::Resize && window->reading)
+            if (e->type() == QEvent::Resize && window->reading())
                 *seen = true;
             return false;
         }
@@ -66,12 +67,12 @@ TEST_F(SlowCard, TheWindowAnswersWhileTheCardIsRead)
     ASSERT_TRUE(finished.wait(30000));
     window->removeEventFilter(&watch);
 
-    EXPECT_EQ(window->lastReadOutcome, ReadOutcome::Complete);
+    EXPECT_EQ(window->lastReadEnd(), ReadEnd::Complete);
     EXPECT_GT(ticksWhileReading, 10) << "the window's timers ran during the read";
     EXPECT_TRUE(resizedWhileReading) << "a resize was taken during the read";
     EXPECT_EQ(window->size(), QSize(700, 500));
     EXPECT_GT(progressShown, 0) << "the progress bar moved";
-    EXPECT_FALSE(window->readProgress->isVisible()) << "and is gone once the read ended";
+    EXPECT_FALSE(testkit::partsOf(*window).readProgress->isVisible()) << "and is gone once the read ended";
 }
 
 // Closing the window in the middle of a read ends the read at its next
@@ -90,7 +91,7 @@ TEST_F(SlowCard, ClosingTheWindowMidReadLetsTheCardGoAndWritesNothing)
     ASSERT_TRUE(logsStarted.wait(30000));
     while (logsStarted.count() < 2 && logsStarted.wait(30000)) {
     }
-    ASSERT_EQ(window->cardDataList->count(), 13);
+    ASSERT_EQ(testkit::partsOf(*window).cardDataList->count(), 13);
     const size_t commandsBefore = card->log().size();
 
     QElapsedTimer t;
@@ -107,7 +108,7 @@ TEST_F(SlowCard, ClosingTheWindowMidReadLetsTheCardGoAndWritesNothing)
     settings.reset();
     open();
     testkit::lookAtReaders(*window);
-    EXPECT_EQ(window->lastReadOutcome, ReadOutcome::Complete);
+    EXPECT_EQ(window->lastReadEnd(), ReadEnd::Complete);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // stack (pcscd, the virtual reader, the card simulator) with one main window:
 // the program's memory must stay where it was once it has settled.
 
+#include "tests/ui/window_parts.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -68,7 +69,7 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
     int reads = 0, incomplete = 0;
     window.onReadFinished = [&] {
         ++reads;
-        incomplete += window.cardDataList->count() != 13 || window.transactionsPage->model->rowCount() == 0;
+        incomplete += testkit::partsOf(window).cardDataList->count() != 13 || testkit::partsOf(window).transactionsPage->model->rowCount() == 0;
     };
     testkit::startByHand(window);  // looked at by hand
 

@@ -1,6 +1,7 @@
 // The transactions page with a real card and a real archive: rows, icons,
 // colours, sorting, selection, and naming terminals.
 
+#include "tests/ui/window_parts.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -60,8 +61,8 @@ protected:
         window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
         testkit::startByHand(*window);  // looked at by hand
         testkit::lookAtReaders(*window);
-        page = window->transactionsPage;
-        window->pages->setCurrentWidget(page);
+        page = testkit::partsOf(*window).transactionsPage;
+        testkit::partsOf(*window).pages->setCurrentWidget(page);
     }
 
     const std::vector<TransactionRow>& rows() const { return page->model->rows(); }
@@ -147,7 +148,7 @@ TEST_F(TransactionsPageTest, ColumnClicksSortAndTheCurrencyKeepsTheSort)
     const QStringList balances = column(Column::Balance);
     EXPECT_EQ(balances.indexOf("37,30 EUR") < balances.indexOf("135,45 EUR"), true) << "numbers, not texts";
 
-    window->dmButton->click();
+    testkit::partsOf(*window).dmButton->click();
     EXPECT_EQ(column(Column::Balance).first(), "72,95 DM") << "37,30 EUR in DM, still sorted by balance";
 
     page->columnClicked(Column::DateTime);

@@ -1,6 +1,7 @@
 // The main window's settings in section FORM of zvm.ini: what a file gives
 // on start, and what closing writes back.
 
+#include "tests/ui/window_parts.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
@@ -28,7 +29,7 @@ struct Window {
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
         window->loadWindowSettings(kScreen);
     }
-    int column(int i) const { return window->transactionsPage->view->header()->sectionSize(i); }
+    int column(int i) const { return testkit::partsOf(*window).transactionsPage->view->header()->sectionSize(i); }
 
     testkit::TempDir dir;
     std::unique_ptr<SettingsFile> settings;
@@ -72,9 +73,9 @@ TEST(WindowSettings, CurrencyAndArchiveOptionFollowTheirOnes)
     };
     for (const auto& c : cases) {
         Window w(c.ini);
-        EXPECT_EQ(w.window->dmButton->isChecked(), c.dmDown) << c.ini;
-        EXPECT_EQ(w.window->eurButton->isChecked(), !c.dmDown) << c.ini;
-        EXPECT_EQ(w.window->useArchiveAction->isChecked(), c.archive) << c.ini;
+        EXPECT_EQ(testkit::partsOf(*w.window).dmButton->isChecked(), c.dmDown) << c.ini;
+        EXPECT_EQ(testkit::partsOf(*w.window).eurButton->isChecked(), !c.dmDown) << c.ini;
+        EXPECT_EQ(testkit::partsOf(*w.window).useArchiveAction->isChecked(), c.archive) << c.ini;
     }
 }
 
@@ -97,8 +98,8 @@ TEST(WindowSettings, ClosingWritesEveryKeyOfFormAndKeepsTheNames)
     Window w("[Names]\r\n12345 = Bäckerei Müller\r\n");
     w.window->move(40, 30);
     w.window->resize(700, 500);
-    w.window->currencyBar->setEnabled(true);  // as after a card was read
-    w.window->eurButton->click();
+    testkit::partsOf(*w.window).currencyBar->setEnabled(true);  // as after a card was read
+    testkit::partsOf(*w.window).eurButton->click();
     w.window->close();
     w.settings.reset();
     SettingsFile reread(w.dir.file("zvm.ini"));

@@ -1,0 +1,91 @@
+#pragma once
+// The main window's controls as a test finds them: by their objectName, as
+// a screen reader or a user's script would.
+
+#include "ui/BalanceChart.h"
+#include "ui/MainWindow.h"
+#include "ui/StatusLine.h"
+#include "ui/TransactionsPage.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace testkit {
+
+struct WindowParts {
+    explicit WindowParts(const QWidget& window)
+    {
+        auto find = [&window](auto*& part, const char* name) {
+            part = window.findChild<std::remove_reference_t<decltype(*part)>*>(name);
+        };
+        find(statusLine, "statusLine");
+        find(currencyBar, "currencyBar");
+        find(dmButton, "dmButton");
+        find(eurButton, "eurButton");
+        find(pages, "pages");
+        find(cardDataPage, "cardDataPage");
+        find(transactionsPage, "transactionsPage");
+        find(balanceChartPage, "balanceChartPage");
+        find(systemPage, "systemPage");
+        find(cardDataList, "cardDataList");
+        find(systemList, "systemList");
+        find(statusBarWidget, "statusBar");
+        find(statusHint, "statusHint");
+        find(readProgress, "readProgress");
+        find(exportAction, "exportAction");
+        find(exportCsvAction, "exportCsvAction");
+        find(printAction, "printAction");
+        find(printPreviewAction, "printPreviewAction");
+        find(quitAction, "quitAction");
+        find(copySelectionAction, "copySelectionAction");
+        find(copyPageAction, "copyPageAction");
+        find(copyAllAction, "copyAllAction");
+        find(useArchiveAction, "useArchiveAction");
+        find(readAgainAction, "readAgainAction");
+        find(programUpdateAction, "programUpdateAction");
+        find(driverUpdateAction, "driverUpdateAction");
+        find(helpContentsAction, "helpContentsAction");
+        find(aboutAction, "aboutAction");
+    }
+
+    zentavo::ui::StatusLine* statusLine;
+    QWidget* currencyBar;
+    QToolButton* dmButton;
+    QToolButton* eurButton;
+    QTabWidget* pages;
+    QWidget* cardDataPage;
+    zentavo::ui::TransactionsPage* transactionsPage;
+    zentavo::ui::BalanceChart* balanceChartPage;
+    QWidget* systemPage;
+    QListWidget* cardDataList;
+    QListWidget* systemList;
+    QStatusBar* statusBarWidget;
+    QLabel* statusHint;
+    QProgressBar* readProgress;
+    QAction* exportAction;
+    QAction* exportCsvAction;
+    QAction* printAction;
+    QAction* printPreviewAction;
+    QAction* quitAction;
+    QAction* copySelectionAction;
+    QAction* copyPageAction;
+    QAction* copyAllAction;
+    QAction* useArchiveAction;
+    QAction* readAgainAction;
+    QAction* programUpdateAction;
+    QAction* driverUpdateAction;
+    QAction* helpContentsAction;
+    QAction* aboutAction;
+};
+
+inline WindowParts partsOf(const QWidget& window)
+{
+    return WindowParts(window);
+}
+
+}  // namespace testkit
