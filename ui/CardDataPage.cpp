@@ -8,16 +8,21 @@ namespace zentavo::ui {
 
 namespace {
 
-QString versionLine(const CardVersion& version)
+// The item data roles of a line's two parts.
+constexpr int kLabelRole = Qt::UserRole + 1;
+constexpr int kValueRole = Qt::UserRole + 2;
+
+PageLine versionLine(const CardVersion& version)
 {
     if (version.version.empty())
-        return QString::fromUtf8("Kartenversion: Diese Karte enthält keine Versionsangaben.");
-    return "Kartenversion:" + toQ(version.version);
+        return {QStringLiteral("Kartenversion:"), QString::fromUtf8(" Diese Karte enthält keine Versionsangaben.")};
+    return {QStringLiteral("Kartenversion:"), toQ(version.version)};
 }
 
-QString errorLogLine(const ErrorLogEntry& e)
+PageLine errorLogLine(const ErrorLogEntry& e)
 {
-    return "letzte Kartenfehler:CLA/INS:" + toQ(e.command) + " SW:" + toQ(e.statusWord) + " Pfad:" + toQ(e.path);
+    return {QStringLiteral("letzte Kartenfehler:"),
+            "CLA/INS:" + toQ(e.command) + " SW:" + toQ(e.statusWord) + " Pfad:" + toQ(e.path)};
 }
 
 // The amounts in the currency shown.
@@ -30,7 +35,7 @@ PurseAmounts shownAmounts(const CardSnapshot& card, bool displayDM)
 
 }  // namespace
 
-QStringList cardDataLines(const CardSnapshot& card, bool displayDM)
+QList<PageLine> cardDataLines(const CardSnapshot& card, bool displayDM)
 {
     if (!card.cardDataRead)
         return {};
@@ -39,41 +44,49 @@ QStringList cardDataLines(const CardSnapshot& card, bool displayDM)
     const PinCounter& pin = card.pinCounter;
     const PurseAmounts amounts = shownAmounts(card, displayDM);
 
-    QStringList lines;
-    lines << "Kartentyp:" + toQ(purse.cardType);
-    lines << "Kartennummer:" + toQ(id.cardNumber);
+    QList<PageLine> lines;
+    lines.append({"Kartentyp:", toQ(purse.cardType)});
+    lines.append({"Kartennummer:", toQ(id.cardNumber)});
     if (!pin.absent)
-        lines << "Pineingaben:es verbleiben " + toQ(pin.remaining) + " von " + toQ(pin.total) + " Versuchen";
-    lines << "aktuelles Guthaben:" + toQ(amounts.formatBalance());
-    lines << "maximales Guthaben:" + toQ(amounts.formatMaxBalance());
-    lines << "Transaktionsbetrag:" + toQ(amounts.formatMaxTransaction());
-    lines << QString::fromUtf8("Börsenkartenkonto:") + toQ(purse.accountNumber);
-    lines << QString::fromUtf8("Börsenkarten-BLZ:") + toQ(purse.bankCode);
-    lines << "Kurz BLZ:" + toQ(id.shortBankCode);
-    lines << QString::fromUtf8("Karte gültig bis:") + toQ(id.validUntil);
-    lines << "Karte aktiviert am:" + toQ(id.activatedOn);
-    lines << QString::fromUtf8("Länderkennung:") + toQ(id.countryCode);
-    lines << QString::fromUtf8("Währung:") + toQ(id.currency) + " / " + toQ(id.currencyQualifier);
+        lines.append({"Pineingaben:", "es verbleiben " + toQ(pin.remaining) + " von " + toQ(pin.total) + " Versuchen"});
+    lines.append({"aktuelles Guthaben:", toQ(amounts.formatBalance())});
+    lines.append({"maximales Guthaben:", toQ(amounts.formatMaxBalance())});
+    lines.append({"Transaktionsbetrag:", toQ(amounts.formatMaxTransaction())});
+    lines.append({QString::fromUtf8("Börsenkartenkonto:"), toQ(purse.accountNumber)});
+    lines.append({QString::fromUtf8("Börsenkarten-BLZ:"), toQ(purse.bankCode)});
+    lines.append({"Kurz BLZ:", toQ(id.shortBankCode)});
+    lines.append({QString::fromUtf8("Karte gültig bis:"), toQ(id.validUntil)});
+    lines.append({"Karte aktiviert am:", toQ(id.activatedOn)});
+    lines.append({QString::fromUtf8("Länderkennung:"), toQ(id.countryCode)});
+    lines.append({QString::fromUtf8("Währung:"), toQ(id.currency) + " / " + toQ(id.currencyQualifier)});
     return lines;
 }
 
-QStringList systemLines(const CardSnapshot& card)
+QList<PageLine> systemLines(const CardSnapshot& card)
 {
-    QStringList lines;
+    QList<PageLine> lines;
     if (card.versionRead)
-        lines << versionLine(card.version);
+        lines.append(versionLine(card.version));
     if (!card.errorLogRead)
         return lines;
     bool any = false;
     for (const ErrorLogEntry& e : card.errorLog) {
         if (!e.valid)
             continue;
-        lines << errorLogLine(e);
+        lines.append(errorLogLine(e));
         any = true;
     }
     if (!any)
-        lines << QStringLiteral("Fehlerprotokoll: Die Fehlerprotokolldatei ist leer.");
+        lines.append({QStringLiteral("Fehlerprotokoll:"), QStringLiteral(" Die Fehlerprotokolldatei ist leer.")});
     return lines;
+}
+
+QStringList lineTexts(const QList<PageLine>& lines)
+{
+    QStringList texts;
+    for (const PageLine& line : lines)
+        texts << line.text();
+    return texts;
 }
 
 QString balanceStatus(const CardSnapshot& card, bool displayDM)
@@ -81,11 +94,14 @@ QString balanceStatus(const CardSnapshot& card, bool displayDM)
     return "Guthaben: " + toQ(shownAmounts(card, displayDM).formatBalance());
 }
 
-void splitLabelValue(const QString& line, QString& label, QString& value)
+void showLines(QListWidget& list, const QList<PageLine>& lines)
 {
-    const qsizetype colon = line.indexOf(':');
-    label = colon < 0 ? QString() : line.left(colon + 1);
-    value = colon < 0 ? line : line.mid(colon + 1);
+    list.clear();
+    for (const PageLine& line : lines) {
+        auto* item = new QListWidgetItem(line.text(), &list);
+        item->setData(kLabelRole, line.label);
+        item->setData(kValueRole, line.value);
+    }
 }
 
 QFont rowFont()
@@ -110,8 +126,8 @@ void TwoColumnDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->fillRect(option.rect, selected ? pal.color(QPalette::Highlight) : pal.color(QPalette::Base));
     p->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
     p->setFont(rowFont());
-    QString label, value;
-    splitLabelValue(index.data().toString(), label, value);
+    const QString label = index.data(kLabelRole).toString();
+    const QString value = index.data(kValueRole).isValid() ? index.data(kValueRole).toString() : index.data().toString();
     const QFontMetrics fm(rowFont());
     const int baseline = option.rect.top() + 2 + fm.ascent();
     p->drawText(option.rect.left() + 25, baseline, label);

@@ -10,25 +10,36 @@
 
 namespace zentavo::ui {
 
+// One line of the card data or system page: a label ("aktuelles Guthaben:")
+// and its value, drawn in two columns; label and value together are the
+// line's text, as the export and the clipboard give it.
+struct PageLine {
+    QString label;
+    QString value;
+    QString text() const { return label + value; }
+};
+
 // The lines of the card data page, in their order, amounts in DM or EUR;
 // the PIN counter line is left out for a card without PIN counter file.
 // None before the purse's account and amounts are read.
-QStringList cardDataLines(const CardSnapshot& card, bool displayDM);
+QList<PageLine> cardDataLines(const CardSnapshot& card, bool displayDM);
 
 // The lines of the system page: the card version, then every valid entry of
 // the error log, or a line that says it is empty; as far as they were read.
-QStringList systemLines(const CardSnapshot& card);
+QList<PageLine> systemLines(const CardSnapshot& card);
+
+// The lines' texts.
+QStringList lineTexts(const QList<PageLine>& lines);
 
 // The balance as the status line shows it: "Guthaben: 135,45 EUR".
 QString balanceStatus(const CardSnapshot& card, bool displayDM);
 
-// Splits a line at its first colon: the label keeps the colon; a line
-// without a colon is all value.
-void splitLabelValue(const QString& line, QString& label, QString& value);
+// Puts the lines into a page's list: each item's text, label and value.
+void showLines(QListWidget& list, const QList<PageLine>& lines);
 
 // Draws the rows of both list boxes: label at 25 px, value at 25 px plus
 // the value column, every row rowHeight high, selected rows in the
-// highlight colour across the whole row.
+// highlight colour across the whole row. An item without a label is all value.
 class TwoColumnDelegate : public QStyledItemDelegate {
 public:
     TwoColumnDelegate(int rowHeight, int valueColumn, QObject* parent = nullptr);

@@ -50,12 +50,12 @@ PageLines pageLines(const CardSnapshot* card, bool displayDM, const TerminalName
     PageLines pages;
     if (!card)
         return pages;
-    pages.cardData = cardDataLines(*card, displayDM);
+    pages.cardData = lineTexts(cardDataLines(*card, displayDM));
     TransactionList shown = card->transactions;
     shown.setShowInDM(displayDM);
     for (const TransactionRow& row : transactionRows(shown, names, order))
         pages.transactions << transactionLine(row);
-    pages.system = systemLines(*card);
+    pages.system = lineTexts(systemLines(*card));
     return pages;
 }
 

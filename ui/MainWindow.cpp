@@ -516,16 +516,14 @@ void MainWindow::fillCardDataPage()
 {
     if (!snapshot_)
         return;
-    cardDataList_->clear();
-    cardDataList_->addItems(cardDataLines(*snapshot_, displayDM_));
+    showLines(*cardDataList_, cardDataLines(*snapshot_, displayDM_));
     if (snapshot_->cardDataRead)
         showStatus(balanceStatus(*snapshot_, displayDM_));
 }
 
 void MainWindow::fillSystemPage(const CardSnapshot& card)
 {
-    systemList_->clear();
-    systemList_->addItems(systemLines(card));
+    showLines(*systemList_, systemLines(card));
 }
 
 QString MainWindow::terminalName(const QString& terminalNumber) const
