@@ -152,6 +152,13 @@ void ReaderStatusThread::execute()
         changed_.notify_all();
         if (terminated_)
             break;
+        if (rc != 0 && rc != SCARD_E_CANCELLED && rc != SCARD_E_TIMEOUT) {
+            // No service to ask (pcscd stopped or restarting): look again in
+            // a while, not at once, until the manager gives the thread a new
+            // context.
+            changed_.wait_for(l, std::chrono::milliseconds(kPauseAfterFailureMs), [this] { return terminated_; });
+            continue;
+        }
         std::vector<Change> changes;
         if (rc == 0 && mayRun())
             changes = processEntries();

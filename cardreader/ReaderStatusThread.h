@@ -56,6 +56,7 @@ public:
     ConnectionMarker marker(size_t index) const;
 
     static constexpr DWORD kPauseMs = 10;
+    static constexpr DWORD kPauseAfterFailureMs = 500;
     static constexpr DWORD kWaitTimeout = INFINITE;
 
 private:

@@ -76,14 +76,10 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
     buildMenu();
     nameForAccessibility();
 
-    // build
     resetPages();
-    cardInDM_ = true;
-    displayDM_ = true;
     currencyBar_->setEnabled(false);  // no card read yet
     setCurrencyButtons(true);
     buildPictures();
-    cardDataValid_ = false;
     loadWindowSettings();
     loadColumnWidths();
     updateMenuState();
@@ -584,7 +580,6 @@ void MainWindow::showPartRead(const CardSnapshotPtr& part)
     if (!part->cardDataRead || cardDataList_->count() > 0)
         return;
     currencyBar_->setEnabled(true);
-    cardInDM_ = part->cardInDM;
     displayDM_ = dmButton_->isChecked();
     snapshot_ = part;
     fillCardDataPage();

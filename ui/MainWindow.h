@@ -179,7 +179,6 @@ private:
     QAction* aboutAction_;
 
     // ---- state ----
-    bool cardInDM_ = true;
     bool displayDM_ = true;
     bool cardDataValid_ = false;
     bool reading_ = false;

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -109,6 +110,36 @@ TEST(ReaderService, ReadersPluggedInJoinTheListWhichOnlyGrows)
     testkit::lookAtReaders(*p.window);
     EXPECT_EQ(p.readers().size(), 2);
     unsetenv("FAKE_PCSC_READERS");
+}
+
+}  // namespace
+
+namespace {
+
+// The same with the session's own cycle and pcscd's status thread at work,
+// as the program runs: the restart is noticed, and the card read again.
+TEST(ReaderService, WithTheStatusThreadAtWorkARestartIsNoticedToo)
+{
+    testkit::PrivatePcscd pcscd;
+    testkit::SimCard card("geldkarte-eur.card", pcscd);
+    ASSERT_TRUE(card.waitPresent());
+    testkit::TempDir dir;
+    SettingsFile settings(dir.file("zvm.ini"));
+    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
+    window.showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
+    QStringList statuses;
+    QObject::connect(&window, &MainWindow::statusShown, [&](const QString& s) { statuses << s; });
+    auto shows = [&](const QString& text) {
+        return QTest::qWaitFor([&] { return !statuses.isEmpty() && statuses.last() == text; }, 20000);
+    };
+    window.startSession();
+    ASSERT_TRUE(shows(QString::fromUtf8("Guthaben: 264,92 DM"))) << statuses.join(" / ").toStdString();
+
+    pcscd.stop();
+    ASSERT_TRUE(shows(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ..."))) << statuses.join(" / ").toStdString();
+    pcscd.restart();
+    ASSERT_TRUE(shows(QString::fromUtf8("Guthaben: 264,92 DM"))) << statuses.join(" / ").toStdString();
+    EXPECT_EQ(testkit::partsOf(window).cardDataList->count(), 13);
 }
 
 }  // namespace
