@@ -36,9 +36,9 @@ CardSnapshot readCardSnapshot(GeldKarte& card, const ReadingObserver& observer =
 // nothing to a card, so it may run again whenever the option changes.
 void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& folder, char decimalSeparator);
 
-// The commands a complete read of a card with full logs sends, for a
-// progress display.
-constexpr int kCommandsOfAFullRead = 30;
+// The commands a complete read of a card with full logs sends (32, and one
+// more SELECT of the master file after another card), for a progress display.
+constexpr int kCommandsOfAFullRead = 33;
 
 // Passes commands on to a transmitter, counts them, and refuses every one
 // once cancelled: the read then ends as for a card pulled out, and the card

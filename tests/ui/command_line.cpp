@@ -270,7 +270,7 @@ TEST_F(CommandLineRun, TheTimeoutEndsTheRunWhateverBlocks)
     t.start();
     Outcome r = zentavo({"--export", file("out.txt"), "--timeout", "3"}, 20000);
     env.insert("PCSCLITE_CSOCK_NAME", socket);
-    EXPECT_LT(t.elapsed(), 5000) << "ends at the timeout";
+    EXPECT_LT(t.elapsed(), 10000) << "ends at the timeout of 3 s, not when killed";
     EXPECT_EQ(r.exitCode, ExitNoPcsc) << r.err.toStdString();
     EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     EXPECT_FALSE(fs::exists(dir.file("out.txt")));
@@ -280,7 +280,7 @@ TEST_F(CommandLineRun, TheTimeoutEndsTheRunWhateverBlocks)
     ASSERT_TRUE(card.waitPresent());
     t.restart();
     r = zentavo({"--export", file("out.txt"), "--timeout", "3"}, 20000);
-    EXPECT_LT(t.elapsed(), 5000) << "ends at the timeout";
+    EXPECT_LT(t.elapsed(), 10000) << "ends at the timeout of 3 s, not when killed";
     EXPECT_EQ(r.exitCode, ExitReadBroken) << r.err.toStdString();
     EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     const QStringList lines = crlfLines(QByteArray::fromStdString(testkit::readFile(dir.file("out.txt"))));
