@@ -131,8 +131,14 @@ int writeFirstCardRead(const CommandLine& command)
     QCoreApplication::exec();
     const bool started = session.hasStarted();
     const bool heldElsewhere = session.cardHeldElsewhere();
-    // A read still going on at the timeout has a card that stopped answering.
-    const bool stuck = !session.stop(200);
+    // A worker that does not end within a second is stuck in a PC/SC call:
+    // then the process ends without waiting for it.
+    const bool stuck = !session.stop(1000);
+    auto ended = [stuck](int code) {
+        if (stuck)
+            endNow(code);
+        return code;
+    };
 
     const QString seconds = QLocale(QLocale::German).toString(command.timeoutMs / 1000.0);
     if (!started) {
@@ -141,11 +147,11 @@ int writeFirstCardRead(const CommandLine& command)
     }
     if (!pcscAvailable) {
         fail(QString::fromUtf8("PC/SC ist nicht verfügbar: pcsc-lite fehlt oder pcscd läuft nicht."));
-        return ExitNoPcsc;
+        return ended(ExitNoPcsc);
     }
     if (readers == 0) {
         fail(QStringLiteral("kein Kartenleser angeschlossen."));
-        return ExitNoCard;
+        return ended(ExitNoCard);
     }
     if (!read && part) {
         // The card answered part of the read, then no more: what it gave is written.
@@ -153,43 +159,41 @@ int writeFirstCardRead(const CommandLine& command)
             fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
             endNow(ExitNotWritten);
         }
-        fail(QString::fromUtf8("die Karte antwortet seit %1 Sekunden nicht mehr; geschrieben ist, was bis dahin "
-                               "gelesen war.").arg(seconds));
+        fail(QString::fromUtf8("das Lesen der Karte endete nicht innerhalb von %1 Sekunden; geschrieben ist, was "
+                               "bis dahin gelesen war.").arg(seconds));
         endNow(ExitReadBroken);
     }
     if (!read && heldElsewhere) {
         fail(QStringLiteral("die Karte wird von einem anderen Programm verwendet."));
-        return ExitNoCard;
+        return ended(ExitNoCard);
     }
     if (!read) {
         fail(QString("keine Karte innerhalb von %1 Sekunden gelesen.").arg(seconds));
-        if (stuck)
-            endNow(ExitNoCard);
-        return ExitNoCard;
+        return ended(ExitNoCard);
     }
     if (read->end == ReadEnd::NoGeldKarte) {
         fail(QStringLiteral("Keine Geldkarte!"));
-        return ExitNoGeldKarte;
+        return ended(ExitNoGeldKarte);
     }
     // An archive that could not be read is named as the window names it.
     if (read->complete() && read->archive.readFailed())
         fail(oneLine(archiveUnreadableText(read->archive.path, read->archive.read)));
     if (!writeTarget(command, *read, displayDM, names)) {
         fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
-        return ExitNotWritten;
+        return ended(ExitNotWritten);
     }
     if (!read->complete()) {
         const QString why = QString::fromStdString(read->unreadableData);
         fail(QStringLiteral("das Lesen der Karte wurde abgebrochen; geschrieben ist, was bis dahin gelesen war.") +
              (why.isEmpty() ? QString() : " (" + why + ")"));
-        return ExitReadBroken;
+        return ended(ExitReadBroken);
     }
     const ArchiveResult& archive = read->archive;
     if (archive.writeFailed() && !archive.readFailed())
         fail(oneLine(archiveUnwritableText(archive.path, archive.write)));
     if (archive.readFailed() || archive.writeFailed() || dataFolderProblem)
-        return ExitDataFolder;
-    return ExitOk;
+        return ended(ExitDataFolder);
+    return ended(ExitOk);
 }
 
 namespace {
