@@ -1,1 +1,0 @@
-// Nothing of its own: the target only compiles the window tests' common headers.
