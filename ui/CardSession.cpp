@@ -265,6 +265,12 @@ void CardSession::start(const std::string& pcscLibrary, bool cycle, int tickMs)
 {
     if (thread_)
         return;
+    if (shared_->cancelled) {
+        // Started again after a stop: a fresh start, the archive option kept.
+        const bool useArchive = shared_->useArchive;
+        shared_ = std::make_shared<Shared>();
+        shared_->useArchive = useArchive;
+    }
     thread_ = new QThread;
     thread_->setObjectName("cardSession");
     worker_ = new SessionWorker(dataFolder_, shared_, decimalSeparator());

@@ -103,10 +103,8 @@ TEST_F(SlowCard, ClosingTheWindowMidReadLetsTheCardGoAndWritesNothing)
     EXPECT_LE(card->log().size(), commandsBefore + 1) << "no command after the close";
     EXPECT_EQ(testkit::readFile(dir.file(kArchive)), archiveBefore) << "nothing merged";
 
-    // Let go: another program gets the card at once.
-    window.reset();
-    settings.reset();
-    open();
+    // Let go: a session started anew gets the card at once.
+    testkit::startByHand(*window);
     testkit::lookAtReaders(*window);
     EXPECT_EQ(window->lastReadEnd(), ReadEnd::Complete);
 }
