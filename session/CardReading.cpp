@@ -8,9 +8,6 @@ namespace zentavo {
 
 namespace {
 
-// SCARD_E_CANCELLED: what a reader answers for a call that was cancelled.
-constexpr PcscResult kCancelled = 0x80100002;
-
 // False when the read must stop: the last exchange got no answer, or the
 // card refused a read.
 bool mayGoOn(const GeldKarte& card)
@@ -138,7 +135,7 @@ PcscResult CountingTransmitter::transmit(const uint8_t* send, uint32_t sendLengt
                                          uint32_t& receiveLength)
 {
     if (cancelled_.load())
-        return kCancelled;
+        return SCARD_E_CANCELLED;  // as pcsc-lite answers a cancelled call
     const PcscResult result = next_.transmit(send, sendLength, receive, receiveLength);
     ++commands_;
     if (onCommand_)

@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstdio>
 #include <memory>

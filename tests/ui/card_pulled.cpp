@@ -7,6 +7,7 @@
 #include "system/SettingsFile.h"
 #include "geldkarte/Timestamp.h"
 #include "tests/testkit/testkit.h"
+#include "tests/ui/archived_load.h"
 #include "tests/ui/qt_print.h"
 #include "transactions/TransactionList.h"
 #include "ui/MainWindow.h"
@@ -18,26 +19,13 @@
 
 using namespace zentavo;
 using namespace zentavo::ui;
+using testkit::archivedLoad;
 using testkit::SimCard;
 
 namespace {
 
 const char* kProfile = "geldkarte-eur.card";
 const char* kArchive = "0012345678_76050101.txt";
-
-// An archived load older than everything on the card, so that every merge
-// changes the file and an unchanged file proves that no merge ran.
-std::string archivedLoad()
-{
-    Transaction load;
-    load.timestamp = makeTimestamp(2003, 1, 2, 10, 0, 0);
-    load.kind = TransactionKind::Load;
-    load.operation = "Laden";
-    load.amount = 50.0;
-    load.balance = 50.0;
-    load.loadTerminalId = "7605010100000317";
-    return load.formatArchiveLine(',') + "\r\n";
-}
 
 // What the window shows at the end of a read, and what the card's archive holds.
 struct Shown {

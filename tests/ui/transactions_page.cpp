@@ -5,6 +5,7 @@
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
+#include "tests/ui/archived_load.h"
 #include "tests/ui/qt_print.h"
 #include "geldkarte/Timestamp.h"
 #include "transactions/TransactionList.h"
@@ -23,23 +24,11 @@
 
 using namespace zentavo;
 using namespace zentavo::ui;
+using testkit::archivedLoad;
 
 namespace {
 
 const char* kArchive = "0012345678_76050101.txt";
-
-// An archived load from before the card's oldest debit: 50,00 EUR on 02.01.2003.
-std::string archivedLoad()
-{
-    Transaction load;
-    load.timestamp = makeTimestamp(2003, 1, 2, 10, 0, 0);
-    load.kind = TransactionKind::Load;
-    load.operation = "Laden";
-    load.amount = 50.0;
-    load.balance = 50.0;
-    load.loadTerminalId = "7605010100000317";
-    return load.formatArchiveLine(',') + "\r\n";
-}
 
 class TransactionsPageTest : public testing::Test {
 protected:
