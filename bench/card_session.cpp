@@ -6,7 +6,9 @@
 //   BM_FirstPaint_*: from creating the windows as the program does to the
 //     main window's first paint, and the same for a bare main window with a
 //     menu bar, tabs and a status bar (goal: the program's window at most
-//     1.3 times as late). first_ms is the first, cold one of each.
+//     1.3 times as late). first_ms is the first, cold one of each;
+//     BM_FirstPaint_FreshProcess measures both from a fresh process, the
+//     way a user starts the program.
 // Runs on the offscreen platform with a pcscd of its own.
 
 #include "tests/ui/window_parts.h"
@@ -30,7 +32,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 #include <utility>
 
 using namespace zentavo;
@@ -122,21 +127,35 @@ double firstPaint(Make make)
     return ms;
 }
 
+// A bare main window with a menu bar, tabs and a status bar.
+std::unique_ptr<QMainWindow> bareMainWindow()
+{
+    auto window = std::make_unique<QMainWindow>();
+    for (const char* menu : {"&Datei", "&Bearbeiten", "&Optionen", "&Hilfe"})
+        window->menuBar()->addMenu(menu)->addAction("Eintrag");
+    auto* tabs = new QTabWidget;
+    for (const char* page : {"Kartendaten", "Buchungen", "Verlauf", "System"})
+        tabs->addTab(new QLabel(page), page);
+    window->setCentralWidget(tabs);
+    window->statusBar()->showMessage("Bitte Karte einlegen...");
+    window->resize(620, 440);
+    return window;
+}
+
+// The windows as the program builds them; the main window is shown, the
+// others wait until they are needed.
+std::unique_ptr<ProgramWindows> programWindows(SettingsFile& settings, const std::string& folder)
+{
+    return std::make_unique<ProgramWindows>(settings, folder, "Zentavo V1.63", "V1.63");
+}
+
 void BM_FirstPaint_BareMainWindow(benchmark::State& state)
 {
     bool first = true;
     std::unique_ptr<QMainWindow> window;
     for (auto _ : state) {
         const double ms = firstPaint([&] {
-            window = std::make_unique<QMainWindow>();
-            for (const char* menu : {"&Datei", "&Bearbeiten", "&Optionen", "&Hilfe"})
-                window->menuBar()->addMenu(menu)->addAction("Eintrag");
-            auto* tabs = new QTabWidget;
-            for (const char* page : {"Kartendaten", "Buchungen", "Verlauf", "System"})
-                tabs->addTab(new QLabel(page), page);
-            window->setCentralWidget(tabs);
-            window->statusBar()->showMessage("Bitte Karte einlegen...");
-            window->resize(620, 440);
+            window = bareMainWindow();
             return window.get();
         });
         state.SetIterationTime(ms / 1000);
@@ -154,9 +173,7 @@ void BM_FirstPaint_ProgramWindow(benchmark::State& state)
     bool first = true;
     for (auto _ : state) {
         const double ms = firstPaint([&] {
-            // The windows as the program builds them; the main window is
-            // shown, the others wait until they are needed.
-            windows = std::make_unique<ProgramWindows>(settings, dir.path() + "/", "Zentavo V1.63", "V1.63");
+            windows = programWindows(settings, dir.path() + "/");
             return &windows->mainWindow();
         });
         state.SetIterationTime(ms / 1000);
@@ -167,11 +184,88 @@ void BM_FirstPaint_ProgramWindow(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPaint_ProgramWindow)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
+// What a user sees: a fresh process each time, from before the application
+// object to the first paint, so that loading fonts and styles is counted
+// for both. Runs this program again with --first-paint-of; the medians of
+// 15 starts of each, taken in turns.
+std::string self;
+
+double firstPaintInAFreshProcess(const char* which)
+{
+    const std::string command = self + " --first-paint-of=" + which + " 2>/dev/null";
+    FILE* child = popen(command.c_str(), "r");
+    double ms = -1;
+    if (child && fscanf(child, "%lf", &ms) != 1)
+        ms = -1;
+    if (child)
+        pclose(child);
+    return ms;
+}
+
+void BM_FirstPaint_FreshProcess(benchmark::State& state)
+{
+    std::vector<double> bare, program;
+    for (auto _ : state) {
+        for (int i = 0; i < 15; ++i) {
+            bare.push_back(firstPaintInAFreshProcess("bare"));
+            program.push_back(firstPaintInAFreshProcess("program"));
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    if (std::min(*std::min_element(bare.begin(), bare.end()), *std::min_element(program.begin(), program.end())) < 0)
+        state.SkipWithError("a window was not painted");
+    state.counters["bare_ms"] = median(bare);
+    state.counters["program_ms"] = median(program);
+    state.counters["ratio"] = median(program) / median(bare);
+}
+BENCHMARK(BM_FirstPaint_FreshProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+// One start for BM_FirstPaint_FreshProcess: prints the milliseconds.
+int firstPaintOf(const std::string& which, int argc, char** argv)
+{
+    QElapsedTimer t;
+    t.start();
+    QApplication app(argc, argv);
+    testkit::TempDir dir;
+    SettingsFile settings(dir.file("zvm.ini"));
+    std::unique_ptr<QMainWindow> bare;
+    std::unique_ptr<ProgramWindows> windows;
+    if (which == "bare") {
+        bare = bareMainWindow();
+    } else {
+        configureApplication(app, "Zentavo V1.63");
+        windows = programWindows(settings, dir.path() + "/");
+    }
+    struct PaintWatch : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            painted = painted || e->type() == QEvent::Paint;
+            return false;
+        }
+    } watch;
+    app.installEventFilter(&watch);
+    if (bare)
+        bare->show();
+    else
+        windows->mainWindow().show();
+    runUntil([&] { return watch.painted; }, 10000);
+    printf("%.3f\n", t.nsecsElapsed() / 1e6);
+    return watch.painted ? 0 : 1;
+}
 
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    self = argv[0];
+    const std::string flag = "--first-paint-of=";
+    if (argc > 1 && std::string(argv[1]).rfind(flag, 0) == 0)
+        return firstPaintOf(std::string(argv[1]).substr(flag.size()), 1, argv);
     QApplication app(argc, argv);
     configureApplication(app, "Zentavo V1.63");  // the icon and texts, for both windows
     benchmark::Initialize(&argc, argv);
