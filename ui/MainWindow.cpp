@@ -3,10 +3,9 @@
 #include "session/CardReading.h"
 #include "system/SettingsFile.h"
 #include "transactions/CardMerge.h"
-#include "ui/BalanceChart.h"
+#include "ui/CardPages.h"
 #include "ui/CardDataPage.h"
 #include "ui/Convert.h"
-#include "ui/Export.h"
 #include "ui/FileProblem.h"
 #include "ui/Pictures.h"
 #include "ui/StatusLine.h"
@@ -60,7 +59,6 @@ QAction* addMenuEntry(QMenu* menu, const char* objectName, const QString& captio
 
 MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QString& title, QWidget* parent)
     : QMainWindow(parent)
-    , transactions_(decimalSeparator())
     , settings_(settings)
     , dataFolder_(std::move(dataFolder))
     , title_(title)
@@ -71,7 +69,6 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
     setFont(windowFont());
     setMinimumSize(kMinWidth, kMinHeight);
 
-    measureRows();
     buildFrame();
     buildMenu();
     nameForAccessibility();
@@ -88,15 +85,6 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::measureRows()
-{
-    // The value column starts right of the longest label of the card data page.
-    const QFontMetrics fm(rowFont());
-    const QString probe = QStringLiteral("maximales Guthaben: ");
-    rowHeight_ = fm.height() + 3;
-    valueColumn_ = fm.horizontalAdvance(probe);
-}
 
 // The currency glyphs, in the tones of the desktop's accent colour.
 void MainWindow::buildPictures()
@@ -171,26 +159,7 @@ void MainWindow::buildFrame()
     top->addWidget(currencyBar_);
     outer->addLayout(top);
 
-    pages_ = new QTabWidget(central);
-    pages_->setObjectName("pages");
-    delegate_ = new TwoColumnDelegate(rowHeight_, valueColumn_, this);
-    auto makeLinePage = [&](const char* pageName, const char* listName, QListWidget*& list) {
-        auto* page = new QWidget(pages_);
-        page->setObjectName(pageName);
-        auto* l = new QVBoxLayout(page);
-        l->setContentsMargins(0, 18, 0, 0);  // the empty strip above the list
-        list = makeLineListBox(listName, delegate_, page);
-        l->addWidget(list);
-        return page;
-    };
-    cardDataPage_ = makeLinePage("cardDataPage", "cardDataList", cardDataList_);
-    transactionsPage_ = new TransactionsPage(pages_);
-    balanceChartPage_ = new BalanceChart(pages_);
-    systemPage_ = makeLinePage("systemPage", "systemList", systemList_);
-    pages_->addTab(cardDataPage_, QStringLiteral("Kartendaten"));
-    pages_->addTab(transactionsPage_, QStringLiteral("Buchungen"));
-    pages_->addTab(balanceChartPage_, QStringLiteral("Verlauf"));
-    pages_->addTab(systemPage_, QStringLiteral("System"));
+    pages_ = new CardPages([this](const QString& nr) { return terminalName(nr); }, central);
     outer->addWidget(pages_, 1);
     setCentralWidget(central);
 
@@ -220,9 +189,10 @@ void MainWindow::buildFrame()
     connect(&session_, &CardSession::cardRemoved, this, &MainWindow::cardRemoved);
     connect(&session_, &CardSession::serviceLost, this, &MainWindow::serviceLost);
 
-    transactionsPage_->view->header()->setMinimumSectionSize(kMinColumnWidth);
-    transactionsPage_->view->installEventFilter(this);
-    transactionsPage_->onTerminalNameClick = [this] { nameTerminal(); };
+    TransactionsPage& transactions = pages_->transactionsPage();
+    transactions.view->header()->setMinimumSectionSize(kMinColumnWidth);
+    transactions.view->installEventFilter(this);
+    transactions.onTerminalNameClick = [this] { nameTerminal(); };
 }
 
 void MainWindow::buildMenu()
@@ -325,10 +295,11 @@ void MainWindow::changeEvent(QEvent* event)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     // Enter in the transaction list names the row's terminal, and goes no further.
-    if (watched == transactionsPage_->view && event->type() == QEvent::KeyPress) {
+    const TransactionsPage& transactions = pages_->transactionsPage();
+    if (watched == transactions.view && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (transactionsPage_->terminalNameButton->isEnabled())
+            if (transactions.terminalNameButton->isEnabled())
                 nameTerminal();
             return true;
         }
@@ -344,15 +315,7 @@ void MainWindow::nameForAccessibility()
     currencyBar_->setAccessibleName(QString::fromUtf8("Währung"));
     dmButton_->setAccessibleName(QString::fromUtf8("Beträge in DM anzeigen"));
     eurButton_->setAccessibleName(QString::fromUtf8("Beträge in Euro anzeigen"));
-    pages_->setAccessibleName(QStringLiteral("Seiten"));
-    cardDataList_->setAccessibleName(QStringLiteral("Kartendaten"));
-    systemList_->setAccessibleName(QStringLiteral("Systemdaten"));
-    transactionsPage_->view->setAccessibleName(QStringLiteral("Buchungen"));
-    transactionsPage_->view->header()->setAccessibleName(QString::fromUtf8("Spaltenköpfe: ein Klick sortiert"));
-    balanceChartPage_->setFocusPolicy(Qt::StrongFocus);  // so a keyboard and a screen reader reach the chart
     statusBarWidget_->setAccessibleName(QStringLiteral("Statuszeile"));
-    for (QWidget* page : {cardDataPage_, static_cast<QWidget*>(transactionsPage_), systemPage_})
-        page->setAccessibleName(pages_->tabText(pages_->indexOf(page)));
     menuBar()->setAccessibleName(QString::fromUtf8("Menü"));
 }
 
@@ -422,7 +385,7 @@ void MainWindow::saveWindowSettings()
 
 void MainWindow::loadColumnWidths()
 {
-    QHeaderView* header = transactionsPage_->view->header();
+    QHeaderView* header = pages_->transactionsPage().view->header();
     for (int i = 0; i < Column::Count; ++i) {
         const int w = settings_.readInteger(kForm, "col" + std::to_string(i), kDefaultColumnWidths[i]);
         header->resizeSection(i, std::clamp(w, kMinColumnWidth, kMaxColumnWidth));
@@ -431,7 +394,7 @@ void MainWindow::loadColumnWidths()
 
 void MainWindow::saveColumnWidths()
 {
-    QHeaderView* header = transactionsPage_->view->header();
+    QHeaderView* header = pages_->transactionsPage().view->header();
     for (int i = 0; i < Column::Count; ++i)
         settings_.writeString(kForm, "col" + std::to_string(i), std::to_string(header->sectionSize(i)));
     settings_.save();
@@ -495,15 +458,10 @@ void MainWindow::updateMenuState()
 
 void MainWindow::resetPages()
 {
-    pages_->setCurrentWidget(cardDataPage_);
-    cardDataList_->clear();
-    systemList_->clear();
-    transactionsPage_->setTransactionColumns();
-    balanceChartPage_->clear();
+    pages_->clear();
     statusHint_->clear();
-    // After the rows that point into it: a read that breaks off must not let
-    // the currency buttons or an export bring back the last card's list.
-    transactions_.clear();
+    // A read that breaks off must not let the currency buttons or an export
+    // bring back the last card's list.
     snapshot_.reset();
     updateMenuState();
 }
@@ -512,14 +470,9 @@ void MainWindow::fillCardDataPage()
 {
     if (!snapshot_)
         return;
-    showLines(*cardDataList_, cardDataLines(*snapshot_, displayDM_));
+    pages_->showCardData(*snapshot_, displayDM_);
     if (snapshot_->cardDataRead)
         showStatus(balanceStatus(*snapshot_, displayDM_));
-}
-
-void MainWindow::fillSystemPage(const CardSnapshot& card)
-{
-    showLines(*systemList_, systemLines(card));
 }
 
 QString MainWindow::terminalName(const QString& terminalNumber) const
@@ -531,24 +484,11 @@ void MainWindow::fillTransactionsPage()
 {
     if (!snapshot_)
         return;
-    transactions_ = snapshot_->transactions;
-    transactions_.setShowInDM(displayDM_);
-    transactionsPage_->setTransactionColumns();
+    pages_->showTransactions(*snapshot_, displayDM_);
     // The hint belongs to the card shown: another card's rows end it.
-    statusHint_->setText(transactions_.empty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
-                                               : QString());
-    if (!transactions_.empty()) {
-        // The row icons are drawn when there are first rows to show them.
-        if (!listIconsDrawn_) {
-            QList<QIcon> icons;
-            for (const QImage& icon : buildListIcons())
-                icons << QIcon(transparentPixmap(icon, Qt::white));
-            transactionsPage_->model->setIcons(icons);
-            listIconsDrawn_ = true;
-        }
-        transactionsPage_->fill(transactions_, [this](const QString& nr) { return terminalName(nr); });
-    }
-    balanceChartPage_->fill(transactions_, [this](const QString& nr) { return terminalName(nr); });
+    statusHint_->setText(snapshot_->transactions.empty()
+                             ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
+                             : QString());
     showStatus(balanceStatus(*snapshot_, displayDM_));
 }
 
@@ -563,7 +503,6 @@ void MainWindow::readStarted()
     currencyBar_->setEnabled(false);
     useArchiveAction_->setEnabled(false);
     resetPages();
-    pages_->setCurrentWidget(cardDataPage_);
     readProgress_->setValue(0);
     readProgress_->show();
 }
@@ -576,8 +515,8 @@ void MainWindow::showProgress(int commands, int expected)
 
 void MainWindow::showPartRead(const CardSnapshotPtr& part)
 {
-    fillSystemPage(*part);
-    if (!part->cardDataRead || cardDataList_->count() > 0)
+    pages_->showSystem(*part);
+    if (!part->cardDataRead || pages_->cardDataShown())
         return;
     currencyBar_->setEnabled(true);
     displayDM_ = dmButton_->isChecked();
@@ -668,46 +607,23 @@ void MainWindow::eurButtonClicked()
 
 QStringList MainWindow::shownLines(bool allPages, bool selectionOnly) const
 {
-    const PageLines shown = pageLines(snapshot_.get(), displayDM_,
-                                      [this](const QString& nr) { return terminalName(nr); }, transactionsPage_->order);
-    ExportPages which = ExportPages::All;
-    if (!allPages) {
-        const QWidget* active = pages_->currentWidget();
-        // The balance chart shows the transactions: copying that page copies them.
-        if (active == cardDataPage_)
-            which = ExportPages::CardData;
-        else if (active == systemPage_)
-            which = ExportPages::System;
-        else
-            which = ExportPages::Transactions;
-    }
-    if (!selectionOnly)
-        return exportLines(shown, which);
-    return exportLines(shown, which, [this](ExportPages page, int line) {
-        switch (page) {
-        case ExportPages::CardData:
-            return cardDataList_->item(line) && cardDataList_->item(line)->isSelected();
-        case ExportPages::System:
-            return systemList_->item(line) && systemList_->item(line)->isSelected();
-        default:
-            return transactionsPage_->view->selectionModel()->isRowSelected(line, {});
-        }
-    });
+    return pages_->shownLines(snapshot_.get(), displayDM_, allPages, selectionOnly);
 }
 
 void MainWindow::nameTerminal()
 {
-    const QModelIndexList selected = transactionsPage_->view->selectionModel()->selectedRows();
+    TransactionsPage& transactions = pages_->transactionsPage();
+    const QModelIndexList selected = transactions.view->selectionModel()->selectedRows();
     if (!nameDialog && makeNameDialog)
         nameDialog = makeNameDialog();
     if (selected.isEmpty() || !nameDialog)
         return;
     const int row = selected.first().row();
-    nameDialog->terminalNumberLabel->setText(transactionsPage_->model->rows()[size_t(row)].terminalNumber);
+    nameDialog->terminalNumberLabel->setText(transactions.model->rows()[size_t(row)].terminalNumber);
     if (!nameDialog->editTerminalName(this))
         return;
     fillTransactionsPage();
-    transactionsPage_->selectRow(row);
+    transactions.selectRow(row);
 }
 
 void MainWindow::toggleArchive()

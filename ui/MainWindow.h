@@ -6,19 +6,16 @@
 #include "cardreader/PcscLibrary.h"
 #include "session/CardSnapshot.h"
 #include "transactions/CardMerge.h"
-#include "transactions/TransactionList.h"
 #include "ui/CardSession.h"
 #include "ui/MessageDialog.h"
 #include "ui/StatusLine.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -35,10 +32,8 @@ class SettingsFile;
 
 namespace zentavo::ui {
 
-class BalanceChart;
+class CardPages;
 class TerminalNameDialog;
-class TransactionsPage;
-class TwoColumnDelegate;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -140,9 +135,7 @@ private:
     void buildMenu();
     void buildPictures();
     void nameForAccessibility();
-    void measureRows();
     void setCurrencyButtons(bool dmDown);
-    void fillSystemPage(const CardSnapshot& card);
     bool saveSettings(const std::function<void()>& save);
     // An archive that exists but cannot be read is said once per file and run.
     void reportArchiveProblem();
@@ -153,13 +146,7 @@ private:
     QWidget* currencyBar_;  // the flat bar holding the two currency buttons
     QToolButton* dmButton_;
     QToolButton* eurButton_;
-    QTabWidget* pages_;
-    QWidget* cardDataPage_;
-    TransactionsPage* transactionsPage_;
-    BalanceChart* balanceChartPage_;  // the balance over time
-    QWidget* systemPage_;
-    QListWidget* cardDataList_;
-    QListWidget* systemList_;
+    CardPages* pages_;
     QStatusBar* statusBarWidget_;
     QLabel* statusHint_;  // the status bar's one text
     QProgressBar* readProgress_;  // commands done while a card is read
@@ -182,10 +169,6 @@ private:
     bool displayDM_ = true;
     bool cardDataValid_ = false;
     bool reading_ = false;
-    int rowHeight_ = 0;
-    int valueColumn_ = 0;
-    // The transactions of the card shown, in the currency of the buttons.
-    TransactionList transactions_;
     std::optional<ReadEnd> lastReadEnd_;
 
     SettingsFile& settings_;
@@ -193,12 +176,10 @@ private:
     QString title_;
     CardSession session_;
     CardSnapshotPtr snapshot_;
-    TwoColumnDelegate* delegate_ = nullptr;
     bool closing_ = false;
     QSize outerSize_;          // breite and hoehe: the size with the frame
     bool frameTaken_ = false;  // the window manager has framed the window
     QStringList reportedArchives_;
-    bool listIconsDrawn_ = false;
 };
 
 }  // namespace zentavo::ui
