@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace zentavo {
 namespace {
@@ -82,6 +83,14 @@ DateTimeFields splitTimestamp(double timestamp)
     f.month = m;
     f.day = int(n - dayNumber(y, m, 1) + 1);
     return f;
+}
+
+std::string dateText(double timestamp)
+{
+    const DateTimeFields f = splitTimestamp(timestamp);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", f.day, f.month, f.year);
+    return text;
 }
 
 }  // namespace zentavo

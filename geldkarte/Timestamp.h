@@ -4,6 +4,8 @@
 // both make them here, so that the same date and time always give the same
 // double and equal transactions compare equal.
 
+#include <string>
+
 namespace zentavo {
 
 // Days from 30.12.1899 to the date; 0 unless year 1..9999, month 1..12 and
@@ -19,5 +21,7 @@ struct DateTimeFields {
 };
 // The calendar fields of a timestamp, the time rounded to the nearest second.
 DateTimeFields splitTimestamp(double timestamp);
+// The date of a timestamp as "dd.mm.yyyy".
+std::string dateText(double timestamp);
 
 }  // namespace zentavo

@@ -6,6 +6,7 @@
 
 #include "geldkarte/Amount.h"
 #include "geldkarte/Records.h"
+#include "transactions/ArchiveFolder.h"
 #include "transactions/CardMerge.h"
 #include "transactions/TransactionList.h"
 
@@ -61,6 +62,13 @@ struct CardSnapshot {
     TransactionList transactions;
     bool usedArchive = false;
     ArchiveResult archive;  // what became of the card's archive in the merge
+
+    // Made from the card's archive alone, the card in no reader: then only
+    // the purse account, the balance (after the newest transaction), the
+    // currency and the transactions are set, and archiveSummary tells what
+    // else the archive knows.
+    bool fromArchiveOnly = false;
+    ArchiveSummary archiveSummary;
 
     bool complete() const { return finished && end == ReadEnd::Complete; }
 };

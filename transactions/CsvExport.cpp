@@ -76,9 +76,7 @@ std::string line(const Transaction& r, bool displayDM, const TerminalNameLookup&
     if (!gap) {
         // A gap's timestamp only places it in the order; it is no moment of a transaction.
         const DateTimeFields f = splitTimestamp(r.timestamp);
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", f.day, f.month, f.year);
-        date = buf;
+        date = dateText(r.timestamp);
         time = twoDigits(f.hour) + ':' + twoDigits(f.minute) + ':' + twoDigits(f.second);
         terminal = r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId;
         if (names)

@@ -83,6 +83,8 @@ public:
 
     // Forgets the archive lines loadArchive could not read.
     void forgetRejectedLines();
+    // How many lines, not blank, loadArchive could not read.
+    size_t rejectedLineCount() const { return rejectedLines_.size(); }
 
     // Test seam: called with the temporary file's path once it is complete and
     // flushed, just before it replaces the archive.

@@ -1,5 +1,6 @@
 #include "ui/CardDataPage.h"
 
+#include "geldkarte/Timestamp.h"
 #include "ui/Convert.h"
 
 #include <QPainter>
@@ -33,12 +34,39 @@ PurseAmounts shownAmounts(const CardSnapshot& card, bool displayDM)
     return amounts;
 }
 
+// What the archive of a card in no reader knows of it.
+QList<PageLine> archivedCardLines(const CardSnapshot& card, bool displayDM)
+{
+    const ArchiveSummary& archive = card.archiveSummary;
+    QList<PageLine> lines;
+    lines.append({QString::fromUtf8("Börsenkartenkonto:"), toQ(card.purseAccount.accountNumber)});
+    lines.append({QString::fromUtf8("Börsenkarten-BLZ:"), toQ(card.purseAccount.bankCode)});
+    lines.append({"letztes Guthaben:", toQ(shownAmounts(card, displayDM).formatBalance()) + " laut Archiv"});
+    lines.append({QString::fromUtf8("Kartenwährung:"), card.cardInDM ? QStringLiteral("DM") : QStringLiteral("EUR")});
+    lines.append({"Buchungen:", QString::number(archive.transactions)});
+    if (archive.transactions > 0) {
+        lines.append({"erste Buchung:", toQ(dateText(archive.firstTimestamp))});
+        lines.append({"letzte Buchung:", toQ(dateText(archive.lastTimestamp))});
+    }
+    if (archive.unreadableLines > 0)
+        lines.append({"Archiv:", unreadableLinesText(archive.unreadableLines)});
+    return lines;
+}
+
 }  // namespace
+
+QString unreadableLinesText(size_t lines)
+{
+    return lines == 1 ? QStringLiteral("1 Zeile kann nicht gelesen werden")
+                      : QStringLiteral("%1 Zeilen können nicht gelesen werden").arg(lines);
+}
 
 QList<PageLine> cardDataLines(const CardSnapshot& card, bool displayDM)
 {
     if (!card.cardDataRead)
         return {};
+    if (card.fromArchiveOnly)
+        return archivedCardLines(card, displayDM);
     const PurseAccount& purse = card.purseAccount;
     const CardIdentity& id = card.identity;
     const PinCounter& pin = card.pinCounter;
@@ -64,6 +92,8 @@ QList<PageLine> cardDataLines(const CardSnapshot& card, bool displayDM)
 
 QList<PageLine> systemLines(const CardSnapshot& card)
 {
+    if (card.fromArchiveOnly)
+        return {{QStringLiteral("Karte:"), QString::fromUtf8(" Die Karte steckt in keinem Lesegerät.")}};
     QList<PageLine> lines;
     if (card.versionRead)
         lines.append(versionLine(card.version));
@@ -91,6 +121,8 @@ QStringList lineTexts(const QList<PageLine>& lines)
 
 QString balanceStatus(const CardSnapshot& card, bool displayDM)
 {
+    if (card.fromArchiveOnly)
+        return "Archiv von Karte " + toQ(card.purseAccount.accountNumber) + " (nicht eingesteckt)";
     return "Guthaben: " + toQ(shownAmounts(card, displayDM).formatBalance());
 }
 

@@ -1,5 +1,8 @@
 #include "ui/CommandLine.h"
 
+#include "geldkarte/Amount.h"
+#include "geldkarte/Timestamp.h"
+#include "session/ArchivedCard.h"
 #include "system/Folders.h"
 #include "system/SettingsFile.h"
 #include "ui/ApplicationTitle.h"
@@ -7,6 +10,7 @@
 #include "ui/FileProblem.h"
 #include "ui/Installation.h"
 #include "ui/CardSession.h"
+#include "ui/Convert.h"
 #include "ui/OverviewPrinter.h"
 
 #include <QApplication>
@@ -88,23 +92,40 @@ bool writeTarget(const CommandLine& command, const CardSnapshot& card, bool disp
     std::_Exit(code);
 }
 
+// What the command line takes from the data folder's zvm.ini, which it only
+// reads: the command line must leave the user's file exactly as it was (a
+// window may be running beside it).
+struct CommandSettings {
+    std::string dataFolder = programDataFolder();
+    SettingsFile settings{dataFolder + "zvm.ini", true};
+    bool problem = false;  // zvm.ini exists but could not be read (said already)
+    bool displayDM = true;
+    TerminalNames names;
+
+    CommandSettings()
+    {
+        if (!settings.writesAllowed()) {
+            fail(oneLine(settingsUnreadableText(settings.fileName(), settings.loadResult())));
+            problem = true;
+        }
+        displayDM = settings.readInteger("FORM", "dm", 1) == 1;
+        names = [this](const QString& nr) {
+            return QString::fromStdString(settings.readString("Names", nr.toStdString(), ""));
+        };
+    }
+    CommandSettings(const CommandSettings&) = delete;
+};
+
 }  // namespace
 
 int writeFirstCardRead(const CommandLine& command)
 {
-    // zvm.ini is only read: this mode must leave the user's file exactly as
-    // it was (a window may be running beside it).
-    const std::string dataFolder = programDataFolder();
-    const SettingsFile settings(dataFolder + "zvm.ini", true);
-    bool dataFolderProblem = false;
-    if (!settings.writesAllowed()) {
-        fail(oneLine(settingsUnreadableText(settings.fileName(), settings.loadResult())));
-        dataFolderProblem = true;
-    }
-    const bool displayDM = settings.readInteger("FORM", "dm", 1) == 1;
-    const TerminalNames names = [&settings](const QString& nr) {
-        return QString::fromStdString(settings.readString("Names", nr.toStdString(), ""));
-    };
+    const CommandSettings given;
+    const std::string& dataFolder = given.dataFolder;
+    const SettingsFile& settings = given.settings;
+    const bool dataFolderProblem = given.problem;
+    const bool displayDM = given.displayDM;
+    const TerminalNames& names = given.names;
 
     CardSession session(dataFolder);
     session.setUseArchive(settings.readInteger("FORM", "archiv", 1) == 1);
@@ -195,6 +216,65 @@ int writeFirstCardRead(const CommandLine& command)
     return ended(ExitOk);
 }
 
+int writeArchivedCard(const CommandLine& command)
+{
+    const CommandSettings given;
+    const std::string& baseName = command.archive;
+    const std::optional<bool> cardInDM =
+        command.archiveInDM ? command.archiveInDM : rememberedCardInDM(given.settings, baseName);
+    const CardSnapshot card =
+        archivedCardSnapshot(given.dataFolder, baseName, cardInDM.value_or(false), decimalSeparator());
+    if (card.archive.read.error == FileError::Missing) {
+        fail(QString::fromUtf8("kein Archiv %1 im Datenordner %2.")
+                 .arg(QString::fromStdString(baseName), QString::fromStdString(given.dataFolder)));
+        return ExitNoArchive;
+    }
+    if (!card.archive.read) {
+        fail(oneLine(archiveUnreadableText(card.archive.path, card.archive.read)));
+        return ExitNoArchive;
+    }
+    if (!cardInDM) {
+        fail(QString::fromUtf8("die Währung der Karte %1 ist nicht bekannt: --currency DM oder --currency EUR "
+                               "angeben.")
+                 .arg(QString::fromStdString(card.purseAccount.accountNumber)));
+        return ExitNoArchive;
+    }
+    if (!writeTarget(command, card, given.displayDM, given.names)) {
+        fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
+        return ExitNotWritten;
+    }
+    return given.problem ? ExitDataFolder : ExitOk;
+}
+
+int listArchives()
+{
+    const CommandSettings given;
+    bool unreadable = false;
+    for (const ArchiveSummary& archive : findArchives(given.dataFolder, decimalSeparator())) {
+        QStringList fields{QString::fromStdString(archive.accountNumber), QString::fromStdString(archive.bankCode)};
+        const std::optional<bool> cardInDM = rememberedCardInDM(given.settings, archive.baseName);
+        if (!archive.readable()) {
+            fail(oneLine(archiveUnreadableText(archive.path, archive.read)));
+            unreadable = true;
+            fields << QString() << QString() << QString() << QString() << QString();
+        } else {
+            const bool dated = archive.transactions > 0;
+            QString balance;
+            if (dated) {
+                // The number alone, with the CSV export's decimal comma.
+                balance = QString::fromStdString(formatAmountText(archive.lastBalance, true, true, ','));
+                balance.truncate(balance.lastIndexOf(' '));
+            }
+            fields << QString::number(archive.transactions)
+                   << (dated ? QString::fromStdString(dateText(archive.firstTimestamp)) : QString())
+                   << (dated ? QString::fromStdString(dateText(archive.lastTimestamp)) : QString()) << balance
+                   << (cardInDM ? (*cardInDM ? QStringLiteral("DM") : QStringLiteral("EUR")) : QString());
+        }
+        say(stdout, fields.join(';') + "\n");
+    }
+    return unreadable || given.problem ? ExitDataFolder : ExitOk;
+}
+
 namespace {
 
 // The command line's run: an application without any window, and without a
@@ -206,7 +286,7 @@ int readAndWrite(const CommandLine& command, int argc, char** argv, const QStrin
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
     setApplicationTitle(title);
-    return writeFirstCardRead(command);
+    return command.archive.empty() ? writeFirstCardRead(command) : writeArchivedCard(command);
 }
 
 }  // namespace
@@ -220,12 +300,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version("version");
     const QCommandLineOption timeout("timeout", {}, "SEKUNDEN");
+    const QCommandLineOption listArchivesOption("list-archives");
+    const QCommandLineOption archive("archive", {}, "KONTO_BLZ");
+    const QCommandLineOption currency("currency", {}, "DM|EUR");
     const std::pair<QCommandLineOption, CommandLine::Action> writers[] = {
         {QCommandLineOption("export", {}, "DATEI"), CommandLine::Action::Export},
         {QCommandLineOption("export-csv", {}, "DATEI"), CommandLine::Action::ExportCsv},
         {QCommandLineOption("print-pdf", {}, "DATEI"), CommandLine::Action::PrintPdf},
     };
-    parser.addOptions({help, version, timeout});
+    parser.addOptions({help, version, timeout, listArchivesOption, archive, currency});
     for (const auto& [option, action] : writers)
         parser.addOption(option);
     // Qt's own options, which the window hands to QApplication.
@@ -246,6 +329,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         const QString last = arguments.last();
         if (last.endsWith("timeout"))
             return invalid(QStringLiteral("--timeout braucht eine Zahl von Sekunden über 0"));
+        if (last.endsWith("archive"))
+            return invalid(QStringLiteral("--archive braucht Kontonummer_Bankleitzahl eines Archivs"));
+        if (last.endsWith("currency"))
+            return invalid(QStringLiteral("--currency braucht DM oder EUR"));
         return invalid(QString::fromUtf8("%1 braucht einen Dateinamen (oder - für die Standardausgabe)").arg(last));
     }
 
@@ -269,10 +356,28 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
                                .arg(option.names().first()));
         c.action = action;
     }
+    if (parser.isSet(listArchivesOption)) {
+        if (c.action != CommandLine::Action::Window || parser.isSet(archive))
+            return invalid(QStringLiteral("--list-archives geht nur allein"));
+        c.action = CommandLine::Action::ListArchives;
+    }
+    if (parser.isSet(archive)) {
+        if (c.action == CommandLine::Action::Window)
+            return invalid(QStringLiteral("--archive gilt nur mit --export, --export-csv oder --print-pdf"));
+        c.archive = parser.value(archive).toStdString();
+    }
+    if (parser.isSet(currency)) {
+        if (c.archive.empty())
+            return invalid(QStringLiteral("--currency gilt nur mit --archive"));
+        const QString value = parser.value(currency).toUpper();
+        if (value != QStringLiteral("DM") && value != QStringLiteral("EUR"))
+            return invalid(QStringLiteral("--currency braucht DM oder EUR"));
+        c.archiveInDM = value == QStringLiteral("DM");
+    }
     if (!parser.positionalArguments().isEmpty())
         return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(parser.positionalArguments().first()));
     if (parser.isSet(timeout)) {
-        if (c.action == CommandLine::Action::Window)
+        if (c.action == CommandLine::Action::Window || c.action == CommandLine::Action::ListArchives)
             return invalid(QStringLiteral("--timeout gilt nur mit --export, --export-csv oder --print-pdf"));
         bool ok = false;
         const double seconds = parser.value(timeout).toDouble(&ok);
@@ -308,6 +413,15 @@ QString helpText()
         "                      Tabellenprogramme (Semikolon, Dezimalkomma, UTF-8).\n"
         "  --timeout SEKUNDEN  so lange auf eine Karte warten, höchstens so lange\n"
         "                      läuft der ganze Aufruf (Vorgabe: 30)\n"
+        "  --list-archives     listet jedes Kartenarchiv des Datenordners, das neueste\n"
+        "                      zuerst: Konto;BLZ;Buchungen;erste Buchung;letzte Buchung;\n"
+        "                      letztes Guthaben;Währung\n"
+        "  --archive KONTO_BLZ mit --export, --export-csv oder --print-pdf: schreibt\n"
+        "                      den Verlauf dieser Karte aus ihrem Archiv, ohne Karte,\n"
+        "                      Kartenleser und PC/SC\n"
+        "  --currency DM|EUR   mit --archive: die Währung der Karte, wenn sie nicht\n"
+        "                      verzeichnet ist (das Programmfenster merkt sie sich bei\n"
+        "                      jedem vollständigen Lesen)\n"
         "  -h, --help          diese Hilfe anzeigen\n"
         "      --version       die Programmversion anzeigen\n"
         "\n"
@@ -315,7 +429,7 @@ QString helpText()
         "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
         "ist, sonst ~/.local/share/zentavo/. zvm.ini wird dabei nicht verändert.\n"
         "\n"
-        "Rückgabewerte von --export, --export-csv und --print-pdf:\n"
+        "Rückgabewerte von --export, --export-csv, --print-pdf und --list-archives:\n"
         "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"
         "  1  DATEI kann nicht geschrieben werden\n"
         "  2  falscher Aufruf\n"
@@ -327,7 +441,10 @@ QString helpText()
         "     unlesbare Daten, keine Antwort mehr innerhalb der Wartezeit); DATEI\n"
         "     enthält, was bis dahin gelesen war\n"
         "  7  DATEI ist geschrieben, aber das Archiv der Karte oder zvm.ini konnte\n"
-        "     nicht gelesen oder geschrieben werden und bleibt unverändert\n");
+        "     nicht gelesen oder geschrieben werden und bleibt unverändert\n"
+        "     (--list-archives: ein Archiv kann nicht gelesen werden)\n"
+        "  8  --archive: kein solches Archiv, es kann nicht gelesen werden, oder\n"
+        "     die Währung der Karte ist nicht bekannt\n");
 }
 
 int runCommandLine(const CommandLine& command, int argc, char** argv, const QString& title)
@@ -348,6 +465,8 @@ int runCommandLine(const CommandLine& command, int argc, char** argv, const QStr
     case CommandLine::Action::ExportCsv:
     case CommandLine::Action::PrintPdf:
         return readAndWrite(command, argc, argv, title);
+    case CommandLine::Action::ListArchives:
+        return listArchives();
     }
     return ExitUsage;
 }

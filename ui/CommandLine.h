@@ -5,9 +5,13 @@
 //   zentavo --export FILE|- [--timeout SECONDS]
 //   zentavo --print-pdf FILE|- [--timeout SECONDS]
 //   zentavo --export-csv FILE|- [--timeout SECONDS]
+//   zentavo --list-archives
+//   zentavo --archive ACCOUNT_BANKCODE [--currency DM|EUR] --export-csv FILE|-
+//     (or --print-pdf, --export): a card's history from its archive alone
 
 #include <QString>
 
+#include <optional>
 #include <string>
 
 namespace zentavo::ui {
@@ -22,12 +26,17 @@ enum ExitCode : int {
     ExitNoGeldKarte = 5,  // the card is no GeldKarte; nothing written
     ExitReadBroken = 6,   // the read broke off; FILE holds what was read
     ExitDataFolder = 7,   // FILE written, but the card's archive or zvm.ini could not be read or written
+    ExitNoArchive = 8,    // --archive: no such archive, it cannot be read, or its currency is not known
 };
 
 struct CommandLine {
-    enum class Action { Window, Export, ExportCsv, PrintPdf, Help, Version, Invalid };
+    enum class Action { Window, Export, ExportCsv, PrintPdf, ListArchives, Help, Version, Invalid };
     Action action = Action::Window;
     QString target;            // FILE, or "-" for standard output
+    // With a writer: the archive's base name of the card to write, from its
+    // archive alone (no card, no PC/SC); empty for the first card read.
+    std::string archive;
+    std::optional<bool> archiveInDM;  // --currency: the card's currency, over the one recorded
     int timeoutMs = 30000;
     QString error;             // for Invalid: what is wrong, one line
 };
@@ -46,6 +55,18 @@ QString helpText();
 // exit code. Creates no widget. At a timeout while a PC/SC call does not
 // return, it ends the process itself with its exit code.
 int writeFirstCardRead(const CommandLine& command);
+
+// A writer with --archive: the card's history from its archive in the data
+// folder, in the currency recorded for it (or --currency), without any card,
+// reader or PC/SC; zvm.ini only read. Gives the exit code.
+int writeArchivedCard(const CommandLine& command);
+
+// --list-archives: one line per archive on standard output,
+// "account;bank code;transactions;first date;last date;last balance;currency",
+// the newest first; the balance in the card's currency with a decimal comma,
+// the currency empty when never recorded. An archive that cannot be read has
+// only its account and bank code, and is named on standard error (exit 7).
+int listArchives();
 
 // Runs every action but Window (-1 for that) and gives the process exit code.
 // Export and PrintPdf start the program as usual, without a window and

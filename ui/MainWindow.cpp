@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "session/ArchivedCard.h"
 #include "session/CardReading.h"
 #include "system/SettingsFile.h"
 #include "transactions/CardMerge.h"
@@ -198,6 +199,11 @@ void MainWindow::buildFrame()
 void MainWindow::buildMenu()
 {
     QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    openArchiveAction_ = addMenuEntry(datei, "openArchiveAction", QString::fromUtf8("Archiv öffnen..."));
+    datei->addSeparator();
+    // Archives come and go with reads and with files copied in: the entry
+    // looks again whenever the menu opens.
+    connect(datei, &QMenu::aboutToShow, this, [this] { updateMenuState(); });
     exportAction_ = addMenuEntry(datei, "exportAction", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
     exportCsvAction_ = addMenuEntry(datei, "exportCsvAction", QStringLiteral("Buchungen als CSV exportieren..."));
     printAction_ = addMenuEntry(datei, "printAction", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
@@ -238,6 +244,10 @@ void MainWindow::buildMenu()
         if (f)
             f();
     };
+    connect(openArchiveAction_, &QAction::triggered, this, [this, call] {
+        if (!reading_)
+            call(onOpenArchive);
+    });
     connect(exportAction_, &QAction::triggered, this, [this, call] { call(onExport); });
     connect(exportCsvAction_, &QAction::triggered, this, [this, call] { call(onExportCsv); });
     connect(printAction_, &QAction::triggered, this, [this, call] { call(onPrint); });
@@ -454,6 +464,7 @@ void MainWindow::updateMenuState()
     for (QAction* a : {exportAction_, exportCsvAction_, copyPageAction_, copyAllAction_, copySelectionAction_, printAction_,
                        printPreviewAction_})
         a->setEnabled(cardDataValid_);
+    openArchiveAction_->setEnabled(!reading_ && holdsArchives(dataFolder_));
 }
 
 void MainWindow::resetPages()
@@ -552,8 +563,10 @@ void MainWindow::readFinished(const CardSnapshotPtr& card)
     updateMenuState();
     if (lastReadEnd_ == ReadEnd::DataUnreadable && showErrorBox)
         showErrorBox(QString::fromStdString(card->unreadableData));
-    if (lastReadEnd_ == ReadEnd::Complete)
+    if (lastReadEnd_ == ReadEnd::Complete) {
+        rememberCurrency(*card);
         reportArchiveProblem();
+    }
     if (onReadFinished)
         onReadFinished();
 }
@@ -633,7 +646,7 @@ void MainWindow::toggleArchive()
     // Only the logs of a complete read, of the card still shown, may be
     // merged: half a log would show invented gaps and rewrite the archive.
     // Otherwise the option waits for the next read.
-    if (!cardDataValid_ || lastReadEnd_ != ReadEnd::Complete || !snapshot_)
+    if (!cardDataValid_ || lastReadEnd_ != ReadEnd::Complete || !snapshot_ || snapshot_->fromArchiveOnly)
         return;
     auto card = std::make_shared<CardSnapshot>(*snapshot_);
     mergeWithArchive(*card, useArchiveAction_->isChecked(), dataFolder_, decimalSeparator());
@@ -647,6 +660,50 @@ void MainWindow::readCardsAgain()
     if (reading_)
         return;
     session_.readAgain();
+}
+
+void MainWindow::rememberCurrency(const CardSnapshot& card)
+{
+    const std::string baseName = archiveBaseName(card.purseAccount);
+    if (!card.complete() || !isArchiveBaseName(baseName))
+        return;
+    if (rememberCardCurrency(settings_, baseName, card.cardInDM))
+        saveSettings([this] { settings_.save(); });
+}
+
+bool MainWindow::showArchivedCard(const std::string& baseName)
+{
+    if (reading_)
+        return false;
+    std::optional<bool> cardInDM = rememberedCardInDM(settings_, baseName);
+    if (!cardInDM) {
+        const std::string account = baseName.substr(0, baseName.find('_'));
+        cardInDM = askCardCurrency ? askCardCurrency(QString::fromStdString(account)) : std::nullopt;
+        if (!cardInDM)
+            return false;
+        rememberCardCurrency(settings_, baseName, *cardInDM);
+        saveSettings([this] { settings_.save(); });
+    }
+    auto card = std::make_shared<CardSnapshot>(archivedCardSnapshot(dataFolder_, baseName, *cardInDM, decimalSeparator()));
+    if (!card->archive.read) {
+        if (showNotice)
+            showNotice(QStringLiteral("Zentavo"), archiveUnreadableText(card->archive.path, card->archive.read),
+                       NoticeKind::Error, this);
+        return false;
+    }
+    resetPages();
+    closeDialogs();
+    cardDataValid_ = true;
+    displayDM_ = dmButton_->isChecked();
+    currencyBar_->setEnabled(true);
+    snapshot_ = card;
+    pages_->showSystem(*card);
+    fillCardDataPage();
+    fillTransactionsPage();
+    if (card->archiveSummary.unreadableLines > 0)
+        statusHint_->setText("Archiv: " + unreadableLinesText(card->archiveSummary.unreadableLines) + ".");
+    updateMenuState();
+    return true;
 }
 
 void MainWindow::reportArchiveProblem()

@@ -45,8 +45,11 @@ public:
     // ---- what it shows ----
     // The currency the amounts are shown in.
     bool displayDM() const { return displayDM_; }
-    // A GeldKarte was read, and it is still in its reader.
+    // A GeldKarte was read, and it is still in its reader; or a card's
+    // archive is shown.
     bool hasCardData() const { return cardDataValid_; }
+    // A card is shown from its archive alone.
+    bool showsArchive() const { return snapshot_ && snapshot_->fromArchiveOnly; }
     // A card is being read.
     bool reading() const { return reading_; }
     // How the last read ended; none before the first.
@@ -77,6 +80,11 @@ public:
     // ---- commands ----
     void toggleArchive();
     void quit();
+    // Shows the card of the archive folder/baseName.txt as if it had been
+    // read, read-only; asks for the card's currency when it was never
+    // recorded. False when the archive cannot be read (it is said) or the
+    // question was cancelled. A card put into a reader takes over as always.
+    bool showArchivedCard(const std::string& baseName);
 
     const std::string& dataFolder() const { return dataFolder_; }
 
@@ -99,6 +107,11 @@ public:
     QPointer<QObject> messageDialog;   // slot confirm
     // Called after every read of a card has ended (also a broken one).
     std::function<void()> onReadFinished;
+    // "Archiv öffnen...": lets the user choose an archive, then shows it.
+    std::function<void()> onOpenArchive;
+    // Asks for the currency of the card with this account; true for DM, none
+    // when cancelled.
+    std::function<std::optional<bool>(const QString& accountNumber)> askCardCurrency;
 
 signals:
     void statusShown(const QString& text);
@@ -128,6 +141,8 @@ private:
     void saveWindowSettings();
     void saveColumnWidths();
     void updateMenuState();
+    // A complete read tells the card's currency for its archive.
+    void rememberCurrency(const CardSnapshot& card);
     void resetPages();
     void fillCardDataPage();
     void fillTransactionsPage();
@@ -150,6 +165,7 @@ private:
     QStatusBar* statusBarWidget_;
     QLabel* statusHint_;  // the status bar's one text
     QProgressBar* readProgress_;  // commands done while a card is read
+    QAction* openArchiveAction_;  // "Archiv öffnen...", while the folder holds an archive
     QAction* exportAction_;
     QAction* exportCsvAction_;
     QAction* printAction_;

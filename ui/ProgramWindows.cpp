@@ -1,6 +1,9 @@
 #include "ui/ProgramWindows.h"
 
+#include "session/ArchivedCard.h"
 #include "ui/AboutDialog.h"
+#include "ui/ArchiveListDialog.h"
+#include "ui/Convert.h"
 #include "ui/Export.h"
 #include "ui/HelpWindow.h"
 #include "ui/MessageDialog.h"
@@ -26,6 +29,16 @@ ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFo
         about_->showAbout(&window_);
     };
     window_.onHelp = [this] { showHelpContents(&window_); };
+    window_.onOpenArchive = [this] {
+        const std::string folder = window_.dataFolder();
+        const std::optional<std::string> chosen =
+            archiveList().choose(findArchives(folder, decimalSeparator()), [this](const std::string& baseName) {
+                return rememberedCardInDM(settings_, baseName);
+            });
+        if (chosen)
+            window_.showArchivedCard(*chosen);
+    };
+    window_.askCardCurrency = [this](const QString& account) { return askCardCurrency(account, &window_); };
     window_.onUpdateProgram = [this] { openProgramUpdatePage(&window_); };
     window_.onUpdateDriver = [this] { openDriverUpdatePage(&window_); };
     new ExportCommands(window_);  // owned by the window
@@ -41,6 +54,13 @@ MessageDialog& ProgramWindows::messageWindow()
         window_.messageDialog = messages_.get();
     }
     return *messages_;
+}
+
+ArchiveListDialog& ProgramWindows::archiveList()
+{
+    if (!archives_)
+        archives_ = std::make_unique<ArchiveListDialog>(&window_);
+    return *archives_;
 }
 
 TerminalNameDialog& ProgramWindows::nameDialog()

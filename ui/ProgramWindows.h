@@ -1,6 +1,6 @@
 #pragma once
 // The main window and the windows it opens, wired together as the program
-// runs them. The dialogs (message window, terminal names, about box) are
+// runs them. The dialogs (message window, terminal names, about box, archives) are
 // built when first needed: the main window is painted without waiting for
 // windows the user may never open.
 
@@ -18,6 +18,7 @@ class SettingsFile;
 namespace zentavo::ui {
 
 class AboutDialog;
+class ArchiveListDialog;
 class MessageDialog;
 class TerminalNameDialog;
 
@@ -32,6 +33,8 @@ public:
     MainWindow& mainWindow() { return window_; }
     // The message window that the others use, built on first use.
     MessageDialog& messageWindow();
+    // The list of the card archives, built on first use.
+    ArchiveListDialog& archiveList();
 
 private:
     TerminalNameDialog& nameDialog();
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<MessageDialog> messages_;
     std::unique_ptr<TerminalNameDialog> names_;
     std::unique_ptr<AboutDialog> about_;
+    std::unique_ptr<ArchiveListDialog> archives_;
 };
 
 }  // namespace zentavo::ui

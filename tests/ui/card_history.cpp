@@ -3,6 +3,7 @@
 // picture, and the CSV file of the card, read back by Python's csv module.
 
 #include "tests/ui/window_parts.h"
+#include "tests/ui/archived_load.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -38,13 +39,8 @@ const char* kKiosk = "2800000004711023001";  // the demo card's most used termin
 
 std::string archiveLine(int day, int month, int year, TransactionKind kind, int64_t amountCents, int64_t balanceCents)
 {
-    Transaction r;
-    r.timestamp = makeTimestamp(year, month, day, 10, 0, 0);
-    r.kind = kind;
-    r.amount = amountFromCents(amountCents);
-    r.balance = amountFromCents(balanceCents);
-    (kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId) = kind == TransactionKind::Load ? "7605010100000317" : kKiosk;
-    return r.formatArchiveLine(',') + "\r\n";
+    return testkit::archiveLine(year, month, day, kind, amountCents, balanceCents,
+                                kind == TransactionKind::Load ? "7605010100000317" : kKiosk);
 }
 
 // Three transactions from before the card's oldest debit, whose balance

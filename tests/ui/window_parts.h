@@ -37,6 +37,7 @@ struct WindowParts {
         find(statusBarWidget, "statusBar");
         find(statusHint, "statusHint");
         find(readProgress, "readProgress");
+        find(openArchiveAction, "openArchiveAction");
         find(exportAction, "exportAction");
         find(exportCsvAction, "exportCsvAction");
         find(printAction, "printAction");
@@ -67,6 +68,7 @@ struct WindowParts {
     QStatusBar* statusBarWidget;
     QLabel* statusHint;
     QProgressBar* readProgress;
+    QAction* openArchiveAction;
     QAction* exportAction;
     QAction* exportCsvAction;
     QAction* printAction;

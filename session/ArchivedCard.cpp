@@ -1,0 +1,60 @@
+#include "session/ArchivedCard.h"
+
+#include "transactions/ArchiveFolder.h"
+
+#include <cctype>
+
+namespace zentavo {
+
+CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& baseName, bool cardInDM,
+                                  char decimalSeparator)
+{
+    CardSnapshot card;
+    card.finished = true;
+    card.end = ReadEnd::Complete;
+    card.isGeldKarte = true;
+    card.fromArchiveOnly = true;
+    card.cardInDM = cardInDM;
+
+    TransactionList list(decimalSeparator);
+    list.setStoredInDM(cardInDM);
+    list.setShowInDM(cardInDM);
+    card.archiveSummary = readArchive(folder, baseName, list);
+    const ArchiveSummary& summary = card.archiveSummary;
+    card.archive.path = summary.path;
+    card.archive.read = summary.read;
+    card.usedArchive = true;
+    if (!summary.readable())
+        list.clear();
+    card.transactions = std::move(list);
+
+    card.cardDataRead = true;
+    card.purseAccount.valid = true;
+    card.purseAccount.accountNumber = summary.accountNumber;
+    card.purseAccount.bankCode = summary.bankCode;
+    card.amounts = PurseAmounts(cardInDM, cardInDM, decimalSeparator);
+    card.amounts.balance = summary.lastBalance;
+    return card;
+}
+
+std::optional<bool> rememberedCardInDM(const SettingsFile& settings, const std::string& baseName)
+{
+    std::string value = settings.readString(kCardCurrencySection, baseName, "");
+    for (char& c : value)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (value == "DM")
+        return true;
+    if (value == "EUR")
+        return false;
+    return std::nullopt;
+}
+
+bool rememberCardCurrency(SettingsFile& settings, const std::string& baseName, bool cardInDM)
+{
+    if (rememberedCardInDM(settings, baseName) == cardInDM)
+        return false;
+    settings.writeStringVerbatim(kCardCurrencySection, baseName, cardInDM ? "DM" : "EUR");
+    return true;
+}
+
+}  // namespace zentavo

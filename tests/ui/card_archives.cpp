@@ -1,0 +1,264 @@
+// Cards without the card: the archives of a data folder listed, each opened
+// and shown like a read card, read-only; the currency asked once where it was
+// never recorded; a card put in takes over.
+
+#include "session/ArchivedCard.h"
+#include "system/SettingsFile.h"
+#include "tests/testkit/testkit.h"
+#include "tests/ui/archived_load.h"
+#include "tests/ui/by_hand.h"
+#include "tests/ui/modal_helpers.h"
+#include "tests/ui/window_parts.h"
+#include "ui/ArchiveListDialog.h"
+#include "ui/Export.h"
+#include "ui/ProgramWindows.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace zentavo;
+using namespace zentavo::ui;
+using zentavo::TransactionKind;
+
+namespace {
+
+const std::string kDmCard = "0000000001_10000001";       // a DM card of 2001, with a gap and a damaged line
+const std::string kEurCard = "0000000002_10000002";      // a EUR card of 2003
+const std::string kUnknownCard = "0000000003_10000003";  // of 2002, its currency never recorded
+const std::string kFolderCard = "0000000004_10000004";   // a folder by an archive's name
+const std::string kDemoCard = "0012345678_76050101";     // the simulated card's archive
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class CardArchives : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        using K = TransactionKind;
+        // 100,00 loaded, 20,00 paid; then 10,00 paid from 50,00: 30,00 are missing.
+        write(kDmCard, testkit::archiveLine(2001, 1, 10, K::Load, 10000, 10000, "7605010100000317") +
+                           testkit::archiveLine(2001, 2, 1, K::Debit, 2000, 8000, "2800000004711023001") +
+                           "kaputt;;\r\n" +
+                           testkit::archiveLine(2001, 3, 1, K::Debit, 1000, 5000, "2800000004711023001"));
+        write(kEurCard, testkit::archiveLine(2003, 5, 2, K::Load, 2500, 2500, "7605010100000317") +
+                            testkit::archiveLine(2003, 6, 7, K::Debit, 450, 2050, "2800000004711023001"));
+        write(kUnknownCard, testkit::archiveLine(2002, 8, 15, K::Load, 4000, 4000, "7605010100000317"));
+        std::filesystem::create_directory(dir.file(kFolderCard + ".txt"));
+        write("notizen", "not an archive\r\n");
+        std::ofstream(dir.file("zvm.ini"), std::ios::binary)
+            << "[FORM]\r\ndm=0\r\n[Kartenwaehrung]\r\n" << kDmCard << "=DM\r\n" << kEurCard << "=EUR\r\n";
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.is_regular_file())
+                before[entry.path()] = readBytes(entry.path());
+
+        settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
+        windows = std::make_unique<ProgramWindows>(*settings, dir.path() + "/", "Zentavo V1.63", "V1.63");
+        window().showNotice = [this](const QString&, const QString& text, NoticeKind, QWidget*) { notices << text; };
+        window().askCardCurrency = [this](const QString& account) {
+            asked << account;
+            return std::optional<bool>(true);  // DM
+        };
+        window().show();
+    }
+
+    void write(const std::string& baseName, const std::string& text)
+    {
+        std::ofstream(dir.file(baseName + ".txt"), std::ios::binary) << text;
+    }
+
+    MainWindow& window() { return windows->mainWindow(); }
+
+    // Every file but zvm.ini byte for byte as it was.
+    void expectArchivesUnchanged()
+    {
+        for (const auto& [path, bytes] : before) {
+            if (path.filename() == "zvm.ini")
+                continue;
+            EXPECT_EQ(readBytes(path), bytes) << path;
+        }
+    }
+
+    // "Archiv öffnen..." with act run on the list once it shows.
+    void openList(std::function<void(ArchiveListDialog&)> act)
+    {
+        modal::whenReady(
+            [] {
+                auto* dialog = qobject_cast<ArchiveListDialog*>(QApplication::activeModalWidget());
+                return dialog && dialog->isVisible();
+            },
+            [act] { act(*qobject_cast<ArchiveListDialog*>(QApplication::activeModalWidget())); });
+        testkit::partsOf(window()).openArchiveAction->trigger();
+    }
+
+    testkit::TempDir dir;
+    std::map<std::filesystem::path, std::string> before;
+    std::unique_ptr<SettingsFile> settings;
+    std::unique_ptr<ProgramWindows> windows;
+    QStringList notices, asked;
+};
+
+QStringList rowTexts(const QTreeWidgetItem& item)
+{
+    QStringList texts;
+    for (int column = 0; column < item.columnCount(); ++column)
+        texts << item.text(column);
+    return texts;
+}
+
+TEST_F(CardArchives, TheListShowsEveryArchiveTheNewestFirst)
+{
+    ASSERT_TRUE(testkit::partsOf(window()).openArchiveAction->isEnabled());
+    std::vector<QStringList> rows;
+    std::vector<bool> enabled;
+    openList([&](ArchiveListDialog& dialog) {
+        for (int i = 0; i < dialog.list->topLevelItemCount(); ++i) {
+            rows.push_back(rowTexts(*dialog.list->topLevelItem(i)));
+            enabled.push_back(!dialog.list->topLevelItem(i)->isDisabled());
+        }
+        dialog.cancelButton->click();
+    });
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], (QStringList{"0000000002", "10000002", "2", "02.05.2003", "07.06.2003", "20,50 EUR", ""}));
+    EXPECT_EQ(rows[1], (QStringList{"0000000003", "10000003", "1", "15.08.2002", "15.08.2002", "40,00",
+                                    QString::fromUtf8("Währung nicht bekannt")}));
+    EXPECT_EQ(rows[2], (QStringList{"0000000001", "10000001", "3", "10.01.2001", "01.03.2001", "50,00 DM",
+                                    QString::fromUtf8("1 Zeile kann nicht gelesen werden")}));
+    EXPECT_EQ(rows[3].mid(0, 2), (QStringList{"0000000004", "10000004"}));
+    EXPECT_TRUE(rows[3].last().startsWith("nicht lesbar")) << rows[3].last().toStdString();
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(window().snapshot(), nullptr) << "cancelled: nothing opened";
+}
+
+TEST_F(CardArchives, EnterInTheListOpensTheChosenCard)
+{
+    openList([](ArchiveListDialog& dialog) {
+        dialog.list->setCurrentItem(dialog.list->topLevelItem(2));
+        QTest::keyClick(dialog.list, Qt::Key_Return);
+    });
+    ASSERT_TRUE(window().showsArchive());
+    EXPECT_EQ(window().snapshot()->purseAccount.accountNumber, "0000000001");
+}
+
+struct OpenCase {
+    const std::string* baseName;
+    bool asks;  // the currency was never recorded
+    QString status;
+    QStringList cardData;  // in EUR, as the buttons stand
+    size_t rows, gaps;
+};
+
+TEST_F(CardArchives, EachArchiveShowsLikeAReadCardAndStaysAsItWas)
+{
+    const OpenCase cases[] = {
+        {&kDmCard, false, "Archiv von Karte 0000000001 (nicht eingesteckt)",
+         {QString::fromUtf8("Börsenkartenkonto:0000000001"), QString::fromUtf8("Börsenkarten-BLZ:10000001"),
+          "letztes Guthaben:25,56 EUR laut Archiv", QString::fromUtf8("Kartenwährung:DM"), "Buchungen:3",
+          "erste Buchung:10.01.2001", "letzte Buchung:01.03.2001", "Archiv:1 Zeile kann nicht gelesen werden"},
+         4, 1},
+        {&kEurCard, false, "Archiv von Karte 0000000002 (nicht eingesteckt)",
+         {QString::fromUtf8("Börsenkartenkonto:0000000002"), QString::fromUtf8("Börsenkarten-BLZ:10000002"),
+          "letztes Guthaben:20,50 EUR laut Archiv", QString::fromUtf8("Kartenwährung:EUR"), "Buchungen:2",
+          "erste Buchung:02.05.2003", "letzte Buchung:07.06.2003"},
+         2, 0},
+        {&kUnknownCard, true, "Archiv von Karte 0000000003 (nicht eingesteckt)",
+         {QString::fromUtf8("Börsenkartenkonto:0000000003"), QString::fromUtf8("Börsenkarten-BLZ:10000003"),
+          "letztes Guthaben:20,45 EUR laut Archiv", QString::fromUtf8("Kartenwährung:DM"), "Buchungen:1",
+          "erste Buchung:15.08.2002", "letzte Buchung:15.08.2002"},
+         1, 0},
+    };
+    const testkit::WindowParts parts = testkit::partsOf(window());
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(*c.baseName);
+        asked.clear();
+        ASSERT_TRUE(window().showArchivedCard(*c.baseName));
+        EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
+        EXPECT_EQ(parts.statusLine->fullText().trimmed(), c.status);
+        EXPECT_EQ(window().shownLines(true, false).mid(1, int(c.cardData.size())), c.cardData);
+        ASSERT_EQ(parts.systemList->count(), 1);
+        EXPECT_EQ(parts.systemList->item(0)->text(), QString::fromUtf8("Karte: Die Karte steckt in keinem Lesegerät."));
+
+        const auto& rows = parts.transactionsPage->model->rows();
+        EXPECT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [](const TransactionRow& r) { return r.record->kind == TransactionKind::Gap; }),
+                  long(c.gaps));
+        EXPECT_EQ(parts.balanceChartPage->entries().size(), c.rows);
+        for (QAction* a : {parts.exportAction, parts.exportCsvAction, parts.printAction, parts.printPreviewAction,
+                           parts.copyPageAction, parts.copyAllAction})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_TRUE(parts.currencyBar->isEnabled());
+
+        // The archive option merges only a card in a reader: the archive stays.
+        parts.useArchiveAction->trigger();
+        parts.useArchiveAction->trigger();
+        EXPECT_TRUE(window().showsArchive());
+    }
+    // Asked once, remembered in zvm.ini: the next opening does not ask.
+    EXPECT_EQ(rememberedCardInDM(SettingsFile(dir.file("zvm.ini")), kUnknownCard), std::optional<bool>(true));
+    asked.clear();
+    ASSERT_TRUE(window().showArchivedCard(kUnknownCard));
+    EXPECT_TRUE(asked.isEmpty());
+    expectArchivesUnchanged();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+}
+
+TEST_F(CardArchives, TheCsvOfAnArchiveIsWhatTheArchiveHolds)
+{
+    ASSERT_TRUE(window().showArchivedCard(kDmCard));
+    const QStringList lines = QString::fromUtf8(transactionsCsvBytes(window().snapshot().get(), window().displayDM(),
+                                                                      [this](const QString& nr) {
+                                                                          return window().terminalName(nr);
+                                                                      }))
+                                  .split("\r\n");
+    ASSERT_EQ(lines.size(), 6);  // head, 3 transactions, the gap, the empty rest after the last line end
+    EXPECT_EQ(lines[1], "Laden;10.01.2001;10:00:00;51,13;51,13;EUR;7605010100000317;;Archiv");
+    EXPECT_TRUE(lines[3].endsWith(QString::fromUtf8("Lücke"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].endsWith(";Archiv")) << lines[4].toStdString();
+}
+
+TEST_F(CardArchives, WhatCannotBeReadCannotBeOpenedAndIsNeverWritten)
+{
+    // Larger than any archive: a sparse file, nothing of it is read.
+    const std::string tooLarge = "0000000005_10000005";
+    write(tooLarge, "");
+    std::filesystem::resize_file(dir.file(tooLarge + ".txt"), kMaxArchiveBytes + 1);
+    for (const std::string& baseName : {kFolderCard, tooLarge, std::string("0000000009_10000009")}) {
+        SCOPED_TRACE(baseName);
+        notices.clear();
+        EXPECT_FALSE(window().showArchivedCard(baseName));
+        EXPECT_FALSE(window().showsArchive());
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].contains(QString::fromStdString(baseName))) << notices[0].toStdString();
+    }
+    EXPECT_EQ(std::filesystem::file_size(dir.file(tooLarge + ".txt")), kMaxArchiveBytes + 1);
+    expectArchivesUnchanged();
+}
+
+TEST_F(CardArchives, ACardPutInTakesOverAndItsCurrencyIsRemembered)
+{
+    ASSERT_NE(testkit::Harness::get().port, 0);
+    ASSERT_TRUE(window().showArchivedCard(kEurCard));
+    testkit::SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    testkit::startByHand(window());
+    testkit::lookAtReaders(window());
+    ASSERT_TRUE(window().snapshot());
+    EXPECT_FALSE(window().showsArchive());
+    EXPECT_EQ(testkit::partsOf(window()).statusLine->fullText().trimmed(), "Guthaben: 135,45 EUR");
+    EXPECT_EQ(rememberedCardInDM(SettingsFile(dir.file("zvm.ini")), kDemoCard), std::optional<bool>(false));
+    expectArchivesUnchanged();
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "transactions/ArchiveFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace zentavo {
+namespace {
+
+constexpr std::string_view kArchiveExtension = ".txt";
+
+// The base name of an archive's file name, or empty for any other file.
+std::string archiveBaseNameOf(const std::string& fileName)
+{
+    if (!fileName.ends_with(kArchiveExtension))
+        return {};
+    std::string base = fileName.substr(0, fileName.size() - kArchiveExtension.size());
+    return isArchiveBaseName(base) ? base : std::string();
+}
+
+template <typename Found>
+void forEachArchiveName(const std::string& folder, Found found)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder.empty() ? std::string(".") : folder, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string base = archiveBaseNameOf(entries->path().filename().string());
+        if (!base.empty() && !found(base))
+            return;
+    }
+}
+
+}  // namespace
+
+ArchiveSummary readArchive(const std::string& folder, const std::string& baseName, TransactionList& list)
+{
+    ArchiveSummary summary;
+    summary.baseName = baseName;
+    const size_t split = baseName.find('_');
+    summary.accountNumber = baseName.substr(0, split);
+    summary.bankCode = split == std::string::npos ? std::string() : baseName.substr(split + 1);
+    summary.path = archivePath(folder, baseName);
+
+    list.clear();
+    summary.read = list.loadArchive(folder, baseName);
+    summary.unreadableLines = list.rejectedLineCount();
+    list.forgetRejectedLines();
+    list.applyCurrencyFlags();
+    list.sort();
+    list.markGaps();
+    for (const Transaction& r : list) {
+        if (r.kind != TransactionKind::Load && r.kind != TransactionKind::Debit)
+            continue;
+        if (summary.transactions++ == 0)
+            summary.firstTimestamp = r.timestamp;
+        summary.lastTimestamp = r.timestamp;
+        summary.lastBalance = r.balance;
+    }
+    return summary;
+}
+
+std::vector<ArchiveSummary> findArchives(const std::string& folder, char decimalSeparator)
+{
+    std::vector<ArchiveSummary> archives;
+    forEachArchiveName(folder, [&](const std::string& baseName) {
+        TransactionList list(decimalSeparator);
+        archives.push_back(readArchive(folder, baseName, list));
+        return true;
+    });
+    std::sort(archives.begin(), archives.end(), [](const ArchiveSummary& a, const ArchiveSummary& b) {
+        const bool aDated = a.readable() && a.transactions > 0;
+        const bool bDated = b.readable() && b.transactions > 0;
+        if (aDated != bDated)
+            return aDated;
+        if (aDated && a.lastTimestamp != b.lastTimestamp)
+            return a.lastTimestamp > b.lastTimestamp;
+        return a.baseName < b.baseName;
+    });
+    return archives;
+}
+
+bool holdsArchives(const std::string& folder)
+{
+    bool any = false;
+    forEachArchiveName(folder, [&any](const std::string&) {
+        any = true;
+        return false;
+    });
+    return any;
+}
+
+}  // namespace zentavo

@@ -1,0 +1,45 @@
+#pragma once
+// The archives of every card ever read, as the data folder holds them: one
+// file "<account>_<bank code>.txt" per card. Only ever read here: nothing in
+// this file writes an archive.
+
+#include "system/SafeFile.h"
+#include "transactions/TransactionList.h"
+
+#include <string>
+#include <vector>
+
+namespace zentavo {
+
+// What one archive holds.
+struct ArchiveSummary {
+    std::string baseName;  // "1234567890_12345678"
+    std::string accountNumber;
+    std::string bankCode;
+    std::string path;
+    // Anything but ok: the archive cannot be opened (unreadable, not a
+    // regular file, larger than kMaxArchiveBytes, gone).
+    FileResult read;
+    size_t transactions = 0;     // loads and debits
+    size_t unreadableLines = 0;  // lines, not blank, that could not be read
+    // Of the oldest and the newest transaction; 0 when there is none.
+    double firstTimestamp = 0;
+    double lastTimestamp = 0;
+    double lastBalance = 0;  // after the newest transaction, in the card's currency
+    bool readable() const { return read.ok(); }
+};
+
+// Reads the archive folder/baseName.txt into list: its loads and debits in
+// chronological order, the gaps in the balance chain marked. The list keeps
+// its currency flags; set them before. Nothing is written.
+ArchiveSummary readArchive(const std::string& folder, const std::string& baseName, TransactionList& list);
+
+// Every file of the folder named like an archive, readable or not, the
+// newest last transaction first; archives without transactions and
+// unreadable ones after them, by name.
+std::vector<ArchiveSummary> findArchives(const std::string& folder, char decimalSeparator);
+
+// Whether the folder holds at least one file named like an archive.
+bool holdsArchives(const std::string& folder);
+
+}  // namespace zentavo

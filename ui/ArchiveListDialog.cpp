@@ -1,0 +1,146 @@
+#include "ui/ArchiveListDialog.h"
+
+#include "geldkarte/Amount.h"
+#include "geldkarte/Timestamp.h"
+#include "ui/CardDataPage.h"
+#include "ui/Convert.h"
+#include "ui/FileProblem.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace zentavo::ui {
+
+namespace {
+
+const char* const kColumns[] = {"Konto", "BLZ", "Buchungen", "erste Buchung", "letzte Buchung", "letztes Guthaben",
+                                "Hinweis"};
+constexpr int kNumberColumns[] = {2, 5};  // right-aligned
+
+}  // namespace
+
+QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> cardInDM)
+{
+    QStringList texts{toQ(archive.accountNumber), toQ(archive.bankCode)};
+    if (!archive.readable())
+        return texts << QString() << QString() << QString() << QString() << "nicht lesbar: " + fileProblemText(archive.read);
+    texts << QString::number(archive.transactions);
+    const bool dated = archive.transactions > 0;
+    texts << (dated ? toQ(dateText(archive.firstTimestamp)) : QString());
+    texts << (dated ? toQ(dateText(archive.lastTimestamp)) : QString());
+    QString balance;
+    if (dated) {
+        // Without a known currency the number alone: it cannot be converted.
+        const bool dm = cardInDM.value_or(false);
+        balance = toQ(formatAmountText(archive.lastBalance, dm, dm, decimalSeparator()));
+        if (!cardInDM)
+            balance = balance.left(balance.lastIndexOf(' '));
+    }
+    texts << balance;
+    QStringList notes;
+    if (archive.unreadableLines > 0)
+        notes << unreadableLinesText(archive.unreadableLines);
+    if (!cardInDM)
+        notes << QString::fromUtf8("Währung nicht bekannt");
+    return texts << notes.join(QStringLiteral("; "));
+}
+
+std::optional<bool> askCardCurrency(const QString& accountNumber, QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Zentavo"),
+                    QString::fromUtf8("In welcher Währung führt diese Karte ihr Guthaben?"), QMessageBox::NoButton, parent);
+    box.setObjectName("cardCurrencyQuestion");
+    box.setInformativeText(QString::fromUtf8("Karte %1: das Archiv sagt es nicht, und sie wurde noch nicht "
+                                             "gelesen, seit Zentavo es sich merkt.")
+                               .arg(accountNumber));
+    QPushButton* dm = box.addButton(QStringLiteral("DM"), QMessageBox::AcceptRole);
+    dm->setObjectName("dmButton");
+    QPushButton* eur = box.addButton(QStringLiteral("EUR"), QMessageBox::AcceptRole);
+    eur->setObjectName("eurButton");
+    box.addButton(QStringLiteral("Abbrechen"), QMessageBox::RejectRole)->setObjectName("cancelButton");
+    box.setDefaultButton(eur);
+    box.exec();
+    if (box.clickedButton() == dm)
+        return true;
+    if (box.clickedButton() == eur)
+        return false;
+    return std::nullopt;
+}
+
+ArchiveListDialog::ArchiveListDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName("archiveListDialog");
+    setWindowTitle(QStringLiteral("Kartenarchive"));
+    resize(720, 320);
+    auto* layout = new QVBoxLayout(this);
+
+    list = new QTreeWidget(this);
+    list->setObjectName("archiveList");
+    list->setAccessibleName(QStringLiteral("Kartenarchive"));
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    QStringList heads;
+    for (const char* column : kColumns)
+        heads << QString::fromUtf8(column);
+    list->setHeaderLabels(heads);
+    for (int column : kNumberColumns)
+        list->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    list->header()->setStretchLastSection(true);
+    layout->addWidget(list);
+
+    auto* buttons = new QDialogButtonBox(this);
+    openButton = buttons->addButton(QString::fromUtf8("Ö&ffnen"), QDialogButtonBox::AcceptRole);
+    openButton->setObjectName("openArchiveButton");
+    cancelButton = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    cancelButton->setObjectName("cancelButton");
+    layout->addWidget(buttons);
+
+    connect(openButton, &QPushButton::clicked, this, &ArchiveListDialog::openChosen);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(list, &QTreeWidget::itemActivated, this, [this] { openChosen(); });  // Enter, double click
+    connect(list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        openButton->setEnabled(item && !item->isDisabled());
+    });
+}
+
+std::optional<std::string> ArchiveListDialog::choose(
+    const std::vector<ArchiveSummary>& archives,
+    const std::function<std::optional<bool>(const std::string& baseName)>& cardInDM)
+{
+    list->clear();
+    baseNames_.clear();
+    chosen_.reset();
+    QTreeWidgetItem* first = nullptr;
+    for (const ArchiveSummary& archive : archives) {
+        auto* item = new QTreeWidgetItem(list, archiveRowTexts(archive, cardInDM(archive.baseName)));
+        for (int column : kNumberColumns)
+            item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+        item->setDisabled(!archive.readable());
+        baseNames_.push_back(archive.baseName);
+        if (!first && archive.readable())
+            first = item;
+    }
+    for (int column = 0; column + 1 < list->columnCount(); ++column)
+        list->resizeColumnToContents(column);
+    list->setCurrentItem(first);
+    openButton->setEnabled(first != nullptr);
+    openButton->setDefault(true);
+    list->setFocus();
+    exec();
+    return chosen_;
+}
+
+void ArchiveListDialog::openChosen()
+{
+    QTreeWidgetItem* item = list->currentItem();
+    if (!item || item->isDisabled())
+        return;
+    chosen_ = baseNames_[size_t(list->indexOfTopLevelItem(item))];
+    accept();
+}
+
+}  // namespace zentavo::ui
