@@ -83,6 +83,65 @@ TEST_F(CommandLineRun, ExportCsvGivesASpreadsheetTheTransactions)
     EXPECT_EQ(rows.back()[4], "135,45");
 }
 
+TEST_F(CommandLineRun, ACardsArchiveIsListedAndWrittenWithoutPcscd)
+{
+    {
+        SimCard card("geldkarte-eur.card");
+        ASSERT_TRUE(card.waitPresent());
+        ASSERT_EQ(zentavo({"--export-csv", file("karte.csv")}).exitCode, ExitOk);
+    }
+    // From now on no pcscd answers: nothing may need one.
+    env.insert("PCSCLITE_CSOCK_NAME", file("kein-pcscd.comm"));
+    const std::string archive = "0012345678_76050101";
+    const std::string settings = testkit::readFile(dir.file("zvm.ini"));
+    const std::string archived = testkit::readFile(dir.file(archive + ".txt"));
+
+    Outcome r = zentavo({"--list-archives"});
+    ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), "0012345678;76050101;18;08.01.2003;19.03.2003;135,45;\n") << "the currency not yet recorded";
+
+    // The command line records nothing: the currency comes from --currency,
+    // or from what the window recorded.
+    r = zentavo({"--archive", QString::fromStdString(archive), "--export-csv", file("archiv.csv")});
+    EXPECT_EQ(r.exitCode, ExitNoArchive);
+    EXPECT_TRUE(r.err.contains("--currency")) << r.err.toStdString();
+    std::ofstream(dir.file("zvm.ini"), std::ios::app | std::ios::binary) << "[Kartenwaehrung]\r\n" << archive << "=EUR\r\n";
+    r = zentavo({"--archive", QString::fromStdString(archive), "--export-csv", file("archiv.csv")});
+    ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
+    EXPECT_EQ(zentavo({"--list-archives"}).out.toStdString(), "0012345678;76050101;18;08.01.2003;19.03.2003;135,45;EUR\n");
+
+    // The same rows as while the card was in the reader; where they come
+    // from now, with the card in no reader, is the archive.
+    const testcsv::Rows fromCard = testcsv::readWithPython(dir.file("karte.csv"));
+    const testcsv::Rows fromArchive = testcsv::readWithPython(dir.file("archiv.csv"));
+    ASSERT_EQ(fromArchive.size(), fromCard.size());
+    for (size_t i = 1; i < fromCard.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string origin = fromCard[i][8] == "Karte" ? "Archiv" : fromCard[i][8];
+        EXPECT_EQ(fromArchive[i][8], origin);
+        EXPECT_EQ(std::vector(fromArchive[i].begin(), fromArchive[i].end() - 1),
+                  std::vector(fromCard[i].begin(), fromCard[i].end() - 1));
+    }
+
+    const std::pair<QStringList, int> failures[] = {
+        {{"--archive", "0000000000_00000000", "--export-csv", file("x.csv")}, ExitNoArchive},
+        {{"--archive", "irgendwas", "--print-pdf", file("x.pdf")}, ExitNoArchive},
+        {{"--archive", QString::fromStdString(archive)}, ExitUsage},
+        {{"--list-archives", "--export", file("x.txt")}, ExitUsage},
+        {{"--currency", "DM", "--export", file("x.txt")}, ExitUsage},
+        {{"--archive", QString::fromStdString(archive), "--currency", "CHF", "--export", file("x.txt")}, ExitUsage},
+    };
+    for (const auto& [args, code] : failures) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        r = zentavo(args);
+        EXPECT_EQ(r.exitCode, code);
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(file("x.csv")) || QFile::exists(file("x.pdf")) || QFile::exists(file("x.txt")));
+    }
+    EXPECT_EQ(testkit::readFile(dir.file("zvm.ini")).substr(0, settings.size()), settings) << "zvm.ini only read";
+    EXPECT_EQ(testkit::readFile(dir.file(archive + ".txt")), archived);
+}
+
 TEST_F(CommandLineRun, ExportToStandardOutputAndPrintSendNothingAfterTheRead)
 {
     SimCard card("geldkarte-eur.card");
