@@ -3,6 +3,9 @@
 //   BM_WindowWhileASlowCardIsRead: the longest time the GUI thread went
 //     without processing events during the read (goal: at most 50 ms), and
 //     the time from the card put in to its first command.
+//   BM_OpenTenThousandLineArchive: a card's archive of 10,000 lines opened
+//     without the card, to the first paint of its transactions page (goal:
+//     under 100 ms).
 //   BM_FirstPaint_*: from creating the windows as the program does to the
 //     main window's first paint, and the same for a bare main window with a
 //     menu bar, tabs and a status bar (goal: the program's window at most
@@ -11,6 +14,7 @@
 //     way a user starts the program.
 // Runs on the offscreen platform with a pcscd of its own.
 
+#include "tests/ui/archived_load.h"
 #include "tests/ui/window_parts.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -33,6 +37,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +188,57 @@ void BM_FirstPaint_ProgramWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstPaint_ProgramWindow)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// "Archiv öffnen..." on a card with 10,000 transactions in its archive: from
+// choosing it to the first paint of its transactions page (goal: under 100 ms).
+void BM_OpenTenThousandLineArchive(benchmark::State& state)
+{
+    testkit::TempDir dir;
+    const std::string baseName = "0012345678_76050101";
+    {
+        std::ofstream archive(dir.file(baseName + ".txt"), std::ios::binary);
+        int64_t balance = 0;
+        for (int i = 0; i < 10000; ++i) {
+            const bool load = i % 4 == 0;
+            const int64_t amount = load ? 5000 : 1250;
+            balance += load ? amount : -amount;
+            archive << testkit::archiveLine(1998 + i / 2000, 1 + i / 200 % 10, 1 + i % 28,
+                                            load ? TransactionKind::Load : TransactionKind::Debit, amount, balance,
+                                            "2800000004711023001");
+        }
+    }
+    std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[Kartenwaehrung]\r\n" << baseName << "=EUR\r\n";
+    SettingsFile settings(dir.file("zvm.ini"));
+    auto windows = programWindows(settings, dir.path() + "/");
+    MainWindow& window = windows->mainWindow();
+    window.show();
+    runUntil([] { return false; }, 200);
+    const testkit::WindowParts parts = testkit::partsOf(window);
+    for (auto _ : state) {
+        struct PaintWatch : QObject {
+            QObject* target = nullptr;
+            bool painted = false;
+            bool eventFilter(QObject* watched, QEvent* e) override
+            {
+                painted = painted || (watched == target && e->type() == QEvent::Paint);
+                return false;
+            }
+        } watch;
+        watch.target = parts.transactionsPage->view->viewport();
+        QElapsedTimer t;
+        t.start();
+        window.showArchivedCard(baseName);
+        parts.pages->setCurrentWidget(parts.transactionsPage);
+        qApp->installEventFilter(&watch);
+        runUntil([&] { return watch.painted; }, 10000);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        qApp->removeEventFilter(&watch);
+        if (parts.transactionsPage->model->rowCount() < 10000)
+            state.SkipWithError("the archive was not shown");
+        parts.pages->setCurrentWidget(parts.cardDataList->parentWidget());
+    }
+}
+BENCHMARK(BM_OpenTenThousandLineArchive)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // What a user sees: a fresh process each time, from before the application
 // object to the first paint, so that loading fonts and styles is counted

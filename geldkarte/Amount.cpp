@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -52,8 +53,51 @@ std::string significantDigits(long double magnitude, int& exponent)
     return sig;
 }
 
+// The same digits as significantDigits gives, rounded to the hundredths as
+// twoDecimals rounds them, by long double arithmetic: a power of ten of at
+// most 10^11 is exact, so the scaled value is off by less than 10^-9 and only
+// an eleventh digit within 10^-6 of a half could round the other way. Then,
+// and outside 0.01 to 10^8, it gives up (false) and the exact path decides.
+bool quickHundredths(long double magnitude, uint64_t& hundredths)
+{
+    if (!(magnitude >= 0.01L && magnitude < 1e8L))
+        return false;
+    int exponent = int(std::floor(std::log10(magnitude)));  // of the first digit, maybe one off
+    uint64_t power = 1;
+    for (int i = exponent; i < 9; ++i)
+        power *= 10;
+    long double scaled = exponent <= 9 ? magnitude * (long double)power : magnitude;
+    if (scaled >= 1e10L) {
+        scaled /= 10;
+        ++exponent;
+    } else if (scaled < 1e9L) {
+        scaled *= 10;
+        --exponent;
+    }
+    if (exponent < -2 || exponent > 7)
+        return false;
+    const long double whole = std::floor(scaled);
+    const long double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5L) < 1e-6L)
+        return false;
+    uint64_t significant = uint64_t(whole) + (fraction > 0.5L ? 1 : 0);  // ten digits
+    if (significant == 10000000000ULL) {
+        significant = 1000000000ULL;
+        ++exponent;
+    }
+    // significant * 10^(exponent - 9) is the value: its hundredths are
+    // significant / 10^(7 - exponent), up by one when the next digit is 5 or more.
+    uint64_t divisor = 1;
+    for (int i = exponent; i < 7; ++i)
+        divisor *= 10;
+    hundredths = significant / divisor;
+    if (divisor > 1 && significant % divisor >= divisor / 2)
+        ++hundredths;
+    return true;
+}
+
 // The fixed-point text of v with two decimals, rounded on its decimal digits.
-std::string twoDecimals(long double v, char separator)
+std::string twoDecimals(long double v, char separator, bool quick = true)
 {
     if (std::isnan(v))
         return "NAN";
@@ -64,7 +108,10 @@ std::string twoDecimals(long double v, char separator)
 
     // Digits from the units (or the highest place) down to the hundredths.
     std::string cents;
-    if (magnitude != 0) {
+    uint64_t hundredths = 0;
+    if (magnitude != 0 && quick && quickHundredths(magnitude, hundredths)) {
+        cents = std::to_string(hundredths);
+    } else if (magnitude != 0) {
         int exponent = 0;
         const std::string sig = significantDigits(magnitude, exponent);
         auto digitAt = [&](int place) {
@@ -92,6 +139,11 @@ std::string twoDecimals(long double v, char separator)
 }
 
 }  // namespace
+
+std::string exactTwoDecimalText(long double value, char decimalSeparator)
+{
+    return twoDecimals(value, decimalSeparator, false);
+}
 
 std::string formatAmountText(double value, bool cardDM, bool displayDM, char decimalSeparator)
 {

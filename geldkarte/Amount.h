@@ -22,6 +22,10 @@ constexpr long double kDmPerEur = 1.95583L;
 // zero shows without a sign; NaN and infinities show as "NAN", "INF", "-INF".
 std::string formatAmountText(double value, bool cardDM, bool displayDM, char decimalSeparator);
 
+// formatAmountText's number, worked out from the value's exact decimal
+// expansion alone: the slow and plain reference that its quicker way is
+// tested against.
+std::string exactTwoDecimalText(long double value, char decimalSeparator);
 // The amount of a whole number of hundredths: the double nearest to
 // cents / 100, which is the double that its two-decimal text reads back to
 // (1234 gives the same double as "12.34").

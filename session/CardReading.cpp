@@ -120,7 +120,7 @@ void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& fo
     card.usedArchive = useArchive;
     card.archive = mergeCardTransactions(merged, card.loadLog, card.debitLog, useArchive, folder,
                                          archiveBaseName(card.purseAccount));
-    card.transactions = merged;
+    card.transactions = std::move(merged);
 }
 
 CountingTransmitter::CountingTransmitter(CardTransmitter& next, const std::atomic<bool>& cancelled,

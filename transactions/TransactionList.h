@@ -36,6 +36,9 @@ public:
     // A copy has an index of its own, and no test seam.
     TransactionList(const TransactionList& other);
     TransactionList& operator=(const TransactionList& other);
+    // A move takes the index along: the records stay where they are.
+    TransactionList(TransactionList&& other) noexcept = default;
+    TransactionList& operator=(TransactionList&& other) noexcept = default;
 
     using const_iterator = std::vector<Transaction>::const_iterator;
     const_iterator begin() const { return records_.begin(); }

@@ -402,24 +402,29 @@ BalanceChartGeometry layoutBalanceChart(const std::vector<ChartEntry>& entries, 
     return g;
 }
 
-std::vector<ChartEntry> chartEntries(const TransactionList& list, char decimalSeparator,
-                                     const std::function<QString(const QString&)>& terminalName)
+std::vector<ChartEntry> chartEntries(const TransactionList& list)
 {
     std::vector<ChartEntry> out;
-    for (const Transaction& r : list) {
-        const TransactionRow row = makeTransactionRow(r, decimalSeparator, terminalName);
-        QStringList tip{row.operation};
-        if (!row.dateTime.isEmpty())
-            tip << row.dateTime;
-        tip << QStringLiteral("Buchungsbetrag: ") + row.amount;
-        tip << QStringLiteral("Kartenguthaben: ") + row.balance;
-        if (!row.terminalNumber.isEmpty())
-            tip << QStringLiteral("Terminalnummer: ") + row.terminalNumber;
-        if (!row.terminalName.isEmpty())
-            tip << QStringLiteral("Terminalname: ") + row.terminalName;
-        out.push_back({r.timestamp, shownAmount(r.balance, r.storedInDM, r.showInDM), r.kind, tip.join('\n')});
-    }
+    out.reserve(list.size());
+    for (const Transaction& r : list)
+        out.push_back({r.timestamp, shownAmount(r.balance, r.storedInDM, r.showInDM), r.kind, &r});
     return out;
+}
+
+QString chartTip(const Transaction& record, char decimalSeparator,
+                 const std::function<QString(const QString&)>& terminalName)
+{
+    const TransactionRow row = makeTransactionRow(record, decimalSeparator, terminalName);
+    QStringList tip{row.operation};
+    if (!row.dateTime.isEmpty())
+        tip << row.dateTime;
+    tip << QStringLiteral("Buchungsbetrag: ") + row.amount;
+    tip << QStringLiteral("Kartenguthaben: ") + row.balance;
+    if (!row.terminalNumber.isEmpty())
+        tip << QStringLiteral("Terminalnummer: ") + row.terminalNumber;
+    if (!row.terminalName.isEmpty())
+        tip << QStringLiteral("Terminalname: ") + row.terminalName;
+    return tip.join('\n');
 }
 
 BalanceChart::BalanceChart(QWidget* parent)
@@ -432,7 +437,8 @@ BalanceChart::BalanceChart(QWidget* parent)
 
 void BalanceChart::fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName)
 {
-    entries_ = chartEntries(list, decimalSeparator(), terminalName);
+    entries_ = chartEntries(list);
+    terminalName_ = terminalName;
     dm_ = list.showInDM();
     filled_ = true;
     update();
@@ -602,7 +608,7 @@ bool BalanceChart::event(QEvent* event)
     const QPointF c = g.marks[size_t(i)].at;
     const int r = int(kMarkRadius) + 2;
     // Plain text: a terminal name is the user's, and no markup.
-    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(entries_[size_t(i)].tip, Qt::WhiteSpaceNoWrap),
+    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(chartTip(*entries_[size_t(i)].record, decimalSeparator(), terminalName_), Qt::WhiteSpaceNoWrap),
                        this, QRect(int(c.x()) - r, int(c.y()) - r, 2 * r + 1, 2 * r + 1));
     return true;
 }

@@ -26,8 +26,13 @@ struct ChartEntry {
     double timestamp = 0;  // days since 30.12.1899
     double balance = 0;    // after the record, in the display currency
     TransactionKind kind = TransactionKind::Load;
-    QString tip;  // the texts of the record's row, one per line
+    const Transaction* record = nullptr;  // in the list the chart shows
 };
+
+// A mark's tooltip: the texts of the record's row on the transactions page,
+// one per line.
+QString chartTip(const Transaction& record, char decimalSeparator,
+                 const std::function<QString(const QString&)>& terminalName);
 
 // A label on an axis: pos is x on the time axis, y on the amount axis.
 struct ChartTick {
@@ -66,9 +71,8 @@ BalanceChartGeometry layoutBalanceChart(const std::vector<ChartEntry>& entries, 
                                         char decimalSeparator);
 
 // The list's records in list order, balances converted as the records' own
-// currency flags say, tips made of the row texts of the transactions page.
-std::vector<ChartEntry> chartEntries(const TransactionList& list, char decimalSeparator,
-                                     const std::function<QString(const QString&)>& terminalName);
+// currency flags say. The entries point into the list.
+std::vector<ChartEntry> chartEntries(const TransactionList& list);
 
 class BalanceChart : public QWidget {
     Q_OBJECT
@@ -76,7 +80,8 @@ public:
     explicit BalanceChart(QWidget* parent = nullptr);
 
     // Draws the list in the currency its showInDM says; an empty list shows
-    // the note "Keine Buchungen vorhanden.".
+    // the note "Keine Buchungen vorhanden.". The list must stay while it is
+    // shown: a mark's tooltip is made from its record when it is asked for.
     void fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName);
     // No card: nothing at all.
     void clear();
@@ -93,6 +98,7 @@ protected:
 
 private:
     std::vector<ChartEntry> entries_;
+    std::function<QString(const QString&)> terminalName_;
     bool filled_ = false;
     bool dm_ = false;
 };

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 namespace zentavo {
@@ -91,6 +93,33 @@ TEST(amountFromCents, ShowsExactlyItsOwnDigitsInTheCardsCurrency)
         std::string expected = centsText(cents);
         expected[expected.size() - 3] = ',';
         ASSERT_EQ(formatAmountText(amountFromCents(cents), EUR, EUR, ','), expected + " EUR");
+    }
+}
+
+// The texts are worked out the quick way where no rounding question is near,
+// the exact way otherwise: both must always agree. Random amounts of a card,
+// converted both ways, and random values of every size in the range the
+// quick way takes, with and without a half cent at the end.
+TEST(formatAmountText, TheQuickWayAgreesWithTheExactExpansion)
+{
+    std::mt19937_64 random(20261213);
+    auto numberOf = [](const std::string& text) { return text.substr(0, text.rfind(' ')); };
+    for (int i = 0; i < 200000; ++i) {
+        const int64_t cents = int64_t(random() % 10000000000ULL) / (i % 3 == 0 ? 1 : i % 3 == 1 ? 1000 : 100000);
+        const double amount = amountFromCents(i % 2 ? cents : -cents);
+        for (const auto& [cardDM, displayDM] : {std::pair{EUR, DM}, std::pair{DM, EUR}, std::pair{EUR, EUR}}) {
+            long double converted = amount;
+            if (displayDM && !cardDM)
+                converted = converted * kDmPerEur;
+            else if (!displayDM && cardDM)
+                converted = converted / kDmPerEur;
+            ASSERT_EQ(numberOf(formatAmountText(amount, cardDM, displayDM, ',')), exactTwoDecimalText(converted, ','))
+                << cents;
+        }
+        const double anySize = std::ldexp(double(random() >> 11) / double(1ULL << 53), int(random() % 40) - 8);
+        const double halfCent = (std::floor(anySize * 100) + 0.5) / 100;
+        for (double v : {anySize, halfCent})
+            ASSERT_EQ(numberOf(formatAmountText(v, EUR, EUR, ',')), exactTwoDecimalText(v, ',')) << std::hexfloat << v;
     }
 }
 
