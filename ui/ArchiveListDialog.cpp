@@ -9,7 +9,10 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zentavo::ui {
 
@@ -18,6 +21,7 @@ namespace {
 const char* const kColumns[] = {"Konto", "BLZ", "Buchungen", "erste Buchung", "letzte Buchung", "letztes Guthaben",
                                 "Hinweis"};
 constexpr int kNumberColumns[] = {2, 5};  // right-aligned
+constexpr int kNoteColumn = 6;
 
 }  // namespace
 
@@ -25,7 +29,7 @@ QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> c
 {
     QStringList texts{toQ(archive.accountNumber), toQ(archive.bankCode)};
     if (!archive.readable())
-        return texts << QString() << QString() << QString() << QString() << "nicht lesbar: " + fileProblemText(archive.read);
+        return texts << QString() << QString() << QString() << QString() << QStringLiteral("nicht lesbar");
     texts << QString::number(archive.transactions);
     const bool dated = archive.transactions > 0;
     texts << (dated ? toQ(dateText(archive.firstTimestamp)) : QString());
@@ -41,7 +45,8 @@ QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> c
     texts << balance;
     QStringList notes;
     if (archive.unreadableLines > 0)
-        notes << unreadableLinesText(archive.unreadableLines);
+        notes << (archive.unreadableLines == 1 ? QStringLiteral("1 Zeile unlesbar")
+                                               : QStringLiteral("%1 Zeilen unlesbar").arg(archive.unreadableLines));
     if (!cardInDM)
         notes << QString::fromUtf8("Währung nicht bekannt");
     return texts << notes.join(QStringLiteral("; "));
@@ -120,12 +125,24 @@ std::optional<std::string> ArchiveListDialog::choose(
         for (int column : kNumberColumns)
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         item->setDisabled(!archive.readable());
+        // The note's full words: why the archive cannot be read, how many lines.
+        if (!archive.readable())
+            item->setToolTip(kNoteColumn, archiveUnreadableText(archive.path, archive.read).replace('|', ' '));
+        else if (archive.unreadableLines > 0)
+            item->setToolTip(kNoteColumn, unreadableLinesText(archive.unreadableLines));
         baseNames_.push_back(archive.baseName);
         if (!first && archive.readable())
             first = item;
     }
-    for (int column = 0; column + 1 < list->columnCount(); ++column)
+    int width = 0;
+    for (int column = 0; column < list->columnCount(); ++column) {
         list->resizeColumnToContents(column);
+        width += list->columnWidth(column);
+    }
+    // Wide enough for every note, as far as the screen allows.
+    const int frame = this->width() - list->viewport()->width();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    resize(std::clamp(width + frame + 8, 720, screen.width() - 40), height());
     list->setCurrentItem(first);
     openButton->setEnabled(first != nullptr);
     openButton->setDefault(true);

@@ -16,8 +16,9 @@
 namespace zentavo::ui {
 
 // The text of one archive's row: account, bank code, transactions, first and
-// last date, last balance with its currency, and a note (unreadable, lines
-// that could not be read, currency not known). cardInDM: the card's
+// last date, last balance with its currency, and a note ("nicht lesbar",
+// "3 Zeilen unlesbar", "Währung nicht bekannt"; the row's tooltip has the
+// whole story). cardInDM: the card's
 // currency, none when it was never recorded.
 QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> cardInDM);
 

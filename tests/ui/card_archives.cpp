@@ -14,6 +14,7 @@
 #include "ui/ProgramWindows.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,10 +29,10 @@ using zentavo::TransactionKind;
 
 namespace {
 
-const std::string kDmCard = "0000000001_10000001";       // a DM card of 2001, with a gap and a damaged line
-const std::string kEurCard = "0000000002_10000002";      // a EUR card of 2003
-const std::string kUnknownCard = "0000000003_10000003";  // of 2002, its currency never recorded
-const std::string kFolderCard = "0000000004_10000004";   // a folder by an archive's name
+const std::string kDmCard = "0350146872_50010517";       // a DM card of 2001, with a gap and a damaged line
+const std::string kEurCard = "1203458976_76050101";      // a EUR card of 2003
+const std::string kUnknownCard = "0008765432_37040044";  // of 2002, its currency never recorded
+const std::string kFolderCard = "0771234560_20041133";   // a folder by an archive's name
 const std::string kDemoCard = "0012345678_76050101";     // the simulated card's archive
 
 std::string readBytes(const std::string& path)
@@ -122,21 +123,25 @@ TEST_F(CardArchives, TheListShowsEveryArchiveTheNewestFirst)
     ASSERT_TRUE(testkit::partsOf(window()).openArchiveAction->isEnabled());
     std::vector<QStringList> rows;
     std::vector<bool> enabled;
+    QImage picture;
     openList([&](ArchiveListDialog& dialog) {
         for (int i = 0; i < dialog.list->topLevelItemCount(); ++i) {
             rows.push_back(rowTexts(*dialog.list->topLevelItem(i)));
             enabled.push_back(!dialog.list->topLevelItem(i)->isDisabled());
         }
+        picture = dialog.grab().toImage();
         dialog.cancelButton->click();
     });
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], (QStringList{"0000000002", "10000002", "2", "02.05.2003", "07.06.2003", "20,50 EUR", ""}));
-    EXPECT_EQ(rows[1], (QStringList{"0000000003", "10000003", "1", "15.08.2002", "15.08.2002", "40,00",
+    // The list as the README shows it: scripts/screenshot takes it from here.
+    EXPECT_TRUE(picture.save("archive-list.png"));
+    EXPECT_EQ(rows[0], (QStringList{"1203458976", "76050101", "2", "02.05.2003", "07.06.2003", "20,50 EUR", ""}));
+    EXPECT_EQ(rows[1], (QStringList{"0008765432", "37040044", "1", "15.08.2002", "15.08.2002", "40,00",
                                     QString::fromUtf8("Währung nicht bekannt")}));
-    EXPECT_EQ(rows[2], (QStringList{"0000000001", "10000001", "3", "10.01.2001", "01.03.2001", "50,00 DM",
-                                    QString::fromUtf8("1 Zeile kann nicht gelesen werden")}));
-    EXPECT_EQ(rows[3].mid(0, 2), (QStringList{"0000000004", "10000004"}));
-    EXPECT_TRUE(rows[3].last().startsWith("nicht lesbar")) << rows[3].last().toStdString();
+    EXPECT_EQ(rows[2], (QStringList{"0350146872", "50010517", "3", "10.01.2001", "01.03.2001", "50,00 DM",
+                                    QString::fromUtf8("1 Zeile unlesbar")}));
+    EXPECT_EQ(rows[3].mid(0, 2), (QStringList{"0771234560", "20041133"}));
+    EXPECT_EQ(rows[3].last(), "nicht lesbar");
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(window().snapshot(), nullptr) << "cancelled: nothing opened";
 }
@@ -148,7 +153,7 @@ TEST_F(CardArchives, EnterInTheListOpensTheChosenCard)
         QTest::keyClick(dialog.list, Qt::Key_Return);
     });
     ASSERT_TRUE(window().showsArchive());
-    EXPECT_EQ(window().snapshot()->purseAccount.accountNumber, "0000000001");
+    EXPECT_EQ(window().snapshot()->purseAccount.accountNumber, "0350146872");
 }
 
 struct OpenCase {
@@ -162,18 +167,18 @@ struct OpenCase {
 TEST_F(CardArchives, EachArchiveShowsLikeAReadCardAndStaysAsItWas)
 {
     const OpenCase cases[] = {
-        {&kDmCard, false, "Archiv von Karte 0000000001 (nicht eingesteckt)",
-         {QString::fromUtf8("Börsenkartenkonto:0000000001"), QString::fromUtf8("Börsenkarten-BLZ:10000001"),
+        {&kDmCard, false, "Archiv von Karte 0350146872 (nicht eingesteckt)",
+         {QString::fromUtf8("Börsenkartenkonto:0350146872"), QString::fromUtf8("Börsenkarten-BLZ:50010517"),
           "letztes Guthaben:25,56 EUR laut Archiv", QString::fromUtf8("Kartenwährung:DM"), "Buchungen:3",
           "erste Buchung:10.01.2001", "letzte Buchung:01.03.2001", "Archiv:1 Zeile kann nicht gelesen werden"},
          4, 1},
-        {&kEurCard, false, "Archiv von Karte 0000000002 (nicht eingesteckt)",
-         {QString::fromUtf8("Börsenkartenkonto:0000000002"), QString::fromUtf8("Börsenkarten-BLZ:10000002"),
+        {&kEurCard, false, "Archiv von Karte 1203458976 (nicht eingesteckt)",
+         {QString::fromUtf8("Börsenkartenkonto:1203458976"), QString::fromUtf8("Börsenkarten-BLZ:76050101"),
           "letztes Guthaben:20,50 EUR laut Archiv", QString::fromUtf8("Kartenwährung:EUR"), "Buchungen:2",
           "erste Buchung:02.05.2003", "letzte Buchung:07.06.2003"},
          2, 0},
-        {&kUnknownCard, true, "Archiv von Karte 0000000003 (nicht eingesteckt)",
-         {QString::fromUtf8("Börsenkartenkonto:0000000003"), QString::fromUtf8("Börsenkarten-BLZ:10000003"),
+        {&kUnknownCard, true, "Archiv von Karte 0008765432 (nicht eingesteckt)",
+         {QString::fromUtf8("Börsenkartenkonto:0008765432"), QString::fromUtf8("Börsenkarten-BLZ:37040044"),
           "letztes Guthaben:20,45 EUR laut Archiv", QString::fromUtf8("Kartenwährung:DM"), "Buchungen:1",
           "erste Buchung:15.08.2002", "letzte Buchung:15.08.2002"},
          1, 0},
