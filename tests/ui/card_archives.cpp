@@ -14,6 +14,9 @@
 #include "ui/ProgramWindows.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QMenu>
+#include <QPushButton>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -59,7 +62,8 @@ protected:
         std::filesystem::create_directory(dir.file(kFolderCard + ".txt"));
         write("notizen", "not an archive\r\n");
         std::ofstream(dir.file("zvm.ini"), std::ios::binary)
-            << "[FORM]\r\ndm=0\r\n[Kartenwaehrung]\r\n" << kDmCard << "=DM\r\n" << kEurCard << "=EUR\r\n";
+            << "[FORM]\r\ndm=0\r\n[Names]\r\n2800000004711023001=Kiosk am Markt\r\n[Kartenwaehrung]\r\n" << kDmCard
+            << "=DM\r\n" << kEurCard << "=EUR\r\n";
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             if (entry.is_regular_file())
                 before[entry.path()] = readBytes(entry.path());
@@ -229,8 +233,44 @@ TEST_F(CardArchives, TheCsvOfAnArchiveIsWhatTheArchiveHolds)
                                   .split("\r\n");
     ASSERT_EQ(lines.size(), 6);  // head, 3 transactions, the gap, the empty rest after the last line end
     EXPECT_EQ(lines[1], "Laden;10.01.2001;10:00:00;51,13;51,13;EUR;7605010100000317;;Archiv");
+    EXPECT_EQ(lines[2], "Abbuchen;01.02.2001;10:00:00;-10,23;40,90;EUR;2800000004711023001;Kiosk am Markt;Archiv");
     EXPECT_TRUE(lines[3].endsWith(QString::fromUtf8("Lücke"))) << lines[3].toStdString();
     EXPECT_TRUE(lines[4].endsWith(";Archiv")) << lines[4].toStdString();
+}
+
+TEST_F(CardArchives, TheCurrencyQuestionTakesTheAnswerOnce)
+{
+    window().askCardCurrency = [this](const QString& account) { return askCardCurrency(account, &window()); };
+    modal::whenReady(
+        [] {
+            auto* box = QApplication::activeModalWidget();
+            return box && box->objectName() == "cardCurrencyQuestion" && box->isVisible();
+        },
+        [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->text(), QString::fromUtf8("In welcher Währung führt diese Karte ihr Guthaben?"));
+            box->findChild<QPushButton*>("eurButton")->click();
+        });
+    ASSERT_TRUE(window().showArchivedCard(kUnknownCard));
+    EXPECT_FALSE(window().snapshot()->cardInDM);
+    EXPECT_NE(readBytes(dir.file("zvm.ini")).find(kUnknownCard + " = EUR"), std::string::npos);
+}
+
+TEST(CardArchivesMenu, OpenArchiveWaitsForAnArchiveInTheFolder)
+{
+    testkit::TempDir dir;
+    SettingsFile settings(dir.file("zvm.ini"));
+    ProgramWindows windows(settings, dir.path() + "/", "Zentavo V1.63", "V1.63");
+    QAction* open = testkit::partsOf(windows.mainWindow()).openArchiveAction;
+    EXPECT_FALSE(open->isEnabled());
+    std::ofstream(dir.file("0012345678_76050101.txt"), std::ios::binary) << testkit::archivedLoad();
+    // Opening the Datei menu looks again.
+    for (QMenu* menu : windows.mainWindow().findChildren<QMenu*>()) {
+        if (menu->actions().contains(open))
+            emit menu->aboutToShow();
+    }
+    EXPECT_TRUE(open->isEnabled());
 }
 
 TEST_F(CardArchives, WhatCannotBeReadCannotBeOpenedAndIsNeverWritten)

@@ -109,6 +109,9 @@ TEST_F(CommandLineRun, ACardsArchiveIsListedAndWrittenWithoutPcscd)
     r = zentavo({"--archive", QString::fromStdString(archive), "--export-csv", file("archiv.csv")});
     ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
     EXPECT_EQ(zentavo({"--list-archives"}).out.toStdString(), "0012345678;76050101;18;08.01.2003;19.03.2003;135,45;EUR\n");
+    r = zentavo({"--archive", QString::fromStdString(archive), "--print-pdf", file("archiv.pdf")});
+    ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
+    EXPECT_EQ(testkit::readFile(dir.file("archiv.pdf")).substr(0, 5), "%PDF-");
 
     // The same rows as while the card was in the reader; where they come
     // from now, with the card in no reader, is the archive.
