@@ -182,7 +182,12 @@ void MainWindow::buildFrame()
     statusBarWidget_->addPermanentWidget(readProgress_);
 
     connect(&session_, &CardSession::started, this, [this](bool available, int) { sessionStarted(available); });
-    connect(&session_, &CardSession::statusChanged, this, &MainWindow::showStatus);
+    // A card shown from its archive keeps its status line: the readers'
+    // news is for a card in a reader, and a read of one takes over anyway.
+    connect(&session_, &CardSession::statusChanged, this, [this](const QString& text) {
+        if (!showsArchive())
+            showStatus(text);
+    });
     connect(&session_, &CardSession::readStarted, this, &MainWindow::readStarted);
     connect(&session_, &CardSession::progress, this, &MainWindow::showProgress);
     connect(&session_, &CardSession::partRead, this, &MainWindow::showPartRead);
@@ -573,6 +578,8 @@ void MainWindow::readFinished(const CardSnapshotPtr& card)
 
 void MainWindow::cardRemoved()
 {
+    if (showsArchive())
+        return;  // the card taken out is not the one shown
     currencyBar_->setEnabled(false);
     cardDataValid_ = false;
     resetPages();
@@ -582,6 +589,8 @@ void MainWindow::cardRemoved()
 
 void MainWindow::serviceLost()
 {
+    if (showsArchive())
+        return;  // no read runs, and the card shown needs no reader
     // pcscd stopped or restarted: every card handle is dead with it.
     reading_ = false;
     pages_->setEnabled(true);

@@ -294,15 +294,27 @@ TEST_F(CardArchives, WhatCannotBeReadCannotBeOpenedAndIsNeverWritten)
 TEST_F(CardArchives, ACardPutInTakesOverAndItsCurrencyIsRemembered)
 {
     ASSERT_NE(testkit::Harness::get().port, 0);
-    ASSERT_TRUE(window().showArchivedCard(kEurCard));
-    testkit::SimCard card("geldkarte-eur.card");
-    ASSERT_TRUE(card.waitPresent());
     testkit::startByHand(window());
-    testkit::lookAtReaders(window());
-    ASSERT_TRUE(window().snapshot());
-    EXPECT_FALSE(window().showsArchive());
-    EXPECT_EQ(testkit::partsOf(window()).statusLine->fullText().trimmed(), "Guthaben: 135,45 EUR");
-    EXPECT_EQ(rememberedCardInDM(SettingsFile(dir.file("zvm.ini")), kDemoCard), std::optional<bool>(false));
+    ASSERT_TRUE(window().showArchivedCard(kEurCard));
+    {
+        testkit::SimCard card("geldkarte-eur.card");
+        ASSERT_TRUE(card.waitPresent());
+        testkit::lookAtReaders(window());
+        ASSERT_TRUE(window().snapshot());
+        EXPECT_FALSE(window().showsArchive());
+        EXPECT_EQ(testkit::partsOf(window()).statusLine->fullText().trimmed(), "Guthaben: 135,45 EUR");
+        EXPECT_EQ(rememberedCardInDM(SettingsFile(dir.file("zvm.ini")), kDemoCard), std::optional<bool>(false));
+
+        // An archive opened while that card is in: taking the card out
+        // leaves the archive shown, it is not that card.
+        ASSERT_TRUE(window().showArchivedCard(kDmCard));
+        card.pull();
+        ASSERT_TRUE(card.waitAbsent());
+        testkit::lookAtReaders(window());
+        EXPECT_TRUE(window().showsArchive());
+        EXPECT_EQ(testkit::partsOf(window()).statusLine->fullText().trimmed(),
+                  "Archiv von Karte 0350146872 (nicht eingesteckt)");
+    }
     expectArchivesUnchanged();
 }
 
