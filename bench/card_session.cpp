@@ -108,19 +108,23 @@ void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
 }
 BENCHMARK(BM_WindowWhileASlowCardIsRead)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Notes the first paint of target, or of any widget without one.
+struct PaintWatch : QObject {
+    QObject* target = nullptr;
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        painted = painted || (e->type() == QEvent::Paint && (!target || watched == target));
+        return false;
+    }
+};
+
 // Milliseconds from the window's creation to its first paint. make builds
 // the window, keeps it, and gives the one to show.
 template <typename Make>
 double firstPaint(Make make)
 {
-    struct PaintWatch : QObject {
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            painted = painted || e->type() == QEvent::Paint;
-            return false;
-        }
-    } watch;
+    PaintWatch watch;
     QElapsedTimer t;
     t.start();
     QWidget* window = make();
@@ -215,15 +219,7 @@ void BM_OpenTenThousandLineArchive(benchmark::State& state)
     runUntil([] { return false; }, 200);
     const testkit::WindowParts parts = testkit::partsOf(window);
     for (auto _ : state) {
-        struct PaintWatch : QObject {
-            QObject* target = nullptr;
-            bool painted = false;
-            bool eventFilter(QObject* watched, QEvent* e) override
-            {
-                painted = painted || (watched == target && e->type() == QEvent::Paint);
-                return false;
-            }
-        } watch;
+        PaintWatch watch;
         watch.target = parts.transactionsPage->view->viewport();
         QElapsedTimer t;
         t.start();
@@ -281,7 +277,8 @@ BENCHMARK(BM_FirstPaint_FreshProcess)->Iterations(1)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-// One start for BM_FirstPaint_FreshProcess: prints the milliseconds.
+// One start for BM_FirstPaint_FreshProcess: prints the milliseconds from
+// before the application object to the first paint.
 int firstPaintOf(const std::string& which, int argc, char** argv)
 {
     QElapsedTimer t;
@@ -291,28 +288,17 @@ int firstPaintOf(const std::string& which, int argc, char** argv)
     SettingsFile settings(dir.file("zvm.ini"));
     std::unique_ptr<QMainWindow> bare;
     std::unique_ptr<ProgramWindows> windows;
-    if (which == "bare") {
-        bare = bareMainWindow();
-    } else {
+    firstPaint([&]() -> QWidget* {
+        if (which == "bare") {
+            bare = bareMainWindow();
+            return bare.get();
+        }
         configureApplication(app, "Zentavo V1.63");
         windows = programWindows(settings, dir.path() + "/");
-    }
-    struct PaintWatch : QObject {
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            painted = painted || e->type() == QEvent::Paint;
-            return false;
-        }
-    } watch;
-    app.installEventFilter(&watch);
-    if (bare)
-        bare->show();
-    else
-        windows->mainWindow().show();
-    runUntil([&] { return watch.painted; }, 10000);
+        return &windows->mainWindow();
+    });
     printf("%.3f\n", t.nsecsElapsed() / 1e6);
-    return watch.painted ? 0 : 1;
+    return 0;
 }
 
 int main(int argc, char** argv)
