@@ -57,9 +57,9 @@ std::optional<bool> askCardCurrency(const QString& accountNumber, QWidget* paren
     QMessageBox box(QMessageBox::Question, QStringLiteral("Zentavo"),
                     QString::fromUtf8("In welcher Währung führt diese Karte ihr Guthaben?"), QMessageBox::NoButton, parent);
     box.setObjectName("cardCurrencyQuestion");
-    box.setInformativeText(QString::fromUtf8("Karte %1: das Archiv sagt es nicht, und sie wurde noch nicht "
-                                             "gelesen, seit Zentavo es sich merkt.")
-                               .arg(accountNumber));
+    box.setInformativeText(
+        QString::fromUtf8("Karte %1: Ihr Archiv verzeichnet keine Währung. Zentavo merkt sich Ihre Antwort.")
+            .arg(accountNumber));
     QPushButton* dm = box.addButton(QStringLiteral("DM"), QMessageBox::AcceptRole);
     dm->setObjectName("dmButton");
     QPushButton* eur = box.addButton(QStringLiteral("EUR"), QMessageBox::AcceptRole);
