@@ -66,7 +66,7 @@ bool quickHundredths(long double magnitude, uint64_t& hundredths)
     uint64_t power = 1;
     for (int i = exponent; i < 9; ++i)
         power *= 10;
-    long double scaled = exponent <= 9 ? magnitude * (long double)power : magnitude;
+    long double scaled = magnitude * (long double)power;
     if (scaled >= 1e10L) {
         scaled /= 10;
         ++exponent;
@@ -145,14 +145,33 @@ std::string exactTwoDecimalText(long double value, char decimalSeparator)
     return twoDecimals(value, decimalSeparator, false);
 }
 
-std::string formatAmountText(double value, bool cardDM, bool displayDM, char decimalSeparator)
+std::string formatAmountNumber(double value, bool cardDM, bool displayDM, char decimalSeparator)
 {
+    // An amount that is the double of a whole number of cents, as every card
+    // amount is, shown in its own currency: its cents are its text.
+    if (cardDM == displayDM && std::isfinite(value) && std::fabs(value) < 1e8) {
+        const long long cents = std::llround(value * 100);
+        if (amountFromCents(cents) == value) {
+            const long long magnitude = cents < 0 ? -cents : cents;
+            std::string text = cents < 0 ? "-" : "";
+            text += std::to_string(magnitude / 100);
+            text += decimalSeparator;
+            text += char('0' + magnitude % 100 / 10);
+            text += char('0' + magnitude % 10);
+            return text;
+        }
+    }
     long double v = value;
     if (displayDM && !cardDM)
         v = v * kDmPerEur;
     else if (!displayDM && cardDM)
         v = v / kDmPerEur;
-    return twoDecimals(v, decimalSeparator) + (displayDM ? " DM" : " EUR");
+    return twoDecimals(v, decimalSeparator);
+}
+
+std::string formatAmountText(double value, bool cardDM, bool displayDM, char decimalSeparator)
+{
+    return formatAmountNumber(value, cardDM, displayDM, decimalSeparator) + (displayDM ? " DM" : " EUR");
 }
 
 double amountFromCents(int64_t cents)

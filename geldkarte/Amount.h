@@ -21,6 +21,8 @@ constexpr long double kDmPerEur = 1.95583L;
 // gives "6,31 EUR" with a comma as decimalSeparator. A value that rounds to
 // zero shows without a sign; NaN and infinities show as "NAN", "INF", "-INF".
 std::string formatAmountText(double value, bool cardDM, bool displayDM, char decimalSeparator);
+// The same number without the currency: "6,31".
+std::string formatAmountNumber(double value, bool cardDM, bool displayDM, char decimalSeparator);
 
 // formatAmountText's number, worked out from the value's exact decimal
 // expansion alone: the slow and plain reference that its quicker way is

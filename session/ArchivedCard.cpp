@@ -24,8 +24,6 @@ CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& 
     card.archive.path = summary.path;
     card.archive.read = summary.read;
     card.usedArchive = true;
-    if (!summary.readable())
-        list.clear();
     card.transactions = std::move(list);
 
     card.cardDataRead = true;

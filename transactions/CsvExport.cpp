@@ -50,9 +50,7 @@ std::string asText(const std::string& text)
 // same number the transactions page shows.
 std::string number(double value, bool storedDM, bool displayDM)
 {
-    std::string text = formatAmountText(value, storedDM, displayDM, kDecimalComma);
-    text.erase(text.rfind(' '));
-    return text;
+    return formatAmountNumber(value, storedDM, displayDM, kDecimalComma);
 }
 
 std::string origin(const Transaction& r)

@@ -39,29 +39,6 @@ void appendNumber(std::string& out, long long value)
     out.append(buf, r.ptr);
 }
 
-// The number with exactly two decimals by the display rule of the amounts,
-// without currency. An amount that is the double of a whole number of cents,
-// as every card amount is, takes a short road to the same text.
-std::string twoDecimals(double value, bool storedDM, bool showDM, char separator)
-{
-    if (storedDM == showDM && std::isfinite(value) && std::fabs(value) < 1e8) {
-        const long long cents = std::llround(value * 100);
-        if (amountFromCents(cents) == value) {
-            std::string text;
-            if (cents < 0)
-                text += '-';
-            const long long magnitude = cents < 0 ? -cents : cents;
-            appendNumber(text, magnitude / 100);
-            text += separator;
-            appendTwoDigits(text, int(magnitude % 100));
-            return text;
-        }
-    }
-    std::string text = formatAmountText(value, storedDM, showDM, separator);
-    text.erase(text.rfind(' '));  // the currency suffix
-    return text;
-}
-
 std::string currencySuffix(bool showDM)
 {
     return showDM ? " DM" : " EUR";
@@ -86,7 +63,7 @@ constexpr double kMaxArchiveAmount = 1e12;
 // would come back as 123456789,10). Such a line is kept as it stands instead.
 bool writesBackExactly(double value)
 {
-    const std::string text = twoDecimals(value, true, true, '.');
+    const std::string text = formatAmountNumber(value, true, true, '.');
     double back = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), back);
     return r.ec == std::errc() && r.ptr == text.data() + text.size() && back == value;
@@ -255,9 +232,9 @@ std::string Transaction::formatArchiveLine(char decimalSeparator) const
     body += ';';
     appendTwoDigits(body, f.second);
     body += ';';
-    body += twoDecimals(amount, true, true, decimalSeparator);
+    body += formatAmountNumber(amount, true, true, decimalSeparator);
     body += ';';
-    body += twoDecimals(balance, true, true, decimalSeparator);
+    body += formatAmountNumber(balance, true, true, decimalSeparator);
     body += ';';
     body += kind == TransactionKind::Load ? loadTerminalId : debitTerminalId;
     body += ';';
@@ -321,12 +298,12 @@ bool Transaction::sameTransaction(const Transaction& other) const
 
 std::string Transaction::amountText(char decimalSeparator) const
 {
-    return twoDecimals(amount, storedInDM, showInDM, decimalSeparator) + currencySuffix(showInDM);
+    return formatAmountNumber(amount, storedInDM, showInDM, decimalSeparator) + currencySuffix(showInDM);
 }
 
 std::string Transaction::balanceText(char decimalSeparator) const
 {
-    return twoDecimals(balance, storedInDM, showInDM, decimalSeparator) + currencySuffix(showInDM);
+    return formatAmountNumber(balance, storedInDM, showInDM, decimalSeparator) + currencySuffix(showInDM);
 }
 
 std::string Transaction::amountTextWithSign(char decimalSeparator) const
@@ -341,7 +318,7 @@ double Transaction::signedAmount() const
 
 std::string Transaction::balanceSortText(char decimalSeparator) const
 {
-    std::string text = twoDecimals(balance, storedInDM, showInDM, decimalSeparator);
+    std::string text = formatAmountNumber(balance, storedInDM, showInDM, decimalSeparator);
     if (text.size() < kSortTextWidth)
         text.insert(0, kSortTextWidth - text.size(), '0');
     return text;

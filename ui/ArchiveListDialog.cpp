@@ -38,9 +38,8 @@ QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> c
     if (dated) {
         // Without a known currency the number alone: it cannot be converted.
         const bool dm = cardInDM.value_or(false);
-        balance = toQ(formatAmountText(archive.lastBalance, dm, dm, decimalSeparator()));
-        if (!cardInDM)
-            balance = balance.left(balance.lastIndexOf(' '));
+        balance = toQ(cardInDM ? formatAmountText(archive.lastBalance, dm, dm, decimalSeparator())
+                               : formatAmountNumber(archive.lastBalance, dm, dm, decimalSeparator()));
     }
     texts << balance;
     QStringList notes;

@@ -259,12 +259,9 @@ int listArchives()
             fields << QString() << QString() << QString() << QString() << QString();
         } else {
             const bool dated = archive.transactions > 0;
-            QString balance;
-            if (dated) {
-                // The number alone, with the CSV export's decimal comma.
-                balance = QString::fromStdString(formatAmountText(archive.lastBalance, true, true, ','));
-                balance.truncate(balance.lastIndexOf(' '));
-            }
+            // The number alone, with the CSV export's decimal comma.
+            const QString balance =
+                dated ? QString::fromStdString(formatAmountNumber(archive.lastBalance, true, true, ',')) : QString();
             fields << QString::number(archive.transactions)
                    << (dated ? QString::fromStdString(dateText(archive.firstTimestamp)) : QString())
                    << (dated ? QString::fromStdString(dateText(archive.lastTimestamp)) : QString()) << balance
