@@ -108,12 +108,16 @@ public:
         poll();
     }
 
-    // The reader manager goes, with every context it holds.
+    // The session's end, on the worker's own thread: the timer and the reader
+    // manager (with every context it holds and its status thread) go where
+    // they were made, then the thread's event loop ends. Whatever is queued
+    // behind it is dropped with the worker.
     void finish()
     {
-        if (timer_)
-            timer_->stop();
+        delete timer_;
+        timer_ = nullptr;
         readers_.reset();
+        thread()->quit();
     }
 
 signals:
@@ -284,6 +288,7 @@ void CardSession::start(const std::string& pcscLibrary, bool cycle, int tickMs)
     connect(worker_, &SessionWorker::cardRemoved, this, &CardSession::cardRemoved);
     connect(worker_, &SessionWorker::serviceLost, this, &CardSession::serviceLost);
     connect(worker_, &SessionWorker::cycleDone, this, &CardSession::cycleDone);
+    connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_->start();
     SessionWorker* worker = worker_;
     QMetaObject::invokeMethod(
@@ -296,21 +301,22 @@ bool CardSession::stop(int waitMs)
     if (!thread_)
         return true;
     shared_->cancelled = true;
+    // The worker ends itself on its thread, also when it is waited for in
+    // vain; the thread then frees the worker, and the thread object is freed
+    // on this thread: here, or once it has ended when stop gives up on it.
     SessionWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker_, [worker] { worker->finish(); }, Qt::QueuedConnection);
-    thread_->quit();
     QThread* thread = thread_;
+    worker_ = nullptr;
     thread_ = nullptr;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QMetaObject::invokeMethod(worker, &SessionWorker::finish, Qt::QueuedConnection);
     if (!thread->wait(QDeadlineTimer(waitMs))) {
-        // A PC/SC call that never returns: the thread and its worker are left
-        // as they are, and no signal of theirs reaches anyone any more.
-        worker_->disconnect(this);
-        worker_ = nullptr;
+        // A PC/SC call that never returns: no signal of the worker reaches
+        // anyone any more, and whatever it still does ends with it.
+        worker->disconnect(this);
         return false;
     }
-    delete worker_;
-    worker_ = nullptr;
-    delete thread;
+    delete thread;  // its deleteLater, if already posted, goes with it
     return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include "tests/testkit/testkit.h"
 
+#include "tests/ui/qt_warnings.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -25,5 +27,6 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    testkit::failOnThreadWarnings();
+    return testkit::withThreadWarnings(RUN_ALL_TESTS());
 }

@@ -2,6 +2,8 @@
 // offscreen platform (unless a display platform is asked for), in the German
 // number format the program is made for, then GoogleTest.
 
+#include "tests/ui/qt_warnings.h"
+
 #include <QApplication>
 #include <QString>
 #include <gtest/gtest.h>
@@ -14,5 +16,6 @@ int main(int argc, char** argv)
     setenv("LC_ALL", "de_DE.UTF-8", 1);
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    testkit::failOnThreadWarnings();
+    return testkit::withThreadWarnings(RUN_ALL_TESTS());
 }
