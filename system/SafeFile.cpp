@@ -111,10 +111,20 @@ void syncFolder(const std::string& folder)
         ::fsync(dir.get());
 }
 
-// ".zvm.ini.tmp-" for ".../zvm.ini": followed by the saving process's id and a counter.
+// ".zvm.ini.tmp-" for ".../zvm.ini": followed by the saving process's id and a
+// counter. A name near the system's limit is cut (at a whole UTF-8 character),
+// so that the temporary name stays a legal one.
 std::string temporaryPrefix(const std::string& target)
 {
-    return "." + nameOf(target) + ".tmp-";
+    constexpr size_t kRoomForIdAndCounter = 1 + 5 + 10 + 1 + 10;  // ".", ".tmp-", pid, "-", counter
+    std::string name = nameOf(target);
+    if (name.size() > NAME_MAX - kRoomForIdAndCounter) {
+        size_t cut = NAME_MAX - kRoomForIdAndCounter;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return "." + name + ".tmp-";
 }
 
 // A save cut short by a crash or a kill leaves its temporary file behind.
@@ -157,11 +167,30 @@ int createTemporaryBeside(const std::string& target, std::string& temporaryPath)
     return -1;
 }
 
-// The owner's write bit is the user's word on the file, and root would
-// otherwise write over it; the system may refuse on top of that.
-bool mayReplace(const std::string& path, const struct stat& st)
+// The owner's write bit is the user's word on a file or a folder, and root
+// would otherwise write over it; the system may refuse on top of that.
+bool mayWrite(const std::string& path, const struct stat& st)
 {
     return (st.st_mode & S_IWUSR) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool mayWriteInFolder(const std::string& folder)
+{
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && mayWrite(folder, st);
+}
+
+// A link among the program's own files is followed only when it is the
+// user's own doing: the link and its target are the user's (root's for root),
+// and the target has the link's name, as an archive kept in a synced folder
+// has. Anyone else's link could point at any file the user may write.
+bool mayFollowLink(const std::string& path, const struct stat& target, const std::string& real)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return true;  // no link (any more): nothing to follow
+    const uid_t user = ::geteuid();
+    return link.st_uid == user && target.st_uid == user && nameOf(real) == nameOf(path);
 }
 
 // The descriptor a name of this process's own output stands for, or -1.
@@ -185,11 +214,16 @@ int ownDescriptor(const std::string& path)
 }
 
 // Writes to something that is not a file, as the shell's ">" would: a
-// device such as /dev/null, a FIFO, a terminal.
+// device such as /dev/null, a FIFO, a terminal. Opened without waiting: a
+// FIFO that no one reads is refused (ENXIO) instead of waiting for a reader
+// forever; once open, the writes wait as the reader takes them.
 FileResult writeInPlace(const std::string& path, std::string_view content)
 {
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
+        return fromErrno(errno);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return fromErrno(errno);
     if (!writeAll(fd.get(), content))
         return fromErrno(errno);
@@ -261,7 +295,12 @@ FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
     return {};
 }
 
-FileResult replaceFile(const std::string& path, std::string_view content, const BeforeReplace& beforeReplace)
+namespace {
+
+enum class Links { OwnOnly, Any };
+
+FileResult replaceRegularFile(const std::string& path, std::string_view content, const BeforeReplace& beforeReplace,
+                              Links links)
 {
     struct stat old {};
     std::string target;
@@ -273,7 +312,11 @@ FileResult replaceFile(const std::string& path, std::string_view content, const 
         target = path;
     if (exists && !S_ISREG(old.st_mode))
         return failure(FileError::NotRegularFile);
-    if (exists && !mayReplace(target, old))
+    if (exists && links == Links::OwnOnly && !mayFollowLink(path, old, target))
+        return failure(FileError::ForeignLink);
+    if (exists && !mayWrite(target, old))
+        return failure(FileError::ReadOnly, EACCES);
+    if (!mayWriteInFolder(folderOf(target)))
         return failure(FileError::ReadOnly, EACCES);
 
     removeLeftTemporaries(target);
@@ -306,6 +349,13 @@ FileResult replaceFile(const std::string& path, std::string_view content, const 
     return {};
 }
 
+}  // namespace
+
+FileResult replaceFile(const std::string& path, std::string_view content, const BeforeReplace& beforeReplace)
+{
+    return replaceRegularFile(path, content, beforeReplace, Links::OwnOnly);
+}
+
 FileResult writeExport(const std::string& path, std::string_view content)
 {
     const int own = ownDescriptor(path);
@@ -318,7 +368,7 @@ FileResult writeExport(const std::string& path, std::string_view content)
     if (!found.ok() && found.error != FileError::Missing)
         return found;
     if (!found.ok() || S_ISREG(st.st_mode))
-        return replaceFile(path, content);
+        return replaceRegularFile(path, content, {}, Links::Any);
     if (S_ISDIR(st.st_mode) || S_ISBLK(st.st_mode))
         return failure(FileError::NotRegularFile);  // a block device is a disk, never an export's place
     return writeInPlace(target, content);

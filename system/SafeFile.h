@@ -25,6 +25,7 @@ enum class FileError {
     TooLarge,         // over the reader's size limit
     ReadOnly,         // the file's owner has no write permission, or the system refuses it
     AccessDenied,     // the system refuses access to the file or its folder
+    ForeignLink,      // a link to a file that is not the user's own, or that has another name
     SystemError,      // any other failure of the system; the errno is kept
 };
 
@@ -50,18 +51,23 @@ FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
 using BeforeReplace = std::function<void(const std::string& temporaryPath)>;
 
 // Replaces a file of the program's own with content, or creates it. Refused,
-// with nothing written: a dangling link, anything but a regular file, and a
-// file without write permission for its owner (also for root, who may write
-// anything). The new file keeps the old one's permissions and owner. On any
-// failure the old file is untouched and no temporary file is left.
+// with nothing written: a dangling link, anything but a regular file, a file
+// without write permission for its owner or in a folder without it (also for
+// root, who may write anything), and a link that another user could have
+// planted: one is followed only when the link and its target both belong to
+// the user running the program and the target has the link's own name (an
+// archive kept in a synced folder). The new file keeps the old one's
+// permissions and owner. On any failure the old file is untouched and no
+// temporary file is left.
 FileResult replaceFile(const std::string& path, std::string_view content, const BeforeReplace& beforeReplace = {});
 
 // Writes an export where the user asked for it. A regular file, a link to one
-// or a new name is replaced as replaceFile does. Something that is not a
-// regular file (a character device such as /dev/null, a FIFO, the terminal)
-// is opened and written as it is, never replaced; /dev/stdout, /dev/stderr
-// and /dev/fd/N write to this process's own descriptor. Refused: a folder, a
-// block device, a dangling link.
+// (whatever its name and owner: the user chose it) or a new name is replaced
+// as replaceFile does. Something that is not a regular file (a character
+// device such as /dev/null, a FIFO, the terminal) is opened and written as it
+// is, never replaced; /dev/stdout, /dev/stderr and /dev/fd/N write to this
+// process's own descriptor. Refused: a folder, a block device, a dangling
+// link, and a FIFO that no one reads (NotRegularFile), which would wait.
 FileResult writeExport(const std::string& path, std::string_view content);
 
 // An advisory lock (flock) on a lock file beside a file of the program's own:

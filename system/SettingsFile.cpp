@@ -73,6 +73,7 @@ std::string inOutErrorText(const FileResult& result)
     case FileError::AccessDenied:
     case FileError::NotRegularFile:
     case FileError::DanglingLink:
+    case FileError::ForeignLink:
         code = 5;  // access denied
         break;
     default:

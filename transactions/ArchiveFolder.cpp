@@ -1,6 +1,8 @@
 #include "transactions/ArchiveFolder.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -87,6 +89,30 @@ bool holdsArchives(const std::string& folder)
         return false;
     });
     return any;
+}
+
+bool isDataFolderFile(const std::string& dataFolder, const std::string& path)
+{
+    const auto realPath = [](const std::string& p) -> std::string {
+        char real[PATH_MAX];
+        return ::realpath(p.c_str(), real) ? std::string(real) : std::string();
+    };
+    // Where a write to path would land: the file a link leads to, or for a
+    // new name the real folder and that name.
+    std::string target = realPath(path);
+    if (target.empty()) {
+        const size_t slash = path.rfind('/');
+        const std::string folder = realPath(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+        if (folder.empty())
+            return false;
+        target = (folder == "/" ? "" : folder) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
+    const std::string folder = realPath(dataFolder.empty() ? "." : dataFolder);
+    const size_t slash = target.rfind('/');
+    if (folder.empty() || target.substr(0, std::max<size_t>(slash, 1)) != folder)
+        return false;
+    const std::string name = target.substr(slash + 1);
+    return name == "zvm.ini" || !archiveBaseNameOf(name).empty();
 }
 
 }  // namespace zentavo

@@ -42,4 +42,9 @@ std::vector<ArchiveSummary> findArchives(const std::string& folder, char decimal
 // Whether the folder holds at least one file named like an archive.
 bool holdsArchives(const std::string& folder);
 
+// Whether path is (or a link leads to) one of the data folder's own files, a
+// card archive or the settings file "zvm.ini": an export must never write
+// over them.
+bool isDataFolderFile(const std::string& dataFolder, const std::string& path);
+
 }  // namespace zentavo

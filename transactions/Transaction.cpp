@@ -14,7 +14,7 @@
 namespace zentavo {
 namespace {
 
-constexpr size_t kLineFields = 10;  // a line needs fields 0..9; more are ignored
+constexpr size_t kLineFields = 10;  // a line needs fields 0..9; more are kept, not shown
 constexpr size_t kSortTextWidth = 16;
 
 double now()
@@ -214,6 +214,8 @@ std::string Transaction::lineChecksum(std::string_view text)
 
 std::string Transaction::formatArchiveLine(char decimalSeparator) const
 {
+    if (!keptLine.empty())
+        return keptLine;
     const DateTimeFields f = splitTimestamp(timestamp);
     std::string body;
     body.reserve(64);
@@ -248,6 +250,7 @@ std::string Transaction::formatArchiveLine(char decimalSeparator) const
 
 bool Transaction::parseArchiveLine(std::string_view line, char decimalSeparator)
 {
+    const std::string_view asItStands = line;
     line = trimBlanks(line);
     if (line.empty())
         return false;
@@ -259,8 +262,10 @@ bool Transaction::parseArchiveLine(std::string_view line, char decimalSeparator)
     if (lineChecksum(rest) != checksum)  // "054" does not match 54 either
         return false;
 
-    std::string_view field[kLineFields];
-    if (splitFields(rest, field, kLineFields) < kLineFields)
+    // One field more than is read: what follows the terminal number.
+    std::string_view field[kLineFields + 1];
+    const size_t fields = splitFields(rest, field, kLineFields + 1);
+    if (fields < kLineFields)
         return false;
 
     int day, month, year, hour, minute, second;
@@ -276,6 +281,8 @@ bool Transaction::parseArchiveLine(std::string_view line, char decimalSeparator)
         return false;
 
     const bool load = field[0] == "0";
+    const bool readInPart = (!load && field[0] != "1") || (fields > kLineFields && !field[kLineFields].empty());
+    keptLine = readInPart ? std::string(asItStands) : std::string();
     kind = load ? TransactionKind::Load : TransactionKind::Debit;
     operation = load ? "Laden" : "Abbuchen";
     this->timestamp = timestamp;

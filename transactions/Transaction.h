@@ -37,14 +37,20 @@ public:
     // The chronological key the list sorts by: the timestamp's key, and for
     // card entries and most gap entries a suffix (see timestampKey).
     std::string sortKey;
+    // An archive line the program reads only in part (a kind other than load
+    // or debit, shown as a debit; fields after the terminal number, which it
+    // does not show): written back exactly as it stood, so that a later
+    // version's line loses nothing. Empty for every other record.
+    std::string keptLine;
 
     // The archive line of a load or debit, without line end:
-    // "54;0;01;02;2001;12;30;00;50,00;50,00;1234567890123456;"
+    // "54;0;01;02;2001;12;30;00;50,00;50,00;1234567890123456;" (or keptLine)
     std::string formatArchiveLine(char decimalSeparator) const;
     // Fills the record from one archive line; amounts may use "," or "." (or
     // decimalSeparator), which only shapes the key. False when the line is
     // rejected (empty, wrong checksum, too few fields, a field that does not
     // convert, a date or time that does not exist); the record is then untouched.
+    // A line read only in part is kept whole in keptLine.
     bool parseArchiveLine(std::string_view line, char decimalSeparator);
     // XOR of all bytes, in decimal ("0" for an empty text).
     static std::string lineChecksum(std::string_view text);

@@ -312,9 +312,18 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
         const bool parsed = text.size() <= kTextCapacity
                                 ? record.parseArchiveLine(text, decimalSeparator_)
                                 : record.parseArchiveLine(cutCharacters(text), decimalSeparator_);
+        if (parsed && !record.keptLine.empty())
+            record.keptLine = text;  // whole, also past the length a line is read to
         // One look-up both asks whether the list has it and indexes it; a
-        // line already in the list is written back from the list.
-        if (!parsed || !index_.insert(records_, records_.size() - 1))
+        // line already in the list is written back from the list, and a line
+        // read only in part is written back as it stood even then.
+        const bool added = parsed && index_.insert(records_, records_.size() - 1);
+        if (parsed && !added && !record.keptLine.empty()) {
+            Transaction& same = records_[index_.find(records_, record, Index::hashOf(record))];
+            if (same.keptLine.empty())
+                same.keptLine = std::move(record.keptLine);
+        }
+        if (!added)
             records_.pop_back();
         if (parsed)
             continue;

@@ -5,6 +5,7 @@
 #include "session/ArchivedCard.h"
 #include "system/Folders.h"
 #include "system/SettingsFile.h"
+#include "transactions/ArchiveFolder.h"
 #include "ui/ApplicationTitle.h"
 #include "ui/Export.h"
 #include "ui/FileProblem.h"
@@ -83,6 +84,19 @@ bool writeTarget(const CommandLine& command, const CardSnapshot& card, bool disp
     return writeExportFile(command.target, bytes);
 }
 
+// An export never writes over a card archive or zvm.ini of the data folder:
+// said in one line before anything is read.
+bool refusedTarget(const CommandLine& command, const std::string& dataFolder)
+{
+    if (command.target == QStringLiteral("-") ||
+        !isDataFolderFile(dataFolder, QFile::encodeName(command.target).toStdString()))
+        return false;
+    fail(QString::fromUtf8("%1 ist eine Datei von Zentavo (ein Kartenarchiv oder zvm.ini) und wird nicht "
+                           "überschrieben.")
+             .arg(command.target));
+    return true;
+}
+
 // Ends the process with code, also while the card session is stuck in a
 // PC/SC call that never returns: nothing may wait for it.
 [[noreturn]] void endNow(int code)
@@ -126,6 +140,8 @@ int writeFirstCardRead(const CommandLine& command)
     const bool dataFolderProblem = given.problem;
     const bool displayDM = given.displayDM;
     const TerminalNames& names = given.names;
+    if (refusedTarget(command, dataFolder))
+        return ExitNotWritten;
 
     CardSession session(dataFolder);
     session.setUseArchive(settings.readInteger("FORM", "archiv", 1) == 1);
@@ -219,6 +235,8 @@ int writeFirstCardRead(const CommandLine& command)
 int writeArchivedCard(const CommandLine& command)
 {
     const CommandSettings given;
+    if (refusedTarget(command, given.dataFolder))
+        return ExitNotWritten;
     const std::string& baseName = command.archive;
     const std::optional<bool> cardInDM =
         command.archiveInDM ? command.archiveInDM : rememberedCardInDM(given.settings, baseName);
@@ -353,6 +371,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
                                .arg(option.names().first()));
         c.action = action;
     }
+    // An option given twice is a wrong call, whichever value was meant.
+    for (const QCommandLineOption* option : {&timeout, &archive, &currency})
+        if (parser.values(*option).size() > 1)
+            return invalid(QStringLiteral("--%1 geht nur einmal").arg(option->names().first()));
     if (parser.isSet(listArchivesOption)) {
         if (c.action != CommandLine::Action::Window || parser.isSet(archive))
             return invalid(QStringLiteral("--list-archives geht nur allein"));
@@ -362,6 +384,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         if (c.action == CommandLine::Action::Window)
             return invalid(QStringLiteral("--archive gilt nur mit --export, --export-csv oder --print-pdf"));
         c.archive = parser.value(archive).toStdString();
+        if (!isArchiveBaseName(c.archive))
+            return invalid(QStringLiteral("--archive braucht Kontonummer_Bankleitzahl eines Archivs"));
     }
     if (parser.isSet(currency)) {
         if (c.archive.empty())

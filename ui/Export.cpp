@@ -1,6 +1,7 @@
 #include "ui/Export.h"
 
 #include "system/SafeFile.h"
+#include "transactions/ArchiveFolder.h"
 #include "transactions/CsvExport.h"
 #include "ui/CardDataPage.h"
 #include "ui/Convert.h"
@@ -9,6 +10,7 @@
 #include "ui/TransactionsPage.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -161,12 +163,26 @@ void ExportCommands::copySelection()
 void ExportCommands::saveAs(const QString& title, const QString& fileName, const QString& filter,
                      const QString& extension, const std::function<QByteArray()>& bytes)
 {
-    const QString chosen =
-        saveDialog ? saveDialog(&window_, title, QString::fromStdString(window_.dataFolder()), fileName, filter)
-                   : QString();
-    if (chosen.isEmpty())
-        return;
-    if (writeExportFile(exportFileName(chosen, extension), bytes()))
+    QString chosen = fileName;
+    QString target;
+    for (;;) {
+        chosen = saveDialog ? saveDialog(&window_, title, QString::fromStdString(window_.dataFolder()), chosen, filter)
+                            : QString();
+        if (chosen.isEmpty())
+            return;
+        target = exportFileName(chosen, extension);
+        if (!isDataFolderFile(window_.dataFolder(), QFile::encodeName(target).toStdString()))
+            break;
+        // The card archives and the settings are the program's own: the
+        // dialog comes again for another name.
+        if (window_.showNotice)
+            window_.showNotice(QStringLiteral("Zentavo"),
+                               QString::fromUtf8("%1|ist eine Datei von Zentavo (ein Kartenarchiv oder zvm.ini)|"
+                                                 "und wird nicht überschrieben. Bitte einen anderen Namen wählen.")
+                                   .arg(target),
+                               NoticeKind::Error, &window_);
+    }
+    if (writeExportFile(target, bytes()))
         return;
     if (window_.showNotice)
         window_.showNotice(QStringLiteral("Zentavo"),

@@ -491,10 +491,9 @@ void expectSaveFailsAndKeepsOldFile(const std::string& path, const std::string& 
 
 const std::string kOldContent = " \r\n[FORM]\r\nbreite = 620\r\n";
 
+// A folder its owner made read-only is left alone, also by root.
 TEST(SettingsSaveFailure, ReadOnlyFolder)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; the cases below fail for root too";
     TempDir dir;
     writeFile(dir.file("zvm.ini"), kOldContent);
     ::chmod(dir.path().c_str(), 0555);

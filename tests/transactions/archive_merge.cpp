@@ -138,6 +138,34 @@ TEST_F(ArchiveMerge, UnreadableLinesAreNotShownButSurviveTheRewriteInTheirOrder)
     EXPECT_EQ(archiveText(), expected) << "a second rewrite keeps them once, not twice";
 }
 
+// A line of a kind the program does not know, or with fields after the
+// terminal number (a later version may write either), is shown as far as it
+// is read, and written back exactly as it stood, also when the card holds the
+// same transaction; the other lines are written in the program's own form.
+TEST_F(ArchiveMerge, LinesReadOnlyInPartAreShownAndWrittenBackAsTheyStood)
+{
+    const auto line = [](const std::string& body) { return Transaction::lineChecksum(body) + ";" + body; };
+    const std::string unknownKind = line("7;01;02;1999;10;00;00;1.00;5.00;KIND7;");
+    const std::string extraFields = line("0;01;02;1999;10;00;02;1.00;5.00;EXTRA;future;field;");
+    const std::string plain = line("1;01;02;1999;10;00;01;1.00;4.00;PLAIN;");
+    writeFile(archive(), unknownKind + "\r\n" + extraFields + "\n" + plain + "\r\n");
+    CardLogs card;
+    card.load(1, {1, 2, 1999, 10, 0, 2}, 100, 500, "EXTRA");
+
+    merge(card);
+    EXPECT_EQ(shown(list), (std::vector<std::string>{
+                               "gelöschte Buchung(en) 6,00 EUR 6,00 EUR +",
+                               "Abbuchen 1,00 EUR 5,00 EUR - archive 01;02;1999;10;00;00",
+                               "Abbuchen 1,00 EUR 4,00 EUR - archive 01;02;1999;10;00;01",
+                               "Laden 1,00 EUR 5,00 EUR + 01;02;1999;10;00;02",
+                           }));
+    const std::string expected = unknownKind + "\r\n" + line("1;01;02;1999;10;00;01;1,00;4,00;PLAIN;") + "\r\n" +
+                                 extraFields + "\r\n";
+    EXPECT_EQ(archiveText(), expected);
+    merge(CardLogs{});
+    EXPECT_EQ(archiveText(), expected) << "and so on every rewrite";
+}
+
 TEST_F(ArchiveMerge, AFileWrittenWithPointsLoadsUnderACommaAndIsRewrittenWithCommas)
 {
     TransactionList pointList('.');
@@ -248,6 +276,9 @@ enum class Obstacle {
     ReadOnlyFolder,
     ReadOnlyFile,
     DiskFull,
+    LinkToAnotherName,    // a link planted to any file the user may write
+    LinkOfAnotherUser,    // root only: a link another user made
+    TargetOfAnotherUser,  // root only: a link to another user's archive
 };
 
 struct FailedWriteCase {
@@ -261,6 +292,9 @@ const FailedWriteCase kFailedWrites[] = {
     {"a read-only folder", Obstacle::ReadOnlyFolder},
     {"a read-only archive", Obstacle::ReadOnlyFile},
     {"a full disk", Obstacle::DiskFull},
+    {"a link to a file of another name", Obstacle::LinkToAnotherName},
+    {"a link of another user", Obstacle::LinkOfAnotherUser},
+    {"a link to another user's file", Obstacle::TargetOfAnotherUser},
 };
 
 class FailedArchiveWrite : public ArchiveMerge, public testing::WithParamInterface<FailedWriteCase> {
@@ -278,9 +312,10 @@ protected:
 TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
 {
     const Obstacle obstacle = GetParam().obstacle;
-    // A read-only archive is left alone for root too; a folder's mode does not stop root.
-    if (obstacle == Obstacle::ReadOnlyFolder && geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
+    // A read-only archive or folder is left alone for root too.
+    if ((obstacle == Obstacle::LinkOfAnotherUser || obstacle == Obstacle::TargetOfAnotherUser) && geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    constexpr uid_t kNobody = 65534;
 
     // What a working folder shows and writes, for comparison.
     merge(exampleCard());
@@ -308,6 +343,20 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
         break;
     case Obstacle::DiskFull:
         break;
+    case Obstacle::LinkToAnotherName:
+    case Obstacle::LinkOfAnotherUser:
+    case Obstacle::TargetOfAnotherUser: {
+        fs::create_directory(dir.file("elsewhere"));
+        const std::string target =
+            dir.file(obstacle == Obstacle::LinkToAnotherName ? "elsewhere/.profile" : "elsewhere/" + kBase + ".txt");
+        fs::rename(archive(), target);
+        fs::create_symlink(target, archive());
+        if (obstacle == Obstacle::LinkOfAnotherUser)
+            ASSERT_EQ(lchown(archive().c_str(), kNobody, kNobody), 0);
+        if (obstacle == Obstacle::TargetOfAnotherUser)
+            ASSERT_EQ(chown(target.c_str(), kNobody, kNobody), 0);
+        break;
+    }
     }
     std::vector<std::string> namesBefore;
     for (const auto& e : fs::directory_iterator(dir.path()))
@@ -339,7 +388,7 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
     chmod(dir.path().c_str(), 0755);
 
     if (obstacle != Obstacle::ArchiveNameIsAFolder) {
-        EXPECT_EQ(archiveText(), old);
+        EXPECT_EQ(archiveText(), old);  // through the link, where there is one
     }
     std::vector<std::string> namesAfter;
     for (const auto& e : fs::directory_iterator(dir.path()))
@@ -367,7 +416,7 @@ TEST_F(ArchiveMerge, AFolderAtTheOldTemporaryNameIsNoObstacle)
 TEST_F(ArchiveMerge, AnArchiveKeptElsewhereThroughALinkStaysThere)
 {
     testkit::TempDir elsewhere;
-    const std::string target = elsewhere.file("archive.txt");
+    const std::string target = elsewhere.file(kBase + ".txt");
     writeFile(target, "");
     fs::create_symlink(target, archive());
     merge(exampleCard());

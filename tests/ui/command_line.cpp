@@ -126,9 +126,24 @@ TEST_F(CommandLineRun, ACardsArchiveIsListedAndWrittenWithoutPcscd)
                   std::vector(fromCard[i].begin(), fromCard[i].end() - 1));
     }
 
+    fs::create_symlink(dir.file(archive + ".txt"), dir.file("link-to-archive.pdf"));
     const std::pair<QStringList, int> failures[] = {
         {{"--archive", "0000000000_00000000", "--export-csv", file("x.csv")}, ExitNoArchive},
-        {{"--archive", "irgendwas", "--print-pdf", file("x.pdf")}, ExitNoArchive},
+        {{"--archive", "irgendwas", "--print-pdf", file("x.pdf")}, ExitUsage},
+        {{"--archive", "", "--export-csv", file("x.csv")}, ExitUsage},
+        {{"--archive", "0012345678_7605010", "--export-csv", file("x.csv")}, ExitUsage},
+        {{"--archive", QString::fromStdString(archive), "--archive", QString::fromStdString(archive), "--export",
+          file("x.txt")},
+         ExitUsage},
+        {{"--archive", QString::fromStdString(archive), "--currency", "EUR", "--currency", "DM", "--export",
+          file("x.txt")},
+         ExitUsage},
+        {{"--export", file("x.txt"), "--timeout", "5", "--timeout", "9"}, ExitUsage},
+        // An export never writes over the data folder's own files, nor through a link to them.
+        {{"--archive", QString::fromStdString(archive), "--export", file(archive + ".txt")}, ExitNotWritten},
+        {{"--archive", QString::fromStdString(archive), "--export-csv", file("zvm.ini")}, ExitNotWritten},
+        {{"--archive", QString::fromStdString(archive), "--print-pdf", file("link-to-archive.pdf")}, ExitNotWritten},
+        {{"--export", file("zvm.ini"), "--timeout", "1"}, ExitNotWritten},
         {{"--archive", QString::fromStdString(archive)}, ExitUsage},
         {{"--list-archives", "--export", file("x.txt")}, ExitUsage},
         {{"--currency", "DM", "--export", file("x.txt")}, ExitUsage},

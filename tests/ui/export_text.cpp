@@ -272,6 +272,34 @@ TEST_F(Export, ACancelledDialogWritesNothing)
     EXPECT_TRUE(notices.isEmpty());
 }
 
+// The card's archive and zvm.ini are the program's own: the dialog says so
+// and comes again, until the user picks another name (or cancels).
+TEST_F(Export, TheDataFoldersOwnFilesAreNeverWrittenOver)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    const std::string archive = dir.file("0012345678_76050101.txt");
+    fs::create_symlink(dir.file("zvm.ini"), dir.file("einstellungen.txt"));
+    const std::string archived = testkit::readFile(archive);
+    const std::string settings = testkit::readFile(dir.file("zvm.ini"));
+    QStringList answers{QString::fromStdString(archive), QString::fromStdString(dir.file("zvm.ini")),
+                        QString::fromStdString(dir.file("einstellungen")), QString::fromStdString(dir.file("neu"))};
+    int asked = 0;
+    exporter->saveDialog = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+        ++asked;
+        return answers.takeFirst();
+    };
+    testkit::partsOf(*window).exportAction->trigger();
+
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(notices.size(), 3) << notices.join('\n').toStdString();
+    EXPECT_TRUE(notices.value(0).contains("0012345678_76050101.txt|ist eine Datei von Zentavo"))
+        << notices.value(0).toStdString();
+    EXPECT_EQ(testkit::readFile(archive), archived);
+    EXPECT_EQ(testkit::readFile(dir.file("zvm.ini")), settings);
+    EXPECT_EQ(testkit::readFile(dir.file("neu.txt")).substr(0, 14), "KARTENINFOS:\r\n");
+}
+
 TEST_F(Export, WithoutCardDataTheFileHoldsTheThreeHeads)
 {
     // F2 works while the menu entry is disabled.

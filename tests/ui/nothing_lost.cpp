@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <winscard.h>
 
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,12 @@ TEST_F(NothingLost, AnArchiveThatCannotBeTakenWholeIsNeverWritten)
              fs::resize_file(t.archive(), std::uintmax_t(65) << 20);
          },
          ExitDataFolder, "kann nicht gelesen werden: die Datei ist zu groß"},
+        {"a link planted to another file the user may write", ArchiveCase::Anyone,
+         [&](NothingLost& t) {
+             std::ofstream(t.dir.file(".profile"), std::ios::binary) << "export PATH\n" << older;
+             fs::create_symlink(t.dir.file(".profile"), t.archive());
+         },
+         ExitDataFolder, "kann nicht geschrieben werden: es ist eine symbolische Verknüpfung auf eine fremde Datei"},
         {"a read-only archive, also for root", ArchiveCase::Anyone,
          [&](NothingLost& t) {
              t.writeArchive(older);
@@ -153,6 +160,7 @@ TEST_F(NothingLost, AnArchiveThatCannotBeTakenWholeIsNeverWritten)
         fs::remove(dir.file("out.txt"));
         c.make(*this);
         const std::string before = describe(archive());
+        const std::string linkedBefore = fs::is_symlink(archive()) ? describe(fs::read_symlink(archive())) : "";
 
         const testprogram::Outcome r = zentavo({"--export", file("out.txt")});
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
@@ -160,6 +168,8 @@ TEST_F(NothingLost, AnArchiveThatCannotBeTakenWholeIsNeverWritten)
         EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
         EXPECT_TRUE(fs::exists(dir.file("out.txt"))) << "the export is written all the same";
         EXPECT_EQ(describe(archive()), before) << "the archive is left as it was";
+        if (!linkedBefore.empty())
+            EXPECT_EQ(describe(fs::read_symlink(archive())), linkedBefore) << "and so is what it links to";
     }
 }
 
@@ -220,6 +230,14 @@ TEST_F(NothingLost, AnExportTargetThatIsNoFileIsWrittenNotReplaced)
              return t.dir.file("fifo");
          },
          ExitOk, "fifo"},
+        {"a FIFO no one reads, which would wait forever", false,
+         [](NothingLost& t) {
+             EXPECT_EQ(::mkfifo(t.dir.file("unread-fifo").c_str(), 0600), 0);
+             return t.dir.file("unread-fifo");
+         },
+         ExitNotWritten, "fifo"},
+        {"a name as long as the system allows", false,
+         [](NothingLost& t) { return t.dir.file(std::string(NAME_MAX - 4, 'x') + ".txt"); }, ExitOk, nullptr},
         {"a link to a file elsewhere", false,
          [](NothingLost& t) {
              std::ofstream(t.dir.file("elsewhere.txt")) << "old";
@@ -246,6 +264,7 @@ TEST_F(NothingLost, AnExportTargetThatIsNoFileIsWrittenNotReplaced)
         ::close(fd);
     fifoReader.join();
     EXPECT_EQ(fromFifo, expected) << "the FIFO's reader got the export";
+    EXPECT_EQ(testkit::readFile(dir.file(std::string(NAME_MAX - 4, 'x') + ".txt")), expected);
     EXPECT_EQ(describe(dir.file("link.txt")), "link to " + dir.file("elsewhere.txt"));
     EXPECT_EQ(testkit::readFile(dir.file("elsewhere.txt")), expected);
 
