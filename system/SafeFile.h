@@ -26,6 +26,7 @@ enum class FileError {
     ReadOnly,         // the file's owner has no write permission, or the system refuses it
     AccessDenied,     // the system refuses access to the file or its folder
     ForeignLink,      // a link to a file that is not the user's own, or that has another name
+    NoLineReadable,   // a file of lines (a card archive) none of whose lines could be read
     SystemError,      // any other failure of the system; the errno is kept
 };
 

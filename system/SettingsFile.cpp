@@ -74,6 +74,7 @@ std::string inOutErrorText(const FileResult& result)
     case FileError::NotRegularFile:
     case FileError::DanglingLink:
     case FileError::ForeignLink:
+    case FileError::NoLineReadable:
         code = 5;  // access denied
         break;
     default:

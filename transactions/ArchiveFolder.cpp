@@ -58,6 +58,10 @@ ArchiveSummary readArchive(const std::string& folder, const std::string& baseNam
         summary.lastTimestamp = r.timestamp;
         summary.lastBalance = r.balance;
     }
+    // Lines, and not one of them an archive's: no archive (a link to some
+    // other file, or one damaged throughout), not an empty one.
+    if (summary.read && summary.transactions == 0 && summary.unreadableLines > 0)
+        summary.read = {FileError::NoLineReadable};
     return summary;
 }
 

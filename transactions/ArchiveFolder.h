@@ -18,7 +18,8 @@ struct ArchiveSummary {
     std::string bankCode;
     std::string path;
     // Anything but ok: the archive cannot be opened (unreadable, not a
-    // regular file, larger than kMaxArchiveBytes, gone).
+    // regular file, larger than kMaxArchiveBytes, gone), or it has lines and
+    // none of them could be read (NoLineReadable).
     FileResult read;
     size_t transactions = 0;     // loads and debits
     size_t unreadableLines = 0;  // lines, not blank, that could not be read

@@ -29,7 +29,9 @@ QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> c
 {
     QStringList texts{toQ(archive.accountNumber), toQ(archive.bankCode)};
     if (!archive.readable())
-        return texts << QString() << QString() << QString() << QString() << QStringLiteral("nicht lesbar");
+        return texts << QString() << QString() << QString() << QString()
+                     << (archive.read.error == FileError::NoLineReadable ? QStringLiteral("keine Zeile lesbar")
+                                                                          : QStringLiteral("nicht lesbar"));
     texts << QString::number(archive.transactions);
     const bool dated = archive.transactions > 0;
     texts << (dated ? toQ(dateText(archive.firstTimestamp)) : QString());

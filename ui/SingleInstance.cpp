@@ -44,9 +44,20 @@ QString SingleInstance::privateFolder()
     const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
     if (isPrivateFolder(runtime))
         return runtime;
-    const QString own = QDir::tempPath() + QStringLiteral("/zentavo-%1").arg(::geteuid());
-    ::mkdir(QFile::encodeName(own).constData(), 0700);  // or it is there already: checked below
-    return isPrivateFolder(own) ? own : QString();
+    // In the shared temporary folder another user may have taken the name
+    // first: then the next names are tried, in the same order by every copy
+    // of this user, so that they all meet in the first one that is theirs.
+    const QString base = QDir::tempPath() + QStringLiteral("/zentavo-%1").arg(::geteuid());
+    constexpr int kNames = 10;
+    for (int i = 0; i < kNames; ++i) {
+        const QString own = i == 0 ? base : base + QStringLiteral("-%1").arg(i);
+        ::mkdir(QFile::encodeName(own).constData(), 0700);  // or it is there already: checked below
+        if (isPrivateFolder(own))
+            return own;
+    }
+    qWarning("zentavo: %s-* belong to others; a second copy of the program is not noticed",
+             QFile::encodeName(base).constData());
+    return {};
 }
 
 QString SingleInstance::socketPath() const

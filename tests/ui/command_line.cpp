@@ -195,6 +195,28 @@ TEST_F(CommandLineRun, ExportToStandardOutputAndPrintSendNothingAfterTheRead)
     EXPECT_EQ(dates, 18);
 }
 
+// A file named like an archive whose lines are none of them an archive's (a
+// link to some other file, a file damaged throughout) is no empty archive.
+TEST_F(CommandLineRun, AFileWithoutOneReadableLineIsNoArchive)
+{
+    std::ofstream(dir.file("passwd")) << "root:x:0:0:root:/root:/bin/bash\n";
+    fs::create_symlink(dir.file("passwd"), dir.file("3333333333_44444444.txt"));
+    std::ofstream(dir.file("5555555555_66666666.txt")) << "17;damaged\r\n";
+    std::ofstream(dir.file("7777777777_88888888.txt")) << "\r\n";  // a card without any transaction yet
+
+    Outcome r = zentavo({"--list-archives"});
+    EXPECT_EQ(r.exitCode, ExitDataFolder);
+    EXPECT_EQ(r.out.toStdString(), "3333333333;44444444;;;;;\n5555555555;66666666;;;;;\n7777777777;88888888;0;;;;\n");
+    EXPECT_EQ(r.err.count("kann nicht gelesen werden: keine Zeile ist lesbar"), 2) << r.err.toStdString();
+    EXPECT_EQ(r.err.count('\n'), 2) << r.err.toStdString();
+
+    r = zentavo({"--archive", "3333333333_44444444", "--currency", "EUR", "--export-csv", file("x.csv")});
+    EXPECT_EQ(r.exitCode, ExitNoArchive);
+    EXPECT_TRUE(r.err.contains("keine Zeile ist lesbar") && r.err.count('\n') == 1) << r.err.toStdString();
+    EXPECT_FALSE(fs::exists(dir.file("x.csv")));
+    EXPECT_EQ(testkit::readFile(dir.file("passwd")), "root:x:0:0:root:/root:/bin/bash\n");
+}
+
 TEST_F(CommandLineRun, EveryFailureHasItsOwnExitCodeAndOneLine)
 {
     std::ofstream(dir.file("datei")) << "a file, not a folder";

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,6 +25,8 @@
 using namespace zentavo::ui;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 QString uniqueName()
 {
@@ -91,21 +96,37 @@ TEST(SingleInstance, TheLockAndTheSocketLiveInAFolderOnlyTheUserMayEnter)
     ::chmod(shared.path().c_str(), 01777);  // like /tmp
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QByteArray::fromStdString(shared.path()));
+    const std::string fallback = shared.file("zentavo-" + std::to_string(::geteuid()));
     const struct {
         const char* name;
         QByteArray runtimeDir;
         QString expectedFolder;
+        std::function<bool()> before = [] { return true; };  // false: not for this user
     } cases[] = {
         {"the desktop's runtime folder", QByteArray::fromStdString(shared.file("run")),
          QString::fromStdString(shared.file("run"))},
-        {"no runtime folder", QByteArray(),
-         QString::fromStdString(shared.file("zentavo-" + std::to_string(::geteuid())))},
+        {"no runtime folder", QByteArray(), QString::fromStdString(fallback)},
         {"a runtime folder anyone may enter", QByteArray::fromStdString(shared.path()),
-         QString::fromStdString(shared.file("zentavo-" + std::to_string(::geteuid())))},
+         QString::fromStdString(fallback)},
+        {"the fallback's name taken by another user", QByteArray(), QString::fromStdString(fallback + "-1"),
+         [&] {
+             // Only root can make a folder that is another user's.
+             return ::geteuid() == 0 && fs::remove_all(fallback) && ::mkdir(fallback.c_str(), 0700) == 0 &&
+                    ::chown(fallback.c_str(), 65534, 65534) == 0;
+         }},
+        {"the fallback's name taken by a file", QByteArray(), QString::fromStdString(fallback + "-1"),
+         [&] {
+             fs::remove_all(fallback);
+             fs::remove_all(fallback + "-1");
+             std::ofstream(fallback) << "not a folder";
+             return true;
+         }},
     };
     ::mkdir(shared.file("run").c_str(), 0700);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.before())
+            continue;
         if (c.runtimeDir.isEmpty())
             qunsetenv("XDG_RUNTIME_DIR");
         else
