@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -148,6 +149,7 @@ int writeFirstCardRead(const CommandLine& command)
     bool pcscAvailable = false;
     int readers = 0;
     CardSnapshotPtr read, part;
+    bool readBegun = false;
     QObject::connect(&session, &CardSession::started, [&](bool available, int count) {
         pcscAvailable = available;
         readers = count;
@@ -155,21 +157,28 @@ int writeFirstCardRead(const CommandLine& command)
             QCoreApplication::quit();
     });
     QObject::connect(&session, &CardSession::partRead, [&part](const CardSnapshotPtr& card) { part = card; });
-    QObject::connect(&session, &CardSession::readStarted, [&part] { part.reset(); });
+    QObject::connect(&session, &CardSession::readStarted, [&part, &readBegun] {
+        part.reset();
+        readBegun = true;
+    });
     QObject::connect(&session, &CardSession::readFinished, [&read](const CardSnapshotPtr& card) {
         if (read)
             return;
         read = card;
         QCoreApplication::quit();
     });
-    QTimer::singleShot(command.timeoutMs, qApp, &QCoreApplication::quit);
+    // The time the program took to start counts: the timeout bounds the run.
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - command.begun);
+    QTimer::singleShot(std::max<long long>(0, command.timeoutMs - spent.count()), qApp, &QCoreApplication::quit);
     session.start();
     QCoreApplication::exec();
     const bool started = session.hasStarted();
     const bool heldElsewhere = session.cardHeldElsewhere();
-    // A worker that does not end within a second is stuck in a PC/SC call:
-    // then the process ends without waiting for it.
-    const bool stuck = !session.stop(1000);
+    // A read ends at its next command; a worker that has not ended within
+    // this grace is stuck in a PC/SC call, and the process ends without it.
+    constexpr int kGraceMs = 150;
+    const bool stuck = !session.stop(kGraceMs);
     auto ended = [stuck](int code) {
         if (stuck)
             endNow(code);
@@ -189,9 +198,16 @@ int writeFirstCardRead(const CommandLine& command)
         fail(QStringLiteral("kein Kartenleser angeschlossen."));
         return ended(ExitNoCard);
     }
-    if (!read && part) {
-        // The card answered part of the read, then no more: what it gave is written.
-        if (!writeTarget(command, *part, displayDM, names)) {
+    if (!read && stuck && !readBegun) {
+        // pcscd answered at first, then no more, before any card was read.
+        fail(QString("der PC/SC-Dienst antwortet nicht innerhalb von %1 Sekunden.").arg(seconds));
+        endNow(ExitNoPcsc);
+    }
+    if (!read && readBegun) {
+        // The card answered part of the read (or nothing), then no more: what
+        // it gave is written.
+        const CardSnapshot nothingYet;
+        if (!writeTarget(command, part ? *part : nothingYet, displayDM, names)) {
             fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
             endNow(ExitNotWritten);
         }

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,8 @@ struct CommandLine {
     std::string archive;
     std::optional<bool> archiveInDM;  // --currency: the card's currency, over the one recorded
     int timeoutMs = 30000;
+    // When the call began: the timeout bounds the whole run from here.
+    std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
     QString error;             // for Invalid: what is wrong, one line
 };
 

@@ -19,10 +19,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <thread>
 
 #include <cstdio>
 
@@ -355,6 +361,138 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+// pcscd that answers the first messages its clients send, then no more: a
+// proxy in front of the real one that stops passing requests on.
+class StallingService {
+public:
+    StallingService(const std::string& path, const std::string& realService, int messages)
+        : realService_(realService)
+        , messagesLeft_(messages)
+    {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un addr = address(path);
+        ok_ = listener_ >= 0 && ::pipe2(wake_, O_CLOEXEC) == 0 &&
+              ::bind(listener_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::listen(listener_, 16) == 0;
+        if (ok_)
+            thread_ = std::thread([this] { run(); });
+    }
+    ~StallingService()
+    {
+        if (thread_.joinable()) {
+            (void)!::write(wake_[1], "x", 1);
+            thread_.join();
+        }
+        for (int fd : {listener_, wake_[0], wake_[1]})
+            if (fd >= 0)
+                ::close(fd);
+        for (const auto& [client, upstream] : pairs_) {
+            ::close(client);
+            ::close(upstream);
+        }
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static sockaddr_un address(const std::string& path)
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        return addr;
+    }
+
+    static bool pass(int from, int to)
+    {
+        char buf[65536];
+        const ssize_t n = ::read(from, buf, sizeof buf);
+        return n > 0 && ::write(to, buf, size_t(n)) == n;
+    }
+
+    void run()
+    {
+        for (;;) {
+            std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            for (const auto& [client, upstream] : pairs_) {
+                if (messagesLeft_ > 0)
+                    fds.push_back({client, POLLIN, 0});  // past the last message, requests stay unread
+                fds.push_back({upstream, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0 || fds[0].revents)
+                return;
+            if (fds[1].revents & POLLIN) {
+                const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int upstream = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const sockaddr_un addr = address(realService_);
+                if (::connect(upstream, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+                    pairs_[client] = upstream;
+                else
+                    ::close(client), ::close(upstream);
+            }
+            for (size_t i = 2; i < fds.size(); ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                    continue;
+                const auto request = pairs_.find(fds[i].fd);
+                if (request != pairs_.end()) {
+                    if (messagesLeft_ > 0 && pass(request->first, request->second))
+                        --messagesLeft_;
+                } else {
+                    for (const auto& [client, upstream] : pairs_)
+                        if (upstream == fds[i].fd)
+                            pass(upstream, client);  // answers to what was passed on still come
+                }
+            }
+        }
+    }
+
+    std::string realService_;
+    int messagesLeft_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    bool ok_ = false;
+    std::map<int, int> pairs_;  // client -> the real pcscd
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A read that stalls is never "no card": a card that stops answering after
+// its first commands is a read that broke off (FILE holds what was read), and
+// pcscd that stops answering before any card was read is a service that does
+// not answer.
+TEST_F(CommandLineRun, AReadThatStallsEarlyIsABrokenReadOrADeafService)
+{
+    for (const char* commands : {"0", "2", "4"}) {
+        SCOPED_TRACE(std::string("a card silent after ") + commands + " commands");
+        fs::remove(dir.file("out.txt"));
+        SimCard card("geldkarte-eur.card", 0, {"--silent-after", commands});
+        ASSERT_TRUE(card.waitPresent());
+        const Outcome r = zentavo({"--export", file("out.txt"), "--timeout", "2"}, 20000);
+        EXPECT_EQ(r.exitCode, ExitReadBroken) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_EQ(crlfLines(QByteArray::fromStdString(testkit::readFile(dir.file("out.txt")))).value(0), "KARTENINFOS:");
+    }
+
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    const QString socket = env.value("PCSCLITE_CSOCK_NAME");
+    for (int messages : {2, 4, 6, 8, 10}) {
+        SCOPED_TRACE("pcscd silent after " + std::to_string(messages) + " messages");
+        fs::remove(dir.file("out.txt"));
+        fs::remove(dir.file("stalling.comm"));
+        StallingService stalling(dir.file("stalling.comm"), socket.toStdString(), messages);
+        ASSERT_TRUE(stalling.ok());
+        env.insert("PCSCLITE_CSOCK_NAME", file("stalling.comm"));
+        const Outcome r = zentavo({"--export", file("out.txt"), "--timeout", "2"}, 20000);
+        env.insert("PCSCLITE_CSOCK_NAME", socket);
+        EXPECT_TRUE(r.exitCode == ExitNoPcsc || r.exitCode == ExitReadBroken) << r.exitCode << " " << r.err.toStdString();
+        EXPECT_EQ(fs::exists(dir.file("out.txt")), r.exitCode == ExitReadBroken);
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+}
 
 // --timeout bounds the whole run, whatever blocks it: a service that never
 // answers, or a card that stops answering in the middle of a read, where
