@@ -112,14 +112,15 @@ CardSnapshot readCardSnapshot(GeldKarte& card, const ReadingObserver& observer)
     return snapshot;
 }
 
-void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& folder, char decimalSeparator)
+void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& folder, char decimalSeparator,
+                      const std::atomic<bool>* cancelled)
 {
     TransactionList merged(decimalSeparator);
     merged.setStoredInDM(card.cardInDM);
     merged.setShowInDM(card.cardInDM);
     card.usedArchive = useArchive;
     card.archive = mergeCardTransactions(merged, card.loadLog, card.debitLog, useArchive, folder,
-                                         archiveBaseName(card.purseAccount));
+                                         archiveBaseName(card.purseAccount), cancelled);
     card.transactions = std::move(merged);
 }
 

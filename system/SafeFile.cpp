@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace zentavo {
 namespace {
 
@@ -317,7 +319,7 @@ FileResult replaceRegularFile(const std::string& path, std::string_view content,
     if (exists && !mayWrite(target, old))
         return failure(FileError::ReadOnly, EACCES);
     if (!mayWriteInFolder(folderOf(target)))
-        return failure(FileError::ReadOnly, EACCES);
+        return failure(FileError::AccessDenied, EACCES);
 
     removeLeftTemporaries(target);
     std::string temporary;
@@ -380,14 +382,28 @@ std::string lockFilePath(const std::string& path)
 }
 
 FileLock::FileLock(const std::string& path)
+    : FileLock(path, std::chrono::milliseconds::max())
+{
+}
+
+FileLock::FileLock(const std::string& path, std::chrono::milliseconds maxWait)
 {
     fd_ = ::open(lockFilePath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd_ < 0)
         return;
-    while (::flock(fd_, LOCK_EX) != 0) {
+    const bool forever = maxWait == std::chrono::milliseconds::max();
+    const auto deadline = forever ? std::chrono::steady_clock::time_point::max()
+                                  : std::chrono::steady_clock::now() + maxWait;
+    constexpr auto kPoll = std::chrono::milliseconds(20);
+    while (::flock(fd_, forever ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
-        ::close(fd_);  // a file system without locks: go on unlocked
+        if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(kPoll);
+            continue;
+        }
+        busy_ = errno == EWOULDBLOCK;  // otherwise a file system without locks: go on unlocked
+        ::close(fd_);
         fd_ = -1;
         return;
     }

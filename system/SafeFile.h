@@ -9,6 +9,7 @@
 // leaves the old file or the new one. A symbolic link is followed and its
 // target replaced; the link stays a link. Nothing else is ever replaced.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -27,6 +28,7 @@ enum class FileError {
     AccessDenied,     // the system refuses access to the file or its folder
     ForeignLink,      // a link to a file that is not the user's own, or that has another name
     NoLineReadable,   // a file of lines (a card archive) none of whose lines could be read
+    Locked,           // another program held the file's lock for longer than was waited
     SystemError,      // any other failure of the system; the errno is kept
 };
 
@@ -78,14 +80,20 @@ FileResult writeExport(const std::string& path, std::string_view content);
 // nothing is locked, and nothing can be written there either.
 class FileLock {
 public:
+    // Waits for the lock as long as another program holds it.
     explicit FileLock(const std::string& path);
+    // Waits at most maxWait; then busy() tells that it was not taken.
+    FileLock(const std::string& path, std::chrono::milliseconds maxWait);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     bool locked() const { return fd_ >= 0; }
+    // Another program held the lock for the whole wait.
+    bool busy() const { return busy_; }
 
 private:
     int fd_ = -1;
+    bool busy_ = false;
 };
 
 // The lock file FileLock uses for path.

@@ -75,6 +75,7 @@ std::string inOutErrorText(const FileResult& result)
     case FileError::DanglingLink:
     case FileError::ForeignLink:
     case FileError::NoLineReadable:
+    case FileError::Locked:
         code = 5;  // access denied
         break;
     default:

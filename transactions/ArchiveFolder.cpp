@@ -1,5 +1,7 @@
 #include "transactions/ArchiveFolder.h"
 
+#include "transactions/Text.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -32,9 +34,7 @@ void forEachArchiveName(const std::string& folder, Found found)
     }
 }
 
-}  // namespace
-
-ArchiveSummary readArchive(const std::string& folder, const std::string& baseName, TransactionList& list)
+ArchiveSummary namedSummary(const std::string& folder, const std::string& baseName)
 {
     ArchiveSummary summary;
     summary.baseName = baseName;
@@ -42,6 +42,87 @@ ArchiveSummary readArchive(const std::string& folder, const std::string& baseNam
     summary.accountNumber = baseName.substr(0, split);
     summary.bankCode = split == std::string::npos ? std::string() : baseName.substr(split + 1);
     summary.path = archivePath(folder, baseName);
+    return summary;
+}
+
+// Lines, and not one of them an archive's: no archive (a link to some other
+// file, or one damaged throughout), not an empty one.
+void noteNoLineReadable(ArchiveSummary& summary)
+{
+    if (summary.read && summary.transactions == 0 && summary.unreadableLines > 0)
+        summary.read = {FileError::NoLineReadable};
+}
+
+// The transactions seen, by their hash: open addressing over a power of two
+// of slots, 0 standing for a free one.
+class SeenTransactions {
+public:
+    explicit SeenTransactions(size_t most)
+    {
+        size_t slots = 16;
+        while (slots < 2 * most)
+            slots *= 2;
+        slots_.assign(slots, 0);
+    }
+    // False when a transaction of this hash was seen before.
+    bool add(uint64_t hash)
+    {
+        hash |= hash == 0;
+        for (size_t at = size_t(hash) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            if (slots_[at] == hash)
+                return false;
+            if (slots_[at] == 0) {
+                slots_[at] = hash;
+                return true;
+            }
+        }
+    }
+
+private:
+    std::vector<uint64_t> slots_;
+};
+
+}  // namespace
+
+ArchiveSummary summarizeArchive(const std::string& folder, const std::string& baseName, char decimalSeparator)
+{
+    ArchiveSummary summary = namedSummary(folder, baseName);
+    std::string content;
+    summary.read = isArchiveBaseName(baseName) ? readRegularFile(summary.path, kMaxArchiveBytes, content)
+                                               : FileResult{FileError::Missing};
+    if (!summary.read)
+        return summary;
+    const std::vector<std::string_view> lines = splitLines(content);
+    // As the list would have them: each transaction once (the first line of
+    // it), in the order of their keys, lines of one key in file order. Two
+    // different transactions of one 64-bit hash are not told apart here.
+    SeenTransactions seen(lines.size());
+    Transaction record(0.0);
+    std::string firstKey, lastKey;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!readArchiveLine(lines[i], i == 0, decimalSeparator, record)) {
+            summary.unreadableLines += trimBlanks(lines[i]).empty() ? 0 : 1;
+            continue;
+        }
+        if (!seen.add(transactionHash(record)))
+            continue;
+        if (summary.transactions++ == 0 || record.sortKey < firstKey) {
+            firstKey = record.sortKey;
+            summary.firstTimestamp = record.timestamp;
+        }
+        if (summary.transactions == 1 || record.sortKey >= lastKey) {
+            lastKey = record.sortKey;
+            summary.lastTimestamp = record.timestamp;
+            summary.lastBalance = record.balance;
+        }
+    }
+    noteNoLineReadable(summary);
+    return summary;
+}
+
+ArchiveSummary readArchive(const std::string& folder, const std::string& baseName, TransactionList& list)
+{
+    ArchiveSummary summary = namedSummary(folder, baseName);
 
     list.clear();
     summary.read = list.loadArchive(folder, baseName);
@@ -58,10 +139,7 @@ ArchiveSummary readArchive(const std::string& folder, const std::string& baseNam
         summary.lastTimestamp = r.timestamp;
         summary.lastBalance = r.balance;
     }
-    // Lines, and not one of them an archive's: no archive (a link to some
-    // other file, or one damaged throughout), not an empty one.
-    if (summary.read && summary.transactions == 0 && summary.unreadableLines > 0)
-        summary.read = {FileError::NoLineReadable};
+    noteNoLineReadable(summary);
     return summary;
 }
 
@@ -69,8 +147,7 @@ std::vector<ArchiveSummary> findArchives(const std::string& folder, char decimal
 {
     std::vector<ArchiveSummary> archives;
     forEachArchiveName(folder, [&](const std::string& baseName) {
-        TransactionList list(decimalSeparator);
-        archives.push_back(readArchive(folder, baseName, list));
+        archives.push_back(summarizeArchive(folder, baseName, decimalSeparator));
         return true;
     });
     std::sort(archives.begin(), archives.end(), [](const ArchiveSummary& a, const ArchiveSummary& b) {

@@ -35,9 +35,13 @@ struct ArchiveSummary {
 // its currency flags; set them before. Nothing is written.
 ArchiveSummary readArchive(const std::string& folder, const std::string& baseName, TransactionList& list);
 
+// What readArchive's summary says of the archive, read line by line without
+// building the list: its time and memory stay small for any archive.
+ArchiveSummary summarizeArchive(const std::string& folder, const std::string& baseName, char decimalSeparator);
+
 // Every file of the folder named like an archive, readable or not, the
 // newest last transaction first; archives without transactions and
-// unreadable ones after them, by name.
+// unreadable ones after them, by name. Each is summarized, not read whole.
 std::vector<ArchiveSummary> findArchives(const std::string& folder, char decimalSeparator);
 
 // Whether the folder holds at least one file named like an archive.

@@ -32,7 +32,8 @@ std::string archiveBaseName(const PurseAccount& purseAccount)
 
 ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
                                     std::span<const DebitEntry> debits, bool useArchive,
-                                    const std::string& folder, const std::string& baseName)
+                                    const std::string& folder, const std::string& baseName,
+                                    const std::atomic<bool>* cancelled)
 {
     list.clear();
     list.forgetRejectedLines();
@@ -54,11 +55,14 @@ ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadE
     }
     result.path = archivePath(folder, baseName);
     {
-        const FileLock lock(result.path);
-        result.read = list.loadArchive(folder, baseName);
+        const FileLock lock(result.path, kArchiveLockWait);
+        if (lock.busy())
+            result.read = {FileError::Locked};
+        else
+            result.read = list.loadArchive(folder, baseName);
         list.applyCurrencyFlags();  // archive lines carry no currency: they are the card's
         list.sort();
-        if (!result.readFailed())
+        if (!result.readFailed() && !(cancelled && *cancelled))
             result.write = list.saveArchive(folder, baseName, true);
     }
     list.markGaps();

@@ -6,6 +6,8 @@
 #include "geldkarte/Records.h"
 #include "transactions/TransactionList.h"
 
+#include <atomic>
+#include <chrono>
 #include <span>
 #include <string>
 
@@ -38,8 +40,16 @@ struct ArchiveResult {
 // An archive that exists but cannot be read completely is never written: the
 // list then holds the card's entries alone. An archive that would get its own
 // bytes again is not rewritten.
+//
+// Another program's lock is waited for at most kArchiveLockWait: then the
+// archive counts as one that cannot be read (Locked). With cancelled set
+// before the write (a read that ends by a timeout, a window that closes),
+// nothing is written.
 ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
                                     std::span<const DebitEntry> debits, bool useArchive,
-                                    const std::string& folder, const std::string& baseName);
+                                    const std::string& folder, const std::string& baseName,
+                                    const std::atomic<bool>* cancelled = nullptr);
+
+constexpr std::chrono::milliseconds kArchiveLockWait{10000};
 
 }  // namespace zentavo

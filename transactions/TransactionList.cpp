@@ -64,7 +64,8 @@ uint64_t bitsOf(double v)
     return bits;
 }
 
-// Splits a file into lines at CR LF, LF or CR.
+}  // namespace
+
 std::vector<std::string_view> splitLines(std::string_view text)
 {
     std::vector<std::string_view> lines;
@@ -82,7 +83,33 @@ std::vector<std::string_view> splitLines(std::string_view text)
     return lines;
 }
 
-}  // namespace
+bool readArchiveLine(std::string_view line, bool firstLine, char decimalSeparator, Transaction& record)
+{
+    if (firstLine && line.starts_with("\xEF\xBB\xBF"))
+        line.remove_prefix(3);  // the byte order mark an editor may put in front
+    const bool parsed = line.size() <= kTextCapacity ? record.parseArchiveLine(line, decimalSeparator)
+                                                     : record.parseArchiveLine(cutCharacters(line), decimalSeparator);
+    if (parsed && !record.keptLine.empty())
+        record.keptLine = line;  // whole, also past the length a line is read to
+    return parsed;
+}
+
+uint64_t transactionHash(const Transaction& r)
+{
+    uint64_t h = bitsOf(r.timestamp);
+    h = mix(h, bitsOf(r.amount));
+    h = mix(h, bitsOf(r.balance));
+    h = mix(h, uint64_t(r.kind));
+    h = mix(h, std::hash<std::string_view>()(r.loadTerminalId));
+    h = mix(h, std::hash<std::string_view>()(r.debitTerminalId));
+    // splitmix64's last step: every bit of the fields reaches the bits that
+    // pick the slot.
+    h ^= h >> 30;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 27;
+    h *= 0x94d049bb133111ebULL;
+    return h ^ (h >> 31);
+}
 
 bool isArchiveBaseName(std::string_view baseName)
 {
@@ -104,19 +131,7 @@ std::string archivePath(const std::string& folder, const std::string& baseName)
 
 uint64_t TransactionList::Index::hashOf(const Transaction& r)
 {
-    uint64_t h = bitsOf(r.timestamp);
-    h = mix(h, bitsOf(r.amount));
-    h = mix(h, bitsOf(r.balance));
-    h = mix(h, uint64_t(r.kind));
-    h = mix(h, std::hash<std::string_view>()(r.loadTerminalId));
-    h = mix(h, std::hash<std::string_view>()(r.debitTerminalId));
-    // splitmix64's last step: every bit of the fields reaches the bits that
-    // pick the slot.
-    h ^= h >> 30;
-    h *= 0xbf58476d1ce4e5b9ULL;
-    h ^= h >> 27;
-    h *= 0x94d049bb133111ebULL;
-    return h ^ (h >> 31);
+    return transactionHash(r);
 }
 
 void TransactionList::Index::clear()
@@ -304,16 +319,9 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
     index_.reserve(records_.size() + lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
-        std::string_view text = line;
-        if (i == 0 && text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3);  // the byte order mark an editor may put in front
         // Read straight into its place at the end of the list.
         Transaction& record = records_.emplace_back(0.0);
-        const bool parsed = text.size() <= kTextCapacity
-                                ? record.parseArchiveLine(text, decimalSeparator_)
-                                : record.parseArchiveLine(cutCharacters(text), decimalSeparator_);
-        if (parsed && !record.keptLine.empty())
-            record.keptLine = text;  // whole, also past the length a line is read to
+        const bool parsed = readArchiveLine(line, i == 0, decimalSeparator_, record);
         // One look-up both asks whether the list has it and indexes it; a
         // line already in the list is written back from the list, and a line
         // read only in part is written back as it stood even then.

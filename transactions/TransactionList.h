@@ -27,6 +27,16 @@ constexpr std::size_t kMaxArchiveBytes = std::size_t(64) << 20;
 // folder + baseName + ".txt"; folder with or without a trailing "/".
 std::string archivePath(const std::string& folder, const std::string& baseName);
 
+// A file's lines, split at CR LF, LF or CR.
+std::vector<std::string_view> splitLines(std::string_view text);
+// One archive line read into record as the list reads it: the byte order
+// mark an editor may put in front of the file's first line is dropped, and a
+// line read only in part is kept whole in keptLine. False when the line is
+// rejected (the record is then untouched, see parseArchiveLine).
+bool readArchiveLine(std::string_view line, bool firstLine, char decimalSeparator, Transaction& record);
+// The hash of what sameTransaction compares: equal for the same transaction.
+uint64_t transactionHash(const Transaction& record);
+
 // The transactions of one card, oldest first once sorted. Whether a
 // transaction is in the list is a hash look-up on what sameTransaction
 // compares, not a scan.

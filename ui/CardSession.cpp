@@ -108,6 +108,14 @@ public:
         poll();
     }
 
+    void remerge(const CardSnapshotPtr& shown, bool useArchive)
+    {
+        auto card = std::make_shared<CardSnapshot>(*shown);
+        mergeWithArchive(*card, useArchive, dataFolder_, decimalSeparator_, &shared_->cancelled);
+        if (!shared_->cancelled)
+            emit merged(card);
+    }
+
     // The session's end, on the worker's own thread: the timer and the reader
     // manager (with every context it holds and its status thread) go where
     // they were made, then the thread's event loop ends. Whatever is queued
@@ -130,6 +138,7 @@ signals:
     void cardRemoved();
     void serviceLost();
     void cycleDone();
+    void merged(zentavo::CardSnapshotPtr card);
 
 private:
     void wakeOnCardChanges(ReaderManager& readers)
@@ -234,7 +243,7 @@ private:
         if (shared_->cancelled)
             return;  // the session ends: nothing merged, nothing told
         if (card->complete())
-            mergeWithArchive(*card, shared_->useArchive, dataFolder_, decimalSeparator_);
+            mergeWithArchive(*card, shared_->useArchive, dataFolder_, decimalSeparator_, &shared_->cancelled);
         cardShown_ = card->isGeldKarte;
         emit readFinished(card);
     }
@@ -288,6 +297,7 @@ void CardSession::start(const std::string& pcscLibrary, bool cycle, int tickMs)
     connect(worker_, &SessionWorker::cardRemoved, this, &CardSession::cardRemoved);
     connect(worker_, &SessionWorker::serviceLost, this, &CardSession::serviceLost);
     connect(worker_, &SessionWorker::cycleDone, this, &CardSession::cycleDone);
+    connect(worker_, &SessionWorker::merged, this, &CardSession::merged);
     connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
     thread_->start();
     SessionWorker* worker = worker_;
@@ -330,6 +340,13 @@ void CardSession::readAgain()
 {
     if (worker_)
         QMetaObject::invokeMethod(worker_, &SessionWorker::forgetCards, Qt::QueuedConnection);
+}
+
+void CardSession::remerge(CardSnapshotPtr card, bool useArchive)
+{
+    if (worker_)
+        QMetaObject::invokeMethod(
+            worker_, [worker = worker_, card, useArchive] { worker->remerge(card, useArchive); }, Qt::QueuedConnection);
 }
 
 QStringList CardSession::readerNames() const

@@ -49,6 +49,10 @@ public:
     void pollNow();
     // Reads every card in a reader again, without its being taken out.
     void readAgain();
+    // Merges the logs of card (a complete read) with its archive anew, on the
+    // worker, as the archive option now says: merged() brings the result. No
+    // archive lock is ever waited for on the caller's thread.
+    void remerge(zentavo::CardSnapshotPtr card, bool useArchive);
     // The archive option for the merge of the next read.
     void setUseArchive(bool use) { shared_->useArchive = use; }
     // Whether started() came.
@@ -75,6 +79,8 @@ signals:
     void serviceLost();
     // One look at the readers is done (and every read it started has ended).
     void cycleDone();
+    // A remerge is done: the card read before, merged anew.
+    void merged(zentavo::CardSnapshotPtr card);
 
 public:
     // What the window and the worker share; the worker keeps it alive for

@@ -52,6 +52,8 @@ QString fileProblemText(const FileResult& result)
         return QString::fromUtf8("die Datei ist schreibgeschützt");
     case FileError::AccessDenied:
         return QStringLiteral("keine Berechtigung");
+    case FileError::Locked:
+        return QString::fromUtf8("ein anderes Programm hält sie gesperrt");
     case FileError::NoLineReadable:
         return QStringLiteral("keine Zeile ist lesbar");
     case FileError::ForeignLink:

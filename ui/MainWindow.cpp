@@ -194,6 +194,7 @@ void MainWindow::buildFrame()
     connect(&session_, &CardSession::readFinished, this, &MainWindow::readFinished);
     connect(&session_, &CardSession::cardRemoved, this, &MainWindow::cardRemoved);
     connect(&session_, &CardSession::serviceLost, this, &MainWindow::serviceLost);
+    connect(&session_, &CardSession::merged, this, &MainWindow::showMerged);
 
     TransactionsPage& transactions = pages_->transactionsPage();
     transactions.view->header()->setMinimumSectionSize(kMinColumnWidth);
@@ -657,11 +658,25 @@ void MainWindow::toggleArchive()
     // Otherwise the option waits for the next read.
     if (!cardDataValid_ || lastReadEnd_ != ReadEnd::Complete || !snapshot_ || snapshot_->fromArchiveOnly)
         return;
-    auto card = std::make_shared<CardSnapshot>(*snapshot_);
-    mergeWithArchive(*card, useArchiveAction_->isChecked(), dataFolder_, decimalSeparator());
+    // Merged on the session's thread, where another program's archive lock
+    // may be waited for; of several switches in a row the last one counts.
+    if (mergesPending_ == 0)
+        mergeBase_ = snapshot_;
+    ++mergesPending_;
+    session_.remerge(mergeBase_, useArchiveAction_->isChecked());
+}
+
+void MainWindow::showMerged(const CardSnapshotPtr& card)
+{
+    if (mergesPending_ > 0)
+        --mergesPending_;
+    if (mergesPending_ > 0 || snapshot_ != mergeBase_)
+        return;  // a later switch follows, or another card (or read) is shown by now
+    mergeBase_.reset();
     snapshot_ = card;
     fillTransactionsPage();
     reportArchiveProblem();
+    emit archiveMerged();
 }
 
 void MainWindow::readCardsAgain()

@@ -78,6 +78,8 @@ public:
     QString terminalName(const QString& terminalNumber) const;
 
     // ---- commands ----
+    // Switches the archive option; the card shown is merged anew on the card
+    // session's thread, and archiveMerged() tells when the page shows it.
     void toggleArchive();
     void quit();
     // Shows the card of the archive folder/baseName.txt as if it had been
@@ -115,6 +117,7 @@ public:
 
 signals:
     void statusShown(const QString& text);
+    void archiveMerged();
 
 protected:
     bool event(QEvent* event) override;
@@ -123,6 +126,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void showMerged(const CardSnapshotPtr& card);
     // ---- what the session tells ----
     void sessionStarted(bool pcscAvailable);
     void readStarted();
@@ -192,6 +196,9 @@ private:
     QString title_;
     CardSession session_;
     CardSnapshotPtr snapshot_;
+    // The card the archive option's merges are for, while any is pending.
+    CardSnapshotPtr mergeBase_;
+    int mergesPending_ = 0;
     bool closing_ = false;
     QSize outerSize_;          // breite and hoehe: the size with the frame
     bool frameTaken_ = false;  // the window manager has framed the window

@@ -595,3 +595,21 @@ TEST(SettingsBadInput, LoadsWithoutCrashAndWritesAFileThatReadsBackTheSame)
 }
 
 }  // namespace
+
+// A lock another program holds is waited for as long as asked, then given up;
+// a free one is taken at once.
+TEST(FileLockWait, GivesUpAfterTheWaitAndTakesAFreeLockAtOnce)
+{
+    TempDir dir;
+    const std::string file = dir.file("0123456789_12345678.txt");
+    {
+        const zentavo::FileLock held(file);
+        ASSERT_TRUE(held.locked());
+        const zentavo::FileLock waiting(file, std::chrono::milliseconds(100));
+        EXPECT_FALSE(waiting.locked());
+        EXPECT_TRUE(waiting.busy());
+    }
+    const zentavo::FileLock free(file, std::chrono::milliseconds(100));
+    EXPECT_TRUE(free.locked());
+    EXPECT_FALSE(free.busy());
+}

@@ -5,6 +5,7 @@
 
 #include "card_logs.h"
 #include "tests/testkit/testkit.h"
+#include "transactions/ArchiveFolder.h"
 #include "transactions/CardMerge.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,54 @@ TEST_F(ArchiveMerge, LinesReadOnlyInPartAreShownAndWrittenBackAsTheyStood)
     EXPECT_EQ(archiveText(), expected);
     merge(CardLogs{});
     EXPECT_EQ(archiveText(), expected) << "and so on every rewrite";
+}
+
+// The listing summarizes an archive line by line, without the list: it must
+// say what reading the whole archive says, ties and repeats included.
+TEST_F(ArchiveMerge, ASummaryLineByLineSaysWhatTheWholeReadSays)
+{
+    const auto line = [](const std::string& body) { return Transaction::lineChecksum(body) + ";" + body + "\r\n"; };
+    const std::string a = line("0;01;02;2001;12;30;00;50,00;50,00;1;");
+    const std::string b = line("1;01;02;2001;12;30;00;5,00;45,00;2;");  // the same second as a
+    const std::string c = line("1;03;02;2001;09;15;07;5,00;40,00;3;");
+    const std::string d = line("1;03;02;2001;09;15;07;5,00;35,00;4;");  // the same second as c
+    const std::pair<const char*, std::string> archives[] = {
+        {"two examples", testkit::readFile(testkit::dataPath("archive/two-examples.expected"))},
+        {"damaged lines among them", testkit::readFile(testkit::dataPath("archive/damaged.txt"))},
+        {"ties at the start and the end", a + b + c + d},
+        {"the same ties the other way round", d + c + b + a},
+        {"repeated lines", c + a + c + a + b},
+        {"a byte order mark, a kind it does not know", "\xEF\xBB\xBF" + a + line("7;02;02;2001;10;00;00;1,00;44,00;x;")},
+        {"only blank lines", "\r\n  \r\n"},
+        {"no line that reads", "root:x:0:0\n"},
+    };
+    for (const auto& [name, text] : archives) {
+        SCOPED_TRACE(name);
+        writeFile(archive(), text);
+        TransactionList whole(',');
+        const ArchiveSummary read = readArchive(dir.path(), kBase, whole);
+        const ArchiveSummary summary = summarizeArchive(dir.path(), kBase, ',');
+        EXPECT_EQ(summary.read.error, read.read.error);
+        EXPECT_EQ(summary.transactions, read.transactions);
+        EXPECT_EQ(summary.unreadableLines, read.unreadableLines);
+        EXPECT_EQ(summary.firstTimestamp, read.firstTimestamp);
+        EXPECT_EQ(summary.lastTimestamp, read.lastTimestamp);
+        EXPECT_EQ(summary.lastBalance, read.lastBalance);
+    }
+}
+
+// A read that ends by a timeout, or a window that closes, cancels the merge:
+// the list is merged, the archive is not written.
+TEST_F(ArchiveMerge, ACancelledMergeWritesNothing)
+{
+    merge(exampleCard());
+    const std::string before = archiveText();
+    CardLogs fuller = exampleCard();
+    fuller.debit(2, {4, 2, 2001, 10, 0, 0}, 100, 3650);
+    const std::atomic<bool> cancelled{true};
+    mergeCardTransactions(list, fuller.loads, fuller.debits, true, dir.path(), kBase, &cancelled);
+    EXPECT_EQ(shown(list).size(), 3u);
+    EXPECT_EQ(archiveText(), before);
 }
 
 TEST_F(ArchiveMerge, AFileWrittenWithPointsLoadsUnderACommaAndIsRewrittenWithCommas)

@@ -43,4 +43,14 @@ inline void readAgain(zentavo::ui::MainWindow& window)
     EXPECT_TRUE(done.wait(60000)) << "the card is read again";
 }
 
+// Switches the archive option times times in a row, and waits until the
+// page shows the card merged as the last switch says.
+inline void switchArchive(zentavo::ui::MainWindow& window, int times = 1)
+{
+    QSignalSpy merged(&window, &zentavo::ui::MainWindow::archiveMerged);
+    for (int i = 0; i < times; ++i)
+        window.toggleArchive();
+    EXPECT_TRUE(merged.wait(20000)) << "the card is merged anew";
+}
+
 }  // namespace testkit

@@ -237,7 +237,7 @@ TEST_F(CardHistory, TheChartFollowsTheCurrencyTheArchiveOptionAndTheCard)
     EXPECT_TRUE(chart->shownInDM());
     EXPECT_NEAR(chart->entries().back().balance, 135.45 * 1.95583, 1e-9);
 
-    window->toggleArchive();
+    testkit::switchArchive(*window);
     EXPECT_EQ(chart->entries().size(), 20u) << "without the archive: the card's 18 records and two gaps";
 
     card->pull();

@@ -3,12 +3,16 @@
 // folders and targets that are not what they seem.
 
 #include "tests/ui/window_parts.h"
+#include "system/SafeFile.h"
 #include "tests/testkit/testkit.h"
+#include "tests/ui/by_hand.h"
 #include "tests/ui/card_window.h"
 #include "tests/ui/program_run.h"
 #include "ui/CommandLine.h"
 #include "ui/TransactionsPage.h"
 
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <winscard.h>
 
@@ -352,8 +356,6 @@ TEST_F(NothingLost, AReadThatWentWrongIsNeverPassedOffAsAnother)
 
 TEST_F(NothingLost, AnArchiveThatCannotBeWrittenIsNamedOnTheCommandLine)
 {
-    if (isRoot())
-        GTEST_SKIP() << "a folder's mode does not stop root; the read-only archive case runs for root";
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
     fs::create_directory(dir.file("fixed"));
@@ -371,6 +373,33 @@ TEST_F(NothingLost, AnArchiveThatCannotBeWrittenIsNamedOnTheCommandLine)
 
 using NothingLostInTheWindow = testkit::CardWindow;
 
+// Another program holds the card archive's lock (a second copy merging a
+// long history): switching the archive option does not wait for it on the
+// window's thread; the page follows once the lock is free.
+TEST_F(NothingLostInTheWindow, TheArchiveOptionNeverWaitsForAnotherProgramsLock)
+{
+    writeSettings(testkit::kEurSettings);
+    std::ofstream(dir.file(kArchive), std::ios::binary)
+        << archiveLine("1;18;12;2002;10;00;00;2,00;50,00;2800000004711023001;") << "\r\n";
+    readCard("geldkarte-eur.card");
+    const int withArchive = testkit::partsOf(*window).transactionsPage->model->rowCount();
+    QSignalSpy merged(window.get(), &MainWindow::archiveMerged);
+    {
+        const zentavo::FileLock held(dir.file(kArchive));  // a lock of its own, as another process's
+        ASSERT_TRUE(held.locked());
+        window->toggleArchive();  // off: would wait here for the lock
+        window->toggleArchive();  // on
+        QTest::qWait(200);
+        EXPECT_TRUE(merged.isEmpty()) << "merged only once the lock is free";
+        EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), withArchive);
+    }
+    ASSERT_TRUE(merged.wait(20000));
+    EXPECT_EQ(merged.size(), 1) << "the last switch counts";
+    EXPECT_TRUE(testkit::partsOf(*window).useArchiveAction->isChecked());
+    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), withArchive);
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+}
+
 TEST_F(NothingLostInTheWindow, AnArchiveThatCannotBeReadIsNamedOnceAndLeftAlone)
 {
     writeSettings(testkit::kEurSettings);
@@ -382,8 +411,7 @@ TEST_F(NothingLostInTheWindow, AnArchiveThatCannotBeReadIsNamedOnceAndLeftAlone)
     const int cardRows = testkit::partsOf(*window).transactionsPage->model->rowCount();
     EXPECT_EQ(cardRows, 20) << "the card's eighteen entries and their two gaps";
 
-    window->toggleArchive();  // off
-    window->toggleArchive();  // on again: the same archive, said once
+    testkit::switchArchive(*window, 2);  // off, and on again: the same archive, said once
     EXPECT_EQ(notices.size(), 1);
     EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), cardRows);
     EXPECT_EQ(describe(dir.file(kArchive)), "fifo");
