@@ -219,7 +219,7 @@ int ownDescriptor(const std::string& path)
 // device such as /dev/null, a FIFO, a terminal. Opened without waiting: a
 // FIFO that no one reads is refused (ENXIO) instead of waiting for a reader
 // forever; once open, the writes wait as the reader takes them.
-FileResult writeInPlace(const std::string& path, std::string_view content)
+FileResult writeInPlace(const std::string& path, const ContentWriter& content)
 {
     Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
@@ -227,7 +227,7 @@ FileResult writeInPlace(const std::string& path, std::string_view content)
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return fromErrno(errno);
-    if (!writeAll(fd.get(), content))
+    if (!content([&fd](std::string_view piece) { return writeAll(fd.get(), piece); }))
         return fromErrno(errno);
     if (!fd.close())
         return fromErrno(errno);
@@ -301,7 +301,7 @@ namespace {
 
 enum class Links { OwnOnly, Any };
 
-FileResult replaceRegularFile(const std::string& path, std::string_view content, const BeforeReplace& beforeReplace,
+FileResult replaceRegularFile(const std::string& path, const ContentWriter& content, const BeforeReplace& beforeReplace,
                               Links links)
 {
     struct stat old {};
@@ -339,7 +339,7 @@ FileResult replaceRegularFile(const std::string& path, std::string_view content,
             (void)!::fchown(fd.get(), old.st_uid, old.st_gid);
         ::fchmod(fd.get(), old.st_mode & 07777);
     }
-    if (!writeAll(fd.get(), content) || ::fsync(fd.get()) != 0)
+    if (!content([&fd](std::string_view piece) { return writeAll(fd.get(), piece); }) || ::fsync(fd.get()) != 0)
         return fail(errno);
     if (!fd.close())
         return fail(errno);
@@ -353,16 +353,26 @@ FileResult replaceRegularFile(const std::string& path, std::string_view content,
 
 }  // namespace
 
+ContentWriter wholeContent(std::string_view content)
+{
+    return [content](const ContentSink& put) { return put(content); };
+}
+
 FileResult replaceFile(const std::string& path, std::string_view content, const BeforeReplace& beforeReplace)
 {
-    return replaceRegularFile(path, content, beforeReplace, Links::OwnOnly);
+    return replaceRegularFile(path, wholeContent(content), beforeReplace, Links::OwnOnly);
 }
 
 FileResult writeExport(const std::string& path, std::string_view content)
 {
+    return writeExport(path, wholeContent(content));
+}
+
+FileResult writeExport(const std::string& path, const ContentWriter& content)
+{
     const int own = ownDescriptor(path);
     if (own >= 0)
-        return writeAll(own, content) ? FileResult{} : fromErrno(errno);
+        return content([own](std::string_view piece) { return writeAll(own, piece); }) ? FileResult{} : fromErrno(errno);
 
     struct stat st {};
     std::string target;

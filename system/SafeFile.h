@@ -49,6 +49,12 @@ bool writeAll(int fd, std::string_view data);
 // empty too. Never blocks and never reads a device.
 FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& content);
 
+// Content given piece by piece: a ContentWriter calls the sink with each
+// piece in turn and gives false as soon as the sink does (the system refused
+// a write; errno tells why). An export too large to hold twice is written so.
+using ContentSink = std::function<bool(std::string_view piece)>;
+using ContentWriter = std::function<bool(const ContentSink& put)>;
+
 // Called with the temporary file's path once it is complete on disk, just
 // before it replaces the target: a test seam for crashes and races.
 using BeforeReplace = std::function<void(const std::string& temporaryPath)>;
@@ -72,6 +78,7 @@ FileResult replaceFile(const std::string& path, std::string_view content, const 
 // process's own descriptor. Refused: a folder, a block device, a dangling
 // link, and a FIFO that no one reads (NotRegularFile), which would wait.
 FileResult writeExport(const std::string& path, std::string_view content);
+FileResult writeExport(const std::string& path, const ContentWriter& content);
 
 // An advisory lock (flock) on a lock file beside a file of the program's own:
 // "<folder>/.<name>.lock". Two programs that read, change and write the same

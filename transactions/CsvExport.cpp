@@ -18,32 +18,32 @@ constexpr char kDecimalComma = ',';
 const char* const kByteOrderMark = "\xEF\xBB\xBF";
 const char* const kLineEnd = "\r\n";
 
-bool mustBeQuoted(const std::string& text)
+// A field as it goes into the line: in quotes, its quotes doubled, when it
+// holds ";", a quote or a line break.
+void appendField(std::string& out, std::string_view text)
 {
-    return text.find_first_of(";\"\r\n") != std::string::npos;
-}
-
-std::string csvField(const std::string& text)
-{
-    if (!mustBeQuoted(text))
-        return text;
-    std::string quoted = "\"";
+    if (text.find_first_of(";\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
     for (char c : text) {
         if (c == '"')
-            quoted += '"';
-        quoted += c;
+            out += '"';
+        out += c;
     }
-    return quoted + '"';
+    out += '"';
 }
 
 // A spreadsheet runs a cell that begins with one of these as a formula (a
 // terminal name "=HYPERLINK(...)" would be a link to anywhere); with an
 // apostrophe in front it shows as the text it is.
-std::string asText(const std::string& text)
+void appendText(std::string& out, std::string_view text)
 {
     if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
-        return "'" + text;
-    return text;
+        appendField(out, "'" + std::string(text));
+    else
+        appendField(out, text);
 }
 
 // The amount in the display currency with two decimals and no currency, the
@@ -60,48 +60,82 @@ std::string origin(const Transaction& r)
     return r.fromArchive ? "Archiv" : "Karte";
 }
 
-std::string twoDigits(int v)
+void appendTwoDigits(std::string& out, int v)
 {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
+    out += char('0' + v / 10 % 10);
+    out += char('0' + v % 10);
 }
 
-std::string line(const Transaction& r, bool displayDM, const TerminalNameLookup& names)
+void appendLine(std::string& out, const Transaction& r, bool displayDM, const TerminalNameLookup& names)
 {
     const bool gap = r.kind == TransactionKind::Gap;
-    std::string date, time, terminal, name;
+    const std::string& terminal = r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId;
+    appendText(out, r.operation);
+    out += ';';
     if (!gap) {
         // A gap's timestamp only places it in the order; it is no moment of a transaction.
         const DateTimeFields f = splitTimestamp(r.timestamp);
-        date = dateText(r.timestamp);
-        time = twoDigits(f.hour) + ':' + twoDigits(f.minute) + ':' + twoDigits(f.second);
-        terminal = r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId;
-        if (names)
-            name = names(terminal);
+        appendField(out, dateText(r.timestamp));
+        out += ';';
+        appendTwoDigits(out, f.hour);
+        out += ':';
+        appendTwoDigits(out, f.minute);
+        out += ':';
+        appendTwoDigits(out, f.second);
+    } else {
+        out += ';';
     }
-    const std::string amount = (r.negative ? "-" : "") + number(std::fabs(r.amount), r.storedInDM, displayDM);
     // Amounts stay numbers; every other cell is text.
-    const std::string fields[] = {
-        asText(r.operation), date, time, amount, number(r.balance, r.storedInDM, displayDM),
-        displayDM ? "DM" : "EUR", asText(terminal), asText(name), origin(r),
-    };
-    std::string out = csvField(fields[0]);
-    for (size_t i = 1; i < std::size(fields); ++i)
-        out += ';' + csvField(fields[i]);
-    return out + kLineEnd;
+    out += ';';
+    if (r.negative)
+        out += '-';
+    appendField(out, number(std::fabs(r.amount), r.storedInDM, displayDM));
+    out += ';';
+    appendField(out, number(r.balance, r.storedInDM, displayDM));
+    out += ';';
+    out += displayDM ? "DM" : "EUR";
+    out += ';';
+    if (!gap) {
+        appendText(out, terminal);
+        out += ';';
+        if (names)
+            appendText(out, names(terminal));
+    } else {
+        out += ';';
+    }
+    out += ';';
+    appendField(out, origin(r));
+    out += kLineEnd;
 }
 
 }  // namespace
 
-std::string transactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names)
+bool writeTransactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names,
+                          const std::function<bool(std::string_view)>& put)
 {
+    constexpr size_t kPiece = size_t(1) << 20;
     std::string out = kByteOrderMark;
     out += "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft";
     out += kLineEnd;
-    for (const Transaction& r : list)
-        out += line(r, displayDM, names);
-    return out;
+    for (const Transaction& r : list) {
+        appendLine(out, r, displayDM, names);
+        if (out.size() >= kPiece) {
+            if (!put(out))
+                return false;
+            out.clear();
+        }
+    }
+    return put(out);
+}
+
+std::string transactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names)
+{
+    std::string csv;
+    writeTransactionsCsv(list, displayDM, names, [&csv](std::string_view piece) {
+        csv += piece;
+        return true;
+    });
+    return csv;
 }
 
 }  // namespace zentavo

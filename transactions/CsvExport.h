@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace zentavo {
 
@@ -23,5 +24,9 @@ using TerminalNameLookup = std::function<std::string(const std::string& terminal
 // quote or a line break is put in quotes, its quotes doubled. Every line,
 // the last one included, ends in CR LF. names may be empty: no names then.
 std::string transactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names);
+// The same bytes given to put piece by piece (about a megabyte each), so that
+// a long history's CSV need not be held whole; false as soon as put is.
+bool writeTransactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names,
+                          const std::function<bool(std::string_view)>& put);
 
 }  // namespace zentavo

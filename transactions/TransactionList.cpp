@@ -136,7 +136,7 @@ uint64_t TransactionList::Index::hashOf(const Transaction& r)
 
 void TransactionList::Index::clear()
 {
-    slots_.clear();
+    slots_ = {};  // its memory too: the index of a long archive is large
     used_ = 0;
 }
 
@@ -258,12 +258,24 @@ void TransactionList::sort()
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [this](size_t a, size_t b) { return records_[a].sortKey < records_[b].sortKey; });
-    std::vector<Transaction> sorted;
-    sorted.reserve(records_.size());
-    for (size_t i : order)
-        sorted.push_back(std::move(records_[i]));
-    records_ = std::move(sorted);
+    // In place, one cycle of the permutation after another: a second vector
+    // of records would double the memory of a long archive.
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        Transaction held = std::move(records_[start]);
+        size_t at = start;
+        while (order[at] != start) {
+            const size_t from = order[at];
+            records_[at] = std::move(records_[from]);
+            order[at] = at;
+            at = from;
+        }
+        records_[at] = std::move(held);
+        order[at] = at;
+    }
     indexStale_ = true;  // made anew when it is next asked
+    index_.clear();
 }
 
 void TransactionList::setShowInDM(bool dm)
@@ -298,8 +310,8 @@ bool TransactionList::contains(const Transaction& record) const
 void TransactionList::forgetRejectedLines()
 {
     rejectedFrom_.clear();
-    rejectedLines_.clear();
-    loadedText_.clear();
+    rejectedLines_ = {};
+    loadedText_ = {};  // its memory too: the text of a long archive is large
 }
 
 FileResult TransactionList::loadArchive(const std::string& folder, const std::string& baseName)
@@ -315,7 +327,9 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
     const std::vector<std::string_view> lines = splitLines(content);
     if (indexStale_)
         reindex();
-    records_.reserve(records_.size() + lines.size());
+    // Room for the gap entries markGaps adds, so that they do not move the
+    // whole list to a larger place.
+    records_.reserve(records_.size() + lines.size() + lines.size() / 32 + 16);
     index_.reserve(records_.size() + lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
@@ -408,16 +422,17 @@ void TransactionList::markGaps()
     std::reverse(gaps.begin(), gaps.end());
     std::stable_sort(gaps.begin(), gaps.end(),
                      [](const Transaction& a, const Transaction& b) { return a.sortKey < b.sortKey; });
-    std::vector<Transaction> merged;
-    merged.reserve(records_.size() + gaps.size());
-    auto gap = gaps.begin();
-    for (Transaction& r : records_) {
-        for (; gap != gaps.end() && !(r.sortKey < gap->sortKey); ++gap)
-            merged.push_back(std::move(*gap));
-        merged.push_back(std::move(r));
+    // Merged in place from the back (the list grows by the few gaps only):
+    // a record goes after every gap of a key not above its own.
+    size_t record = records_.size();
+    size_t gap = gaps.size();
+    records_.resize(records_.size() + gaps.size(), Transaction(0.0));
+    for (size_t at = records_.size(); gap > 0;) {
+        if (record > 0 && !(records_[record - 1].sortKey < gaps[gap - 1].sortKey))
+            records_[--at] = std::move(records_[--record]);
+        else
+            records_[--at] = std::move(gaps[--gap]);
     }
-    std::move(gap, gaps.end(), std::back_inserter(merged));
-    records_ = std::move(merged);
     indexStale_ = true;
 
     // The sign follows the direction of the balance, not the kind of record.

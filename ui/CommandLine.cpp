@@ -77,12 +77,9 @@ bool writeTarget(const CommandLine& command, const CardSnapshot& card, bool disp
 {
     if (command.action == CommandLine::Action::PrintPdf)
         return printTransactionsToPdf(card, displayDM, names, command.target);
-    QByteArray bytes;
     if (command.action == CommandLine::Action::ExportCsv)
-        bytes = transactionsCsvBytes(&card, displayDM, names);
-    else
-        bytes = exportBytes(exportLines(pageLines(&card, displayDM, names)));
-    return writeExportFile(command.target, bytes);
+        return writeTransactionsCsvFile(command.target, card, displayDM, names);
+    return writeExportFile(command.target, exportBytes(exportLines(pageLines(&card, displayDM, names))));
 }
 
 // An export never writes over a card archive or zvm.ini of the data folder:

@@ -16,6 +16,9 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <string>
+#include <memory>
+#include <unordered_map>
 
 namespace zentavo::ui {
 
@@ -98,21 +101,49 @@ QString exportFileName(const QString& chosen, const QString& extension)
     return hasExtension(chosen) ? chosen : chosen + extension;
 }
 
+namespace {
+
+// The user's terminal names as the core asks for them; a long history names
+// the same few terminals again and again, so each is looked up once.
+TerminalNameLookup namesOnce(const TerminalNames& names)
+{
+    auto known = std::make_shared<std::unordered_map<std::string, std::string>>();
+    return [names, known](const std::string& nr) -> std::string {
+        auto [at, added] = known->try_emplace(nr);
+        if (added)
+            at->second = fromQ(names(toQ(nr)));
+        return at->second;
+    };
+}
+
+bool writeExportContent(const QString& path, const ContentWriter& content)
+{
+    std::fflush(stdout);  // anything buffered goes first
+    const QString target = path == QStringLiteral("-") ? QStringLiteral("/dev/stdout") : path;
+    return writeExport(QFile::encodeName(target).toStdString(), content).ok();
+}
+
+}  // namespace
+
 QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const TerminalNames& names)
 {
     if (!card)
         return QByteArray::fromStdString(transactionsCsv(TransactionList(decimalSeparator()), displayDM, {}));
-    const std::string csv = transactionsCsv(card->transactions, displayDM,
-                                            [&](const std::string& nr) { return fromQ(names(toQ(nr))); });
-    return QByteArray::fromStdString(csv);
+    return QByteArray::fromStdString(transactionsCsv(card->transactions, displayDM, namesOnce(names)));
+}
+
+bool writeTransactionsCsvFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names)
+{
+    const TerminalNameLookup lookup = namesOnce(names);
+    return writeExportContent(path, [&](const ContentSink& put) {
+        return writeTransactionsCsv(card.transactions, displayDM, lookup, put);
+    });
 }
 
 bool writeExportFile(const QString& path, const QByteArray& bytes)
 {
-    std::fflush(stdout);  // anything buffered goes first
-    const QString target = path == QStringLiteral("-") ? QStringLiteral("/dev/stdout") : path;
-    return writeExport(QFile::encodeName(target).toStdString(), std::string_view(bytes.constData(), size_t(bytes.size())))
-        .ok();
+    const std::string_view content(bytes.constData(), size_t(bytes.size()));
+    return writeExportContent(path, [content](const ContentSink& put) { return put(content); });
 }
 
 ExportCommands::ExportCommands(MainWindow& window)

@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace zentavo::ui {
 
@@ -48,6 +50,9 @@ QString exportFileName(const QString& chosen, const QString& extension = QString
 // The transactions for a spreadsheet: chronological, one row each, in the
 // currency shown, with the terminal names; UTF-8 with a byte-order mark.
 QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const TerminalNames& names);
+// Writes the same bytes to path as writeExportFile does, piece by piece: a
+// long archive's CSV is never held whole.
+bool writeTransactionsCsvFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names);
 
 // Replaces the file with bytes in one step: they go to a temporary file in
 // the same folder, which reaches the disk and is then renamed over the file.

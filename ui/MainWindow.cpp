@@ -22,6 +22,8 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
+#include <QThreadPool>
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -513,6 +515,7 @@ void MainWindow::fillTransactionsPage()
 
 void MainWindow::readStarted()
 {
+    ++archiveRequest_;  // a card put in takes over from an archive being read
     reading_ = true;
     cardDataValid_ = false;
     pages_->setEnabled(false);
@@ -708,12 +711,47 @@ bool MainWindow::showArchivedCard(const std::string& baseName)
         rememberCardCurrency(settings_, baseName, *cardInDM);
         saveSettings([this] { settings_.save(); });
     }
-    auto card = std::make_shared<CardSnapshot>(archivedCardSnapshot(dataFolder_, baseName, *cardInDM, decimalSeparator()));
+    const std::string folder = dataFolder_;
+    const bool inDM = *cardInDM;
+    const char separator = decimalSeparator();
+    readArchivesAside([this, folder, baseName, inDM, separator]() -> std::function<void()> {
+        auto card = std::make_shared<const CardSnapshot>(archivedCardSnapshot(folder, baseName, inDM, separator));
+        return [this, card] { showOpenedArchive(card); };
+    });
+    return true;
+}
+
+void MainWindow::readArchivesAside(std::function<std::function<void()>()> work)
+{
+    const unsigned request = ++archiveRequest_;
+    readProgress_->setRange(0, 0);  // busy: an archive's length is not known before it is read
+    readProgress_->show();
+    QThreadPool::globalInstance()->start([work = std::move(work), window = QPointer<MainWindow>(this), request] {
+        std::function<void()> done = work();
+        // Back on the window's thread, by way of the application, which
+        // outlives every window.
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, request, done = std::move(done)] {
+                if (!window || window->archiveRequest_ != request)
+                    return;  // the window is gone, or a card read or another archive came first
+                if (!window->reading_)
+                    window->readProgress_->hide();
+                window->readProgress_->setRange(0, kCommandsOfAFullRead);
+                done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::showOpenedArchive(const CardSnapshotPtr& card)
+{
     if (!card->archive.read) {
         if (showNotice)
             showNotice(QStringLiteral("Zentavo"), archiveUnreadableText(card->archive.path, card->archive.read),
                        NoticeKind::Error, this);
-        return false;
+        emit archiveShown(false);
+        return;
     }
     resetPages();
     closeDialogs();
@@ -727,7 +765,7 @@ bool MainWindow::showArchivedCard(const std::string& baseName)
     if (card->archiveSummary.unreadableLines > 0)
         statusHint_->setText("Archiv: " + unreadableLinesText(card->archiveSummary.unreadableLines) + ".");
     updateMenuState();
-    return true;
+    emit archiveShown(true);
 }
 
 void MainWindow::reportArchiveProblem()

@@ -84,9 +84,16 @@ public:
     void quit();
     // Shows the card of the archive folder/baseName.txt as if it had been
     // read, read-only; asks for the card's currency when it was never
-    // recorded. False when the archive cannot be read (it is said) or the
-    // question was cancelled. A card put into a reader takes over as always.
+    // recorded. The archive is read on a thread of its own, the progress bar
+    // busy meanwhile: archiveShown(true) once the pages show it, false when
+    // it cannot be read (it is said). False at once when a card is being
+    // read or the question was cancelled. A card put into a reader takes
+    // over as always, also while the archive is read.
     bool showArchivedCard(const std::string& baseName);
+    // Runs work on a thread of its own, the progress bar busy meanwhile, and
+    // then done on this window's thread, unless a card read began meanwhile
+    // or the window is gone: the window never waits for an archive.
+    void readArchivesAside(std::function<std::function<void()>()> work);
 
     const std::string& dataFolder() const { return dataFolder_; }
 
@@ -118,6 +125,7 @@ public:
 signals:
     void statusShown(const QString& text);
     void archiveMerged();
+    void archiveShown(bool shown);
 
 protected:
     bool event(QEvent* event) override;
@@ -199,6 +207,10 @@ private:
     // The card the archive option's merges are for, while any is pending.
     CardSnapshotPtr mergeBase_;
     int mergesPending_ = 0;
+    // Counts the card reads begun and the archive reads asked for: an archive
+    // read's result is shown only while it is still the latest of them.
+    unsigned archiveRequest_ = 0;
+    void showOpenedArchive(const CardSnapshotPtr& card);
     bool closing_ = false;
     QSize outerSize_;          // breite and hoehe: the size with the frame
     bool frameTaken_ = false;  // the window manager has framed the window

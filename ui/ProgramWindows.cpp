@@ -30,13 +30,20 @@ ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFo
     };
     window_.onHelp = [this] { showHelpContents(&window_); };
     window_.onOpenArchive = [this] {
+        // The archives are summarized aside: a long one takes a while.
         const std::string folder = window_.dataFolder();
-        const std::optional<std::string> chosen =
-            archiveList().choose(findArchives(folder, decimalSeparator()), [this](const std::string& baseName) {
-                return rememberedCardInDM(settings_, baseName);
-            });
-        if (chosen)
-            window_.showArchivedCard(*chosen);
+        const char separator = decimalSeparator();
+        window_.readArchivesAside([this, folder, separator]() -> std::function<void()> {
+            auto archives = std::make_shared<const std::vector<ArchiveSummary>>(findArchives(folder, separator));
+            return [this, archives] {
+                const std::optional<std::string> chosen =
+                    archiveList().choose(*archives, [this](const std::string& baseName) {
+                        return rememberedCardInDM(settings_, baseName);
+                    });
+                if (chosen)
+                    window_.showArchivedCard(*chosen);
+            };
+        });
     };
     window_.askCardCurrency = [this](const QString& account) { return askCardCurrency(account, &window_); };
     window_.onUpdateProgram = [this] { openProgramUpdatePage(&window_); };

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -85,6 +86,18 @@ protected:
 
     MainWindow& window() { return windows->mainWindow(); }
 
+    // "Archiv öffnen..." with the archive chosen: true once the pages show
+    // it, false when it cannot be opened.
+    bool showArchived(const std::string& baseName)
+    {
+        QSignalSpy shown(&window(), &MainWindow::archiveShown);
+        if (!window().showArchivedCard(baseName))
+            return false;
+        if (shown.isEmpty() && !shown.wait(20000))
+            return false;
+        return shown.takeFirst().at(0).toBool();
+    }
+
     // Every file but zvm.ini byte for byte as it was.
     void expectArchivesUnchanged()
     {
@@ -95,16 +108,25 @@ protected:
         }
     }
 
-    // "Archiv öffnen..." with act run on the list once it shows.
+    // "Archiv öffnen..." with act run on the list once it shows (the
+    // archives are read aside first); returns once the list is closed.
     void openList(std::function<void(ArchiveListDialog&)> act)
     {
+        bool acted = false;
         modal::whenReady(
             [] {
                 auto* dialog = qobject_cast<ArchiveListDialog*>(QApplication::activeModalWidget());
                 return dialog && dialog->isVisible();
             },
-            [act] { act(*qobject_cast<ArchiveListDialog*>(QApplication::activeModalWidget())); });
+            [act, &acted] {
+                act(*qobject_cast<ArchiveListDialog*>(QApplication::activeModalWidget()));
+                acted = true;
+            });
         testkit::partsOf(window()).openArchiveAction->trigger();
+        // The window goes on while the archives are read: no list yet, the progress busy.
+        EXPECT_FALSE(acted);
+        EXPECT_TRUE(testkit::partsOf(window()).readProgress->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return acted && !QApplication::activeModalWidget(); }, 20000));
     }
 
     testkit::TempDir dir;
@@ -152,10 +174,12 @@ TEST_F(CardArchives, TheListShowsEveryArchiveTheNewestFirst)
 
 TEST_F(CardArchives, EnterInTheListOpensTheChosenCard)
 {
+    QSignalSpy shown(&window(), &MainWindow::archiveShown);
     openList([](ArchiveListDialog& dialog) {
         dialog.list->setCurrentItem(dialog.list->topLevelItem(2));
         QTest::keyClick(dialog.list, Qt::Key_Return);
     });
+    ASSERT_TRUE(!shown.isEmpty() || shown.wait(20000));
     ASSERT_TRUE(window().showsArchive());
     EXPECT_EQ(window().snapshot()->purseAccount.accountNumber, "0350146872");
 }
@@ -191,7 +215,7 @@ TEST_F(CardArchives, EachArchiveShowsLikeAReadCardAndStaysAsItWas)
     for (const OpenCase& c : cases) {
         SCOPED_TRACE(*c.baseName);
         asked.clear();
-        ASSERT_TRUE(window().showArchivedCard(*c.baseName));
+        ASSERT_TRUE(showArchived(*c.baseName));
         EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
         EXPECT_EQ(parts.statusLine->fullText().trimmed(), c.status);
         EXPECT_EQ(window().shownLines(true, false).mid(1, int(c.cardData.size())), c.cardData);
@@ -217,7 +241,7 @@ TEST_F(CardArchives, EachArchiveShowsLikeAReadCardAndStaysAsItWas)
     // Asked once, remembered in zvm.ini: the next opening does not ask.
     EXPECT_EQ(rememberedCardInDM(SettingsFile(dir.file("zvm.ini")), kUnknownCard), std::optional<bool>(true));
     asked.clear();
-    ASSERT_TRUE(window().showArchivedCard(kUnknownCard));
+    ASSERT_TRUE(showArchived(kUnknownCard));
     EXPECT_TRUE(asked.isEmpty());
     expectArchivesUnchanged();
     EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
@@ -225,7 +249,7 @@ TEST_F(CardArchives, EachArchiveShowsLikeAReadCardAndStaysAsItWas)
 
 TEST_F(CardArchives, TheCsvOfAnArchiveIsWhatTheArchiveHolds)
 {
-    ASSERT_TRUE(window().showArchivedCard(kDmCard));
+    ASSERT_TRUE(showArchived(kDmCard));
     const QStringList lines = QString::fromUtf8(transactionsCsvBytes(window().snapshot().get(), window().displayDM(),
                                                                       [this](const QString& nr) {
                                                                           return window().terminalName(nr);
@@ -252,7 +276,7 @@ TEST_F(CardArchives, TheCurrencyQuestionTakesTheAnswerOnce)
             EXPECT_EQ(box->text(), QString::fromUtf8("In welcher Währung führt diese Karte ihr Guthaben?"));
             box->findChild<QPushButton*>("eurButton")->click();
         });
-    ASSERT_TRUE(window().showArchivedCard(kUnknownCard));
+    ASSERT_TRUE(showArchived(kUnknownCard));
     EXPECT_FALSE(window().snapshot()->cardInDM);
     EXPECT_NE(readBytes(dir.file("zvm.ini")).find(kUnknownCard + " = EUR"), std::string::npos);
 }
@@ -282,7 +306,7 @@ TEST_F(CardArchives, WhatCannotBeReadCannotBeOpenedAndIsNeverWritten)
     for (const std::string& baseName : {kFolderCard, tooLarge, std::string("0000000009_10000009")}) {
         SCOPED_TRACE(baseName);
         notices.clear();
-        EXPECT_FALSE(window().showArchivedCard(baseName));
+        EXPECT_FALSE(showArchived(baseName));
         EXPECT_FALSE(window().showsArchive());
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices[0].contains(QString::fromStdString(baseName))) << notices[0].toStdString();
@@ -295,7 +319,7 @@ TEST_F(CardArchives, ACardPutInTakesOverAndItsCurrencyIsRemembered)
 {
     ASSERT_NE(testkit::Harness::get().port, 0);
     testkit::startByHand(window());
-    ASSERT_TRUE(window().showArchivedCard(kEurCard));
+    ASSERT_TRUE(showArchived(kEurCard));
     {
         testkit::SimCard card("geldkarte-eur.card");
         ASSERT_TRUE(card.waitPresent());
@@ -307,7 +331,7 @@ TEST_F(CardArchives, ACardPutInTakesOverAndItsCurrencyIsRemembered)
 
         // An archive opened while that card is in: taking the card out
         // leaves the archive shown, it is not that card.
-        ASSERT_TRUE(window().showArchivedCard(kDmCard));
+        ASSERT_TRUE(showArchived(kDmCard));
         card.pull();
         ASSERT_TRUE(card.waitAbsent());
         testkit::lookAtReaders(window());
