@@ -92,20 +92,19 @@ ArchiveSummary summarizeArchive(const std::string& folder, const std::string& ba
                                                : FileResult{FileError::Missing};
     if (!summary.read)
         return summary;
-    const std::vector<std::string_view> lines = splitLines(content);
     // As the list would have them: each transaction once (the first line of
     // it), in the order of their keys, lines of one key in file order. Two
     // different transactions of one 64-bit hash are not told apart here.
-    SeenTransactions seen(lines.size());
+    SeenTransactions seen(size_t(std::count(content.begin(), content.end(), '\n')) + 1);
     Transaction record(0.0);
     std::string firstKey, lastKey;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!readArchiveLine(lines[i], i == 0, decimalSeparator, record)) {
-            summary.unreadableLines += trimBlanks(lines[i]).empty() ? 0 : 1;
-            continue;
+    forEachLine(content, [&](std::string_view line, bool first) {
+        if (!readArchiveLine(line, first, decimalSeparator, record)) {
+            summary.unreadableLines += trimBlanks(line).empty() ? 0 : 1;
+            return;
         }
         if (!seen.add(transactionHash(record)))
-            continue;
+            return;
         if (summary.transactions++ == 0 || record.sortKey < firstKey) {
             firstKey = record.sortKey;
             summary.firstTimestamp = record.timestamp;
@@ -115,7 +114,7 @@ ArchiveSummary summarizeArchive(const std::string& folder, const std::string& ba
             summary.lastTimestamp = record.timestamp;
             summary.lastBalance = record.balance;
         }
-    }
+    });
     noteNoLineReadable(summary);
     return summary;
 }

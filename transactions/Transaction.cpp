@@ -214,8 +214,8 @@ std::string Transaction::lineChecksum(std::string_view text)
 
 std::string Transaction::formatArchiveLine(char decimalSeparator) const
 {
-    if (!keptLine.empty())
-        return keptLine;
+    if (keptLine)
+        return *keptLine;
     const DateTimeFields f = splitTimestamp(timestamp);
     std::string body;
     body.reserve(64);
@@ -282,7 +282,7 @@ bool Transaction::parseArchiveLine(std::string_view line, char decimalSeparator)
 
     const bool load = field[0] == "0";
     const bool readInPart = (!load && field[0] != "1") || (fields > kLineFields && !field[kLineFields].empty());
-    keptLine = readInPart ? std::string(asItStands) : std::string();
+    keptLine = readInPart ? std::make_shared<const std::string>(asItStands) : nullptr;
     kind = load ? TransactionKind::Load : TransactionKind::Debit;
     operation = load ? "Laden" : "Abbuchen";
     this->timestamp = timestamp;

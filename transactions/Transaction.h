@@ -3,6 +3,7 @@
 // where transactions are missing; and its line in the card's archive file.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,22 +27,23 @@ public:
     bool showInDM = false;    // amounts are shown in DM, otherwise in EUR
     bool storedInDM = false;  // amount and balance are DM (the card's currency), otherwise EUR
     TransactionKind kind = TransactionKind::Load;
+    bool negative = false;     // the balance went down with this record
+    bool fromArchive = false;  // no longer on the card
     std::string operation;  // up to 255 characters
     double timestamp;       // days since 30.12.1899, time of day as fraction
     double amount = 0;      // card's currency; never negative for card entries
     double balance = 0;     // card balance after the transaction
     std::string loadTerminalId;   // a load's terminal, up to 255 characters
     std::string debitTerminalId;  // a debit's terminal, up to 255 characters
-    bool negative = false;        // the balance went down with this record
-    bool fromArchive = false;     // no longer on the card
     // The chronological key the list sorts by: the timestamp's key, and for
     // card entries and most gap entries a suffix (see timestampKey).
     std::string sortKey;
     // An archive line the program reads only in part (a kind other than load
     // or debit, shown as a debit; fields after the terminal number, which it
     // does not show): written back exactly as it stood, so that a later
-    // version's line loses nothing. Empty for every other record.
-    std::string keptLine;
+    // version's line loses nothing. None for every other record (a list of
+    // a long history holds a million records: each field counts).
+    std::shared_ptr<const std::string> keptLine;
 
     // The archive line of a load or debit, without line end:
     // "54;0;01;02;2001;12;30;00;50,00;50,00;1234567890123456;" (or keptLine)

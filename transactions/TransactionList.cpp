@@ -66,31 +66,14 @@ uint64_t bitsOf(double v)
 
 }  // namespace
 
-std::vector<std::string_view> splitLines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
-    return lines;
-}
-
 bool readArchiveLine(std::string_view line, bool firstLine, char decimalSeparator, Transaction& record)
 {
     if (firstLine && line.starts_with("\xEF\xBB\xBF"))
         line.remove_prefix(3);  // the byte order mark an editor may put in front
     const bool parsed = line.size() <= kTextCapacity ? record.parseArchiveLine(line, decimalSeparator)
                                                      : record.parseArchiveLine(cutCharacters(line), decimalSeparator);
-    if (parsed && !record.keptLine.empty())
-        record.keptLine = line;  // whole, also past the length a line is read to
+    if (parsed && record.keptLine && record.keptLine->size() != line.size())
+        record.keptLine = std::make_shared<const std::string>(line);  // whole, also past the length a line is read to
     return parsed;
 }
 
@@ -140,29 +123,29 @@ void TransactionList::Index::clear()
     used_ = 0;
 }
 
-void TransactionList::Index::reserve(size_t records)
+void TransactionList::Index::reserve(const std::vector<Transaction>& records, size_t count)
 {
     // At most half full: runs stay short.
     size_t size = 16;
-    while (size < 2 * records)
+    while (size < 2 * count)
         size *= 2;
     if (size <= slots_.size())
         return;
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(size, Slot{});
     for (const Slot& s : old) {
-        if (s.position == npos)
+        if (s.position == kFree)
             continue;
-        size_t at = size_t(s.hash) & (slots_.size() - 1);
-        while (slots_[at].position != npos)
+        size_t at = size_t(hashOf(records[s.position])) & (slots_.size() - 1);
+        while (slots_[at].position != kFree)
             at = (at + 1) & (slots_.size() - 1);
         slots_[at] = s;
     }
 }
 
-void TransactionList::Index::grow()
+void TransactionList::Index::grow(const std::vector<Transaction>& records)
 {
-    reserve(std::max<size_t>(used_ + 1, 2 * used_));
+    reserve(records, std::max<size_t>(used_ + 1, 2 * used_));
 }
 
 size_t TransactionList::Index::find(const std::vector<Transaction>& records, const Transaction& r, uint64_t hash) const
@@ -171,9 +154,9 @@ size_t TransactionList::Index::find(const std::vector<Transaction>& records, con
         return npos;
     for (size_t at = size_t(hash) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
         const Slot& s = slots_[at];
-        if (s.position == npos)
+        if (s.position == kFree)
             return npos;
-        if (s.hash == hash && records[s.position].sameTransaction(r))
+        if (s.check == checkOf(hash) && records[s.position].sameTransaction(r))
             return s.position;
     }
 }
@@ -181,13 +164,13 @@ size_t TransactionList::Index::find(const std::vector<Transaction>& records, con
 bool TransactionList::Index::insert(const std::vector<Transaction>& records, size_t i)
 {
     if (2 * (used_ + 1) > slots_.size())
-        grow();
+        grow(records);
     const uint64_t hash = hashOf(records[i]);
     size_t at = size_t(hash) & (slots_.size() - 1);
-    for (; slots_[at].position != npos; at = (at + 1) & (slots_.size() - 1))
-        if (slots_[at].hash == hash && records[slots_[at].position].sameTransaction(records[i]))
+    for (; slots_[at].position != kFree; at = (at + 1) & (slots_.size() - 1))
+        if (slots_[at].check == checkOf(hash) && records[slots_[at].position].sameTransaction(records[i]))
             return false;
-    slots_[at] = {hash, i};
+    slots_[at] = {checkOf(hash), uint32_t(i)};
     ++used_;
     return true;
 }
@@ -229,7 +212,7 @@ void TransactionList::reindex() const
 {
     indexStale_ = false;
     index_.clear();
-    index_.reserve(records_.size());
+    index_.reserve(records_, records_.size());
     for (size_t i = 0; i < records_.size(); ++i)
         index_.insert(records_, i);
 }
@@ -324,36 +307,33 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
     if (const FileResult read = readRegularFile(path, kMaxArchiveBytes, content); !read)
         return read;
 
-    const std::vector<std::string_view> lines = splitLines(content);
+    // Room for every line, and for the gap entries markGaps adds, so that
+    // they do not move the whole list to a larger place.
+    const size_t lines = size_t(std::count(content.begin(), content.end(), '\n')) + 1;
     if (indexStale_)
         reindex();
-    // Room for the gap entries markGaps adds, so that they do not move the
-    // whole list to a larger place.
-    records_.reserve(records_.size() + lines.size() + lines.size() / 32 + 16);
-    index_.reserve(records_.size() + lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string_view line = lines[i];
+    records_.reserve(records_.size() + lines + lines / 32 + 16);
+    index_.reserve(records_, records_.size() + lines);
+    forEachLine(content, [this](std::string_view line, bool first) {
         // Read straight into its place at the end of the list.
         Transaction& record = records_.emplace_back(0.0);
-        const bool parsed = readArchiveLine(line, i == 0, decimalSeparator_, record);
+        const bool parsed = readArchiveLine(line, first, decimalSeparator_, record);
         // One look-up both asks whether the list has it and indexes it; a
         // line already in the list is written back from the list, and a line
         // read only in part is written back as it stood even then.
         const bool added = parsed && index_.insert(records_, records_.size() - 1);
-        if (parsed && !added && !record.keptLine.empty()) {
+        if (parsed && !added && record.keptLine) {
             Transaction& same = records_[index_.find(records_, record, Index::hashOf(record))];
-            if (same.keptLine.empty())
+            if (!same.keptLine)
                 same.keptLine = std::move(record.keptLine);
         }
         if (!added)
             records_.pop_back();
-        if (parsed)
-            continue;
         // Kept whole and unchanged: it may be damaged, or written by a later
         // version, and the user may still want it.
-        if (!trimBlanks(line).empty())
+        if (!parsed && !trimBlanks(line).empty())
             rejectedLines_.emplace_back(line);
-    }
+    });
     rejectedFrom_ = path;
     loadedText_ = std::move(content);
     return {};

@@ -27,8 +27,23 @@ constexpr std::size_t kMaxArchiveBytes = std::size_t(64) << 20;
 // folder + baseName + ".txt"; folder with or without a trailing "/".
 std::string archivePath(const std::string& folder, const std::string& baseName);
 
-// A file's lines, split at CR LF, LF or CR.
-std::vector<std::string_view> splitLines(std::string_view text);
+// Calls line(text, first) for each line of a file's text, split at CR LF, LF
+// or CR; first for the file's first line.
+template <typename Line>
+void forEachLine(std::string_view text, Line line)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
+        line(text.substr(start, i - start), start == 0);
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        line(text.substr(start), start == 0);
+}
 // One archive line read into record as the list reads it: the byte order
 // mark an editor may put in front of the file's first line is dropped, and a
 // line read only in part is kept whole in keptLine. False when the line is
@@ -113,7 +128,8 @@ private:
     class Index {
     public:
         void clear();
-        void reserve(size_t records);
+        // Room for this many records; records are those indexed so far.
+        void reserve(const std::vector<Transaction>& records, size_t count);
         // The position of a record the sameTransaction as r, or npos.
         size_t find(const std::vector<Transaction>& records, const Transaction& r, uint64_t hash) const;
         // Indexes position i unless a record the same as it is indexed already.
@@ -122,11 +138,15 @@ private:
         static constexpr size_t npos = size_t(-1);
 
     private:
+        // Eight bytes: a long archive's index holds two million of them. The
+        // hash's low bits pick the slot, its high half tells records apart.
         struct Slot {
-            uint64_t hash = 0;
-            size_t position = npos;  // npos: free
+            uint32_t check = 0;
+            uint32_t position = kFree;
         };
-        void grow();
+        static constexpr uint32_t kFree = UINT32_MAX;
+        static uint32_t checkOf(uint64_t hash) { return uint32_t(hash >> 32); }
+        void grow(const std::vector<Transaction>& records);
         std::vector<Slot> slots_;
         size_t used_ = 0;
     };
