@@ -40,9 +40,11 @@ public:
     // Returns at once, whatever PC/SC does.
     void start(const std::string& pcscLibrary = kPcscLiteLibrary, bool cycle = true, int tickMs = 500);
     // Ends a read at its next command (the card is let go, nothing merged)
-    // and ends the worker. False when the worker did not end within waitMs,
-    // because a PC/SC call does not return: the worker is then left to the
-    // end of the process, and nothing of it is touched again.
+    // and ends the worker: it frees its timer and readers on its own thread,
+    // and the thread then frees it. False when the worker did not end within
+    // waitMs, because a PC/SC call does not return: no signal of it arrives
+    // any more, and it ends on its own thread once the call returns (or with
+    // the process).
     bool stop(int waitMs = 1000);
 
     // One look at the readers now, on the worker (queued).
@@ -97,7 +99,7 @@ public:
 private:
     std::string dataFolder_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    QThread* thread_ = nullptr;        // none before start(); left running when stop() gives up
+    QThread* thread_ = nullptr;        // none before start(); left to end itself when stop() gives up
     SessionWorker* worker_ = nullptr;  // lives on thread_
 };
 
