@@ -673,9 +673,12 @@ void MainWindow::showMerged(const CardSnapshotPtr& card)
 {
     if (mergesPending_ > 0)
         --mergesPending_;
-    if (mergesPending_ > 0 || snapshot_ != mergeBase_)
-        return;  // a later switch follows, or another card (or read) is shown by now
+    if (mergesPending_ > 0)
+        return;  // a later switch follows
+    const bool sameCard = snapshot_ == mergeBase_;
     mergeBase_.reset();
+    if (!sameCard)
+        return;  // another card (or read, or archive) is shown by now
     snapshot_ = card;
     fillTransactionsPage();
     reportArchiveProblem();
