@@ -318,14 +318,14 @@ bool CardSession::stop(int waitMs)
     QThread* thread = thread_;
     worker_ = nullptr;
     thread_ = nullptr;
+    // No signal of the worker reaches anyone any more: cut here, while the
+    // worker is certainly alive, not after a wait in vain, when its thread
+    // may be freeing it at that very moment.
+    QObject::disconnect(worker, nullptr, this, nullptr);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     QMetaObject::invokeMethod(worker, &SessionWorker::finish, Qt::QueuedConnection);
-    if (!thread->wait(QDeadlineTimer(waitMs))) {
-        // A PC/SC call that never returns: no signal of the worker reaches
-        // anyone any more, and whatever it still does ends with it.
-        worker->disconnect(this);
-        return false;
-    }
+    if (!thread->wait(QDeadlineTimer(waitMs)))
+        return false;  // a PC/SC call that never returns: whatever the worker still does ends with it
     delete thread;  // its deleteLater, if already posted, goes with it
     return true;
 }
