@@ -48,7 +48,7 @@ void fillPage(benchmark::State& state)
         benchmark::DoNotOptimize(page.model->rowCount());
     }
 }
-BENCHMARK(fillPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fillPage)->Arg(1000)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void sortByColumn(benchmark::State& state)
 {

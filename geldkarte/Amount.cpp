@@ -62,7 +62,12 @@ bool quickHundredths(long double magnitude, uint64_t& hundredths)
 {
     if (!(magnitude >= 0.01L && magnitude < 1e8L))
         return false;
-    int exponent = int(std::floor(std::log10(magnitude)));  // of the first digit, maybe one off
+    // The power of ten of the first digit (maybe one off), by comparison: a
+    // logarithm costs more than the rest of the rounding.
+    static constexpr long double kAbove[] = {1e-1L, 1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L};
+    int exponent = -2;
+    while (exponent < 7 && magnitude >= kAbove[exponent + 2])
+        ++exponent;
     uint64_t power = 1;
     for (int i = exponent; i < 9; ++i)
         power *= 10;

@@ -85,12 +85,57 @@ DateTimeFields splitTimestamp(double timestamp)
     return f;
 }
 
+namespace {
+
+// v with at least width digits, zeros in front, as printf's "%0*d" writes
+// it; a long history writes millions of them.
+void appendPadded(std::string& out, int v, int width)
+{
+    if (v < 0) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%0*d", width, v);
+        out += text;
+        return;
+    }
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    for (int i = n; i < width; ++i)
+        out += '0';
+    while (n > 0)
+        out += digits[--n];
+}
+
+}  // namespace
+
+std::string dateText(const DateTimeFields& f)
+{
+    std::string text;
+    appendPadded(text, f.day, 2);
+    text += '.';
+    appendPadded(text, f.month, 2);
+    text += '.';
+    appendPadded(text, f.year, 4);
+    return text;
+}
+
+std::string timeText(const DateTimeFields& f)
+{
+    std::string text;
+    appendPadded(text, f.hour, 2);
+    text += ':';
+    appendPadded(text, f.minute, 2);
+    text += ':';
+    appendPadded(text, f.second, 2);
+    return text;
+}
+
 std::string dateText(double timestamp)
 {
-    const DateTimeFields f = splitTimestamp(timestamp);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d", f.day, f.month, f.year);
-    return text;
+    return dateText(splitTimestamp(timestamp));
 }
 
 }  // namespace zentavo

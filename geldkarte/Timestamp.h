@@ -23,5 +23,8 @@ struct DateTimeFields {
 DateTimeFields splitTimestamp(double timestamp);
 // The date of a timestamp as "dd.mm.yyyy".
 std::string dateText(double timestamp);
+std::string dateText(const DateTimeFields& fields);
+// The time of day as "hh:nn:ss".
+std::string timeText(const DateTimeFields& fields);
 
 }  // namespace zentavo

@@ -44,6 +44,13 @@ struct FileResult {
 // false when the system refuses (a full disk, a file-size limit).
 bool writeAll(int fd, std::string_view data);
 
+// The content of a regular file of at most maxBytes given to piece a part
+// at a time, in order (about a megabyte each). Fails as readRegularFile does;
+// a failure may come after some pieces were given, which then do not count.
+// Stops with the sink's false (errno tells why).
+FileResult readRegularFilePieces(const std::string& path, std::size_t maxBytes,
+                                 const std::function<bool(std::string_view piece)>& piece);
+
 // The whole content of a regular file of at most maxBytes. Missing for a file
 // that does not exist (content is then empty); any other error leaves content
 // empty too. Never blocks and never reads a device.
@@ -54,6 +61,32 @@ FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
 // a write; errno tells why). An export too large to hold twice is written so.
 using ContentSink = std::function<bool(std::string_view piece)>;
 using ContentWriter = std::function<bool(const ContentSink& put)>;
+
+// Gathers content written a line at a time into pieces of about a megabyte
+// for a sink: a write per line would cost a system call each.
+class PieceBuffer {
+public:
+    explicit PieceBuffer(const ContentSink& put)
+        : put_(put)
+    {
+    }
+    // Where the next text is appended.
+    std::string& text() { return text_; }
+    // Passes the text on once it makes a piece; false when the sink refused it.
+    bool pass() { return text_.size() < kPiece || flush(); }
+    // Passes on what is left.
+    bool flush()
+    {
+        const bool ok = put_(text_);
+        text_.clear();
+        return ok;
+    }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t(1) << 20;
+    const ContentSink& put_;
+    std::string text_;
+};
 
 // Called with the temporary file's path once it is complete on disk, just
 // before it replaces the target: a test seam for crashes and races.

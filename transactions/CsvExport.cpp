@@ -2,6 +2,7 @@
 
 #include "geldkarte/Amount.h"
 #include "geldkarte/Timestamp.h"
+#include "system/SafeFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -60,12 +61,6 @@ std::string origin(const Transaction& r)
     return r.fromArchive ? "Archiv" : "Karte";
 }
 
-void appendTwoDigits(std::string& out, int v)
-{
-    out += char('0' + v / 10 % 10);
-    out += char('0' + v % 10);
-}
-
 void appendLine(std::string& out, const Transaction& r, bool displayDM, const TerminalNameLookup& names)
 {
     const bool gap = r.kind == TransactionKind::Gap;
@@ -75,13 +70,9 @@ void appendLine(std::string& out, const Transaction& r, bool displayDM, const Te
     if (!gap) {
         // A gap's timestamp only places it in the order; it is no moment of a transaction.
         const DateTimeFields f = splitTimestamp(r.timestamp);
-        appendField(out, dateText(r.timestamp));
+        appendField(out, dateText(f));
         out += ';';
-        appendTwoDigits(out, f.hour);
-        out += ':';
-        appendTwoDigits(out, f.minute);
-        out += ':';
-        appendTwoDigits(out, f.second);
+        out += timeText(f);
     } else {
         out += ';';
     }
@@ -113,19 +104,16 @@ void appendLine(std::string& out, const Transaction& r, bool displayDM, const Te
 bool writeTransactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names,
                           const std::function<bool(std::string_view)>& put)
 {
-    constexpr size_t kPiece = size_t(1) << 20;
-    std::string out = kByteOrderMark;
-    out += "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft";
-    out += kLineEnd;
+    PieceBuffer out(put);
+    out.text() = kByteOrderMark;
+    out.text() += "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft";
+    out.text() += kLineEnd;
     for (const Transaction& r : list) {
-        appendLine(out, r, displayDM, names);
-        if (out.size() >= kPiece) {
-            if (!put(out))
-                return false;
-            out.clear();
-        }
+        appendLine(out.text(), r, displayDM, names);
+        if (!out.pass())
+            return false;
     }
-    return put(out);
+    return out.flush();
 }
 
 std::string transactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names)

@@ -79,7 +79,7 @@ bool writeTarget(const CommandLine& command, const CardSnapshot& card, bool disp
         return printTransactionsToPdf(card, displayDM, names, command.target);
     if (command.action == CommandLine::Action::ExportCsv)
         return writeTransactionsCsvFile(command.target, card, displayDM, names);
-    return writeExportFile(command.target, exportBytes(exportLines(pageLines(&card, displayDM, names))));
+    return writeExportTextFile(command.target, card, displayDM, names);
 }
 
 // An export never writes over a card archive or zvm.ini of the data folder:
@@ -253,8 +253,10 @@ int writeArchivedCard(const CommandLine& command)
     const std::string& baseName = command.archive;
     const std::optional<bool> cardInDM =
         command.archiveInDM ? command.archiveInDM : rememberedCardInDM(given.settings, baseName);
-    const CardSnapshot card =
-        archivedCardSnapshot(given.dataFolder, baseName, cardInDM.value_or(false), decimalSeparator());
+    CardSnapshot card = archivedCardSnapshot(given.dataFolder, baseName, cardInDM.value_or(false), decimalSeparator());
+    // Shown in the currency asked for from the start: the outputs then need
+    // no copy of a long history to show it.
+    card.transactions.setShowInDM(given.displayDM);
     if (card.archive.read.error == FileError::Missing) {
         fail(QString::fromUtf8("kein Archiv %1 im Datenordner %2.")
                  .arg(QString::fromStdString(baseName), QString::fromStdString(given.dataFolder)));

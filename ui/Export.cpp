@@ -3,6 +3,7 @@
 #include "system/SafeFile.h"
 #include "transactions/ArchiveFolder.h"
 #include "transactions/CsvExport.h"
+#include "transactions/RowText.h"
 #include "ui/CardDataPage.h"
 #include "ui/Convert.h"
 
@@ -50,16 +51,81 @@ bool hasExtension(const QString& path)
 
 }  // namespace
 
+namespace {
+
+// The list with amounts in the currency shown: the card's own list when it
+// already shows that currency, otherwise a copy held in keep.
+const TransactionList& listShown(const CardSnapshot& card, bool displayDM, TransactionList& keep)
+{
+    if (card.transactions.showInDM() == displayDM)
+        return card.transactions;
+    keep = card.transactions;
+    keep.setShowInDM(displayDM);
+    return keep;
+}
+
+// The user's terminal names as the core asks for them; a long history names
+// the same few terminals again and again, so each is looked up once.
+TerminalNameLookup namesOnce(const TerminalNames& names)
+{
+    auto known = std::make_shared<std::unordered_map<std::string, std::string>>();
+    return [names, known](const std::string& nr) -> std::string {
+        auto [at, added] = known->try_emplace(nr);
+        if (added && names)
+            at->second = fromQ(names(toQ(nr)));
+        return at->second;
+    };
+}
+
+// Calls line with the export line of each transaction, in order, in UTF-8
+// and without line end.
+void forEachTransactionLine(const CardSnapshot& card, bool displayDM, const TerminalNames& names, RowOrder order,
+                            const std::function<void(const std::string&)>& line)
+{
+    TransactionList copy;
+    const TransactionList& shown = listShown(card, displayDM, copy);
+    const char sep = shown.decimalSeparator();
+    const TerminalNameLookup name = namesOnce(names);
+    std::string text;
+    auto lineOf = [&](const Transaction& r, const QString* nameShown) {
+        text.clear();
+        const std::string terminal(rowTerminalNumber(r));
+        if (appendRowLine(text, r, sep, nameShown ? fromQ(*nameShown) : name(terminal)))
+            return line(text);
+        // A terminal number that is not plain ASCII shows as the table shows it.
+        line(fromQ(transactionLine(rowTexts(makeTableRow(r, names), sep))));
+    };
+    if (order.column == RowOrder::kListOrder) {  // a row at a time, none kept
+        for (const Transaction& r : shown)
+            lineOf(r, nullptr);
+        return;
+    }
+    for (const TableRow& row : transactionRows(shown, names, order))
+        lineOf(*row.record, &row.terminalName);
+}
+
+const char* pageHead(ExportPages page)
+{
+    switch (page) {
+    case ExportPages::CardData:
+        return "KARTENINFOS:";
+    case ExportPages::Transactions:
+        return "BUCHUNGEN:";
+    default:
+        return "SYSTEMINFOS:";
+    }
+}
+
+}  // namespace
+
 PageLines pageLines(const CardSnapshot* card, bool displayDM, const TerminalNames& names, RowOrder order)
 {
     PageLines pages;
     if (!card)
         return pages;
     pages.cardData = lineTexts(cardDataLines(*card, displayDM));
-    TransactionList shown = card->transactions;
-    shown.setShowInDM(displayDM);
-    for (const TransactionRow& row : transactionRows(shown, names, order))
-        pages.transactions << transactionLine(row);
+    forEachTransactionLine(*card, displayDM, names, order,
+                           [&](const std::string& line) { pages.transactions << toQ(line); });
     pages.system = lineTexts(systemLines(*card));
     return pages;
 }
@@ -68,16 +134,16 @@ QStringList exportLines(const PageLines& pages, ExportPages which, const LineSel
 {
     QStringList lines;
     const bool heads = !selected;
-    const std::tuple<ExportPages, const char*, const QStringList*> parts[] = {
-        {ExportPages::CardData, "KARTENINFOS:", &pages.cardData},
-        {ExportPages::Transactions, "BUCHUNGEN:", &pages.transactions},
-        {ExportPages::System, "SYSTEMINFOS:", &pages.system},
+    const std::pair<ExportPages, const QStringList*> parts[] = {
+        {ExportPages::CardData, &pages.cardData},
+        {ExportPages::Transactions, &pages.transactions},
+        {ExportPages::System, &pages.system},
     };
-    for (const auto& [page, head, text] : parts) {
+    for (const auto& [page, text] : parts) {
         if (which != ExportPages::All && which != page)
             continue;
         if (heads)
-            lines << QString::fromLatin1(head);
+            lines << QString::fromLatin1(pageHead(page));
         addPage(*text, page, selected, lines);
     }
     return lines;
@@ -103,19 +169,6 @@ QString exportFileName(const QString& chosen, const QString& extension)
 
 namespace {
 
-// The user's terminal names as the core asks for them; a long history names
-// the same few terminals again and again, so each is looked up once.
-TerminalNameLookup namesOnce(const TerminalNames& names)
-{
-    auto known = std::make_shared<std::unordered_map<std::string, std::string>>();
-    return [names, known](const std::string& nr) -> std::string {
-        auto [at, added] = known->try_emplace(nr);
-        if (added)
-            at->second = fromQ(names(toQ(nr)));
-        return at->second;
-    };
-}
-
 bool writeExportContent(const QString& path, const ContentWriter& content)
 {
     std::fflush(stdout);  // anything buffered goes first
@@ -137,6 +190,33 @@ bool writeTransactionsCsvFile(const QString& path, const CardSnapshot& card, boo
     const TerminalNameLookup lookup = namesOnce(names);
     return writeExportContent(path, [&](const ContentSink& put) {
         return writeTransactionsCsv(card.transactions, displayDM, lookup, put);
+    });
+}
+
+bool writeExportTextFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names)
+{
+    // The pages around the transactions are short; the transactions go out
+    // a line at a time, never held whole as text.
+    PageLines pages;
+    pages.cardData = lineTexts(cardDataLines(card, displayDM));
+    pages.system = lineTexts(systemLines(card));
+    return writeExportContent(path, [&](const ContentSink& put) {
+        PieceBuffer out(put);
+        bool ok = true;
+        auto putLine = [&](std::string_view line) {
+            out.text().append(line).append("\r\n");
+            ok = ok && out.pass();
+        };
+        auto putLines = [&](const QStringList& lines) {
+            for (const QString& line : lines)
+                putLine(fromQ(line));
+        };
+        putLines(exportLines(pages, ExportPages::CardData));
+        putLine(pageHead(ExportPages::Transactions));
+        forEachTransactionLine(card, displayDM, names, {}, putLine);
+        putLine({});
+        putLines(exportLines(pages, ExportPages::System));
+        return ok && out.flush();
     });
 }
 

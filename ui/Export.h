@@ -54,6 +54,10 @@ QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const 
 // long archive's CSV is never held whole.
 bool writeTransactionsCsvFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names);
 
+// Writes the export of all three pages (exportLines) to path as
+// writeExportFile does, the transactions a line at a time.
+bool writeExportTextFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names);
+
 // Replaces the file with bytes in one step: they go to a temporary file in
 // the same folder, which reaches the disk and is then renamed over the file.
 // False when that fails; the old file (or its absence) is then left as it was.

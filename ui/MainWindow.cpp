@@ -645,7 +645,7 @@ void MainWindow::nameTerminal()
     if (selected.isEmpty() || !nameDialog)
         return;
     const int row = selected.first().row();
-    nameDialog->terminalNumberLabel->setText(transactions.model->rows()[size_t(row)].terminalNumber);
+    nameDialog->terminalNumberLabel->setText(shownTerminalNumber(*transactions.model->rows()[size_t(row)].record));
     if (!nameDialog->editTerminalName(this))
         return;
     fillTransactionsPage();

@@ -1,6 +1,6 @@
 #include "ui/TransactionsPage.h"
 
-#include "geldkarte/Timestamp.h"
+#include "transactions/RowText.h"
 #include "ui/Colours.h"
 #include "ui/Convert.h"
 
@@ -18,50 +18,58 @@ namespace {
 const char* const kCaptions[Column::Count] = {"Vorgang", "Datum und Zeit", "Buchungsbetrag",
                                               "Kartenguthaben", "Terminalnummer", "Terminalname"};
 
-// Texts compare by character code: the first differing byte decides, a
-// proper prefix is smaller.
-int compareTexts(const std::string& a, const std::string& b)
-{
-    const int c = a.compare(b);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
-// UTF-16 code units order texts as their code points do (and so as their
-// UTF-8 bytes do) for every character a card or a terminal name holds.
-int compareTexts(const QString& a, const QString& b)
-{
-    const int c = QString::compare(a, b, Qt::CaseSensitive);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
-}
-
 }  // namespace
 
-QString formatRowTimestamp(double timestamp)
+QString shownTerminalNumber(const Transaction& r)
 {
-    const DateTimeFields f = splitTimestamp(timestamp);
-    return QString::asprintf("%02d.%02d.%04d - %02d:%02d:%02d", f.day, f.month, f.year, f.hour, f.minute, f.second);
+    return toQ(std::string(rowTerminalNumber(r)));
+}
+
+TableRow makeTableRow(const Transaction& r, const std::function<QString(const QString&)>& terminalName)
+{
+    TableRow row;
+    row.record = &r;
+    if (r.kind == TransactionKind::Gap)
+        row.icon = r.negative ? RowIcon::GapDown : RowIcon::GapUp;
+    else if (r.fromArchive)
+        row.icon = r.negative ? RowIcon::ArchiveDown : RowIcon::ArchiveUp;
+    else
+        row.icon = r.negative ? RowIcon::CardDown : RowIcon::CardUp;
+    if (r.kind != TransactionKind::Gap && terminalName)
+        row.terminalName = terminalName(shownTerminalNumber(r));
+    return row;
+}
+
+QString cellText(const TableRow& row, int column, char sep)
+{
+    const Transaction& r = *row.record;
+    switch (column) {
+    case Column::Operation:
+        return toQ(r.operation);
+    case Column::DateTime:
+        return QString::fromLatin1(rowDateTime(r));
+    case Column::Amount:
+        return toQ(rowAmount(r, sep));
+    case Column::Balance:
+        return toQ(r.balanceText(sep));
+    case Column::TerminalNumber:
+        return shownTerminalNumber(r);
+    default:
+        return row.terminalName;
+    }
+}
+
+TransactionRow rowTexts(const TableRow& row, char sep)
+{
+    return {cellText(row, Column::Operation, sep),      cellText(row, Column::DateTime, sep),
+            cellText(row, Column::Amount, sep),         cellText(row, Column::Balance, sep),
+            cellText(row, Column::TerminalNumber, sep), row.terminalName};
 }
 
 TransactionRow makeTransactionRow(const Transaction& r, char sep,
                                   const std::function<QString(const QString&)>& terminalName)
 {
-    TransactionRow row;
-    row.record = &r;
-    row.operation = toQ(r.operation);
-    row.amount = toQ((r.negative ? "-" : "+") + r.amountText(sep));
-    row.balance = toQ(r.balanceText(sep));
-    if (r.kind == TransactionKind::Gap) {
-        row.icon = r.negative ? RowIcon::GapDown : RowIcon::GapUp;
-        return row;
-    }
-    if (r.fromArchive)
-        row.icon = r.negative ? RowIcon::ArchiveDown : RowIcon::ArchiveUp;
-    else
-        row.icon = r.negative ? RowIcon::CardDown : RowIcon::CardUp;
-    row.dateTime = formatRowTimestamp(r.timestamp);
-    row.terminalNumber = toQ(r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId);
-    row.terminalName = terminalName ? terminalName(row.terminalNumber) : QString();
-    return row;
+    return rowTexts(makeTableRow(r, terminalName), sep);
 }
 
 const QString& TransactionRow::text(int column) const
@@ -82,27 +90,85 @@ const QString& TransactionRow::text(int column) const
     }
 }
 
-int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int column)
+namespace {
+
+// Rows put in the order of their keys, one key a row; equal keys keep the
+// rows' order.
+template <typename Key>
+void sortByKeys(std::vector<TableRow>& rows, const std::vector<Key>& keys, bool descending)
 {
-    const char sep = decimalSeparator();
-    if (column < 0 || column >= Column::Count)
-        return 0;
+    std::vector<uint32_t> order(rows.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return descending ? keys[b] < keys[a] : keys[a] < keys[b];
+    });
+    std::vector<TableRow> sorted;
+    sorted.reserve(rows.size());
+    for (uint32_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
+}
+
+// A text column's sort key: UTF-16 code units order texts as their code
+// points do (and so as their UTF-8 bytes do) for every character a card or a
+// terminal name holds.
+QString textKey(const TableRow& row, int column, char sep)
+{
+    const Transaction& r = *row.record;
     switch (column) {
-    case Column::Operation:
-        return compareTexts(a.operation, b.operation);
     case Column::DateTime:
-        return compareTexts(a.record->sortKey, b.record->sortKey);
-    case Column::Amount: {
-        const double x = a.record->signedAmount(), y = b.record->signedAmount();
-        return x < y ? -1 : x > y ? 1 : 0;
-    }
+        return QString::fromLatin1(r.sortKey);
     case Column::Balance:
-        return compareTexts(a.record->balanceSortText(sep), b.record->balanceSortText(sep));
-    case Column::TerminalNumber:
-        return compareTexts(a.terminalNumber, b.terminalNumber);
+        return QString::fromLatin1(r.balanceSortText(sep));
     default:
-        return compareTexts(a.terminalName, b.terminalName);
+        return cellText(row, column, sep);
     }
+}
+
+}  // namespace
+
+void sortTransactionRows(std::vector<TableRow>& rows, RowOrder order, char sep)
+{
+    if (order.column < 0 || order.column >= Column::Count)
+        return;
+    // Each row's key is made once, not at every comparison.
+    if (order.column == Column::Amount) {
+        std::vector<double> keys;
+        keys.reserve(rows.size());
+        for (const TableRow& row : rows)
+            keys.push_back(row.record->signedAmount());
+        sortByKeys(rows, keys, order.descending);
+        return;
+    }
+    std::vector<QString> keys;
+    keys.reserve(rows.size());
+    for (const TableRow& row : rows)
+        keys.push_back(textKey(row, order.column, sep));
+    sortByKeys(rows, keys, order.descending);
+}
+
+std::vector<TableRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order)
+{
+    std::vector<TableRow> rows;
+    rows.reserve(list.size());
+    for (const Transaction& r : list)
+        rows.push_back(makeTableRow(r, names));
+    sortTransactionRows(rows, order, list.decimalSeparator());
+    return rows;
+}
+
+QString transactionLine(const TransactionRow& row)
+{
+    constexpr qsizetype kMaxRowText = 255;  // in characters
+    QString line = row.text(Column::Operation);
+    for (int col = Column::DateTime; col < Column::Count; ++col)
+        line += ';' + row.text(col);
+    // The first 255 characters; a character outside the basic plane is never split.
+    qsizetype units = 0;
+    for (qsizetype chars = 0; chars < kMaxRowText && units < line.size(); ++chars)
+        units += line[units].isHighSurrogate() && units + 1 < line.size() ? 2 : 1;
+    return line.left(units);
 }
 
 TransactionModel::TransactionModel(QObject* parent)
@@ -134,11 +200,11 @@ QVariant TransactionModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || size_t(index.row()) >= rows_.size())
         return {};
-    const TransactionRow& row = rows_[size_t(index.row())];
+    const TableRow& row = rows_[size_t(index.row())];
     const int col = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return row.text(col);
+        return cellText(row, col, decimalSeparator_);
     case Qt::DecorationRole:
         if (col == Column::Operation && int(row.icon) < icons_.size())
             return icons_[int(row.icon)];
@@ -169,44 +235,12 @@ QVariant TransactionModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
-void TransactionModel::setRows(std::vector<TransactionRow> rows)
+void TransactionModel::setRows(std::vector<TableRow> rows, char decimalSeparator)
 {
     beginResetModel();
     rows_ = std::move(rows);
+    decimalSeparator_ = decimalSeparator;
     endResetModel();
-}
-
-void sortTransactionRows(std::vector<TransactionRow>& rows, RowOrder order)
-{
-    if (order.column == RowOrder::kListOrder)
-        return;
-    std::stable_sort(rows.begin(), rows.end(), [order](const TransactionRow& a, const TransactionRow& b) {
-        const int c = compareTransactionRows(a, b, order.column);
-        return order.descending ? c > 0 : c < 0;
-    });
-}
-
-std::vector<TransactionRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order)
-{
-    std::vector<TransactionRow> rows;
-    rows.reserve(list.size());
-    for (const Transaction& r : list)
-        rows.push_back(makeTransactionRow(r, list.decimalSeparator(), names));
-    sortTransactionRows(rows, order);
-    return rows;
-}
-
-QString transactionLine(const TransactionRow& row)
-{
-    constexpr qsizetype kMaxRowText = 255;  // in characters
-    QString line = row.text(Column::Operation);
-    for (int col = Column::DateTime; col < Column::Count; ++col)
-        line += ';' + row.text(col);
-    // The first 255 characters; a character outside the basic plane is never split.
-    qsizetype units = 0;
-    for (qsizetype chars = 0; chars < kMaxRowText && units < line.size(); ++chars)
-        units += line[units].isHighSurrogate() && units + 1 < line.size() ? 2 : 1;
-    return line.left(units);
 }
 
 void TransactionModel::sort(RowOrder order)
@@ -214,7 +248,7 @@ void TransactionModel::sort(RowOrder order)
     if (order.column == RowOrder::kListOrder)
         return;
     beginResetModel();
-    sortTransactionRows(rows_, order);
+    sortTransactionRows(rows_, order, decimalSeparator_);
     endResetModel();
 }
 
@@ -278,7 +312,7 @@ void TransactionsPage::setTransactionColumns()
 void TransactionsPage::fill(const TransactionList& list, const TerminalNames& names)
 {
     setTransactionColumns();
-    model->setRows(transactionRows(list, names, order));
+    model->setRows(transactionRows(list, names, order), list.decimalSeparator());
 }
 
 void TransactionsPage::sortTransactions()
@@ -302,7 +336,7 @@ void TransactionsPage::selectionChanged()
         terminalNameButton->setEnabled(false);
         return;
     }
-    const TransactionRow& row = model->rows()[size_t(selected.first().row())];
+    const TableRow& row = model->rows()[size_t(selected.first().row())];
     // A gap entry has no terminal number, so it can never be named.
     terminalNameButton->setEnabled(row.record->kind != TransactionKind::Gap);
 }

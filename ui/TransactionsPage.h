@@ -28,7 +28,7 @@ enum : int { Operation, DateTime, Amount, Balance, TerminalNumber, TerminalName,
 // balance went up (or stayed) or down with it.
 enum class RowIcon { ArchiveUp, ArchiveDown, CardUp, CardDown, GapUp, GapDown };
 
-// One row as the table shows it.
+// The texts of one row as the table, the export and the clipboard show it.
 struct TransactionRow {
     QString operation;
     QString dateTime;  // "dd.mm.yyyy - hh:nn:ss"; empty for a gap entry
@@ -36,16 +36,28 @@ struct TransactionRow {
     QString balance;
     QString terminalNumber;  // empty for a gap entry
     QString terminalName;
-    const Transaction* record = nullptr;
-    RowIcon icon = RowIcon::ArchiveUp;
 
     // The text of a column's cell.
     const QString& text(int column) const;
 };
 
-// "dd.mm.yyyy - hh:nn:ss"
-QString formatRowTimestamp(double timestamp);
-// The row of one record; names: the terminal name for a terminal number.
+// One row as the table keeps it: the record and what the table adds to it.
+// The texts are made when they are asked for, so that the table of a long
+// history holds a few bytes a row.
+struct TableRow {
+    const Transaction* record = nullptr;
+    RowIcon icon = RowIcon::ArchiveUp;
+    QString terminalName;  // the user's name for the terminal; empty for a gap entry
+};
+
+// The terminal number a row shows: none for a gap entry.
+QString shownTerminalNumber(const Transaction& r);
+// The table's row of one record; terminalName: the name for a terminal number.
+TableRow makeTableRow(const Transaction& r, const std::function<QString(const QString&)>& terminalName);
+// The text of one cell of the row.
+QString cellText(const TableRow& row, int column, char decimalSeparator);
+// Every text of the row.
+TransactionRow rowTexts(const TableRow& row, char decimalSeparator);
 TransactionRow makeTransactionRow(const Transaction& r, char decimalSeparator,
                                   const std::function<QString(const QString&)>& terminalName);
 // How the rows are ordered: as the list holds them, or by one column.
@@ -55,16 +67,16 @@ struct RowOrder {
     bool descending = false;
 };
 
-// Negative, zero or positive: the rows compared by one column, ascending.
-int compareTransactionRows(const TransactionRow& a, const TransactionRow& b, int column);
-// Sorts rows by order; rows that compare equal keep their order.
-void sortTransactionRows(std::vector<TransactionRow>& rows, RowOrder order);
+// Sorts rows by order; rows that compare equal keep their order. A column's
+// texts compare by character code, amounts by value, balances as the numbers
+// shown and dates chronologically.
+void sortTransactionRows(std::vector<TableRow>& rows, RowOrder order, char decimalSeparator);
 
 // The name the user gave a terminal, by its number; empty when none.
 using TerminalNames = std::function<QString(const QString& terminalNumber)>;
 
 // The rows of every record of the list, in order. They point into the list.
-std::vector<TransactionRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order);
+std::vector<TableRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order);
 
 // A row as the export and the clipboard give it: the cells joined by ";",
 // at most 255 characters.
@@ -84,14 +96,16 @@ public:
     // The amounts take their colours for this palette (amountColour); the
     // view's, so that they read on its background.
     void setPalette(const QPalette& palette);
-    void setRows(std::vector<TransactionRow> rows);
-    void clear() { setRows({}); }
+    // rows point into a list whose amounts use decimalSeparator.
+    void setRows(std::vector<TableRow> rows, char decimalSeparator);
+    void clear() { setRows({}, decimalSeparator_); }
     // A stable sort: rows that compare equal keep their order.
     void sort(RowOrder order);
-    const std::vector<TransactionRow>& rows() const { return rows_; }
+    const std::vector<TableRow>& rows() const { return rows_; }
 
 private:
-    std::vector<TransactionRow> rows_;
+    std::vector<TableRow> rows_;
+    char decimalSeparator_ = ',';
     QList<QIcon> icons_;
     QColor loadColour_, debitColour_, gapColour_;
 };

@@ -225,7 +225,7 @@ TEST_F(CardArchives, EachArchiveShowsLikeAReadCardAndStaysAsItWas)
         const auto& rows = parts.transactionsPage->model->rows();
         EXPECT_EQ(rows.size(), c.rows);
         EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                                [](const TransactionRow& r) { return r.record->kind == TransactionKind::Gap; }),
+                                [](const TableRow& r) { return r.record->kind == TransactionKind::Gap; }),
                   long(c.gaps));
         EXPECT_EQ(parts.balanceChartPage->entries().size(), c.rows);
         for (QAction* a : {parts.exportAction, parts.exportCsvAction, parts.printAction, parts.printPreviewAction,

@@ -4,6 +4,7 @@
 #include "tests/ui/window_parts.h"
 #include "tests/ui/card_window.h"
 #include "ui/TransactionsPage.h"
+#include "geldkarte/Timestamp.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -140,6 +141,53 @@ TEST_F(Export, TransactionLinesOfANamedDebitAndOfAGapEntry)
     EXPECT_TRUE(lines.contains(QString::fromUtf8("gelöschte Buchung(en);;+50,00 EUR;87,30 EUR;;")));
     EXPECT_EQ(lines.first(), "KARTENINFOS:");
     EXPECT_EQ(lines.count(""), 3) << "each of the three sections ends in one empty line";
+}
+
+// A snapshot made by hand: the file written a line at a time must hold what
+// the pages show, lines cut to 255 characters without splitting one, and a
+// terminal number of bytes beyond ASCII (an archive may hold one) shown as
+// the table shows it.
+TEST(ExportByHand, TheWrittenFileIsThePagesTextWhateverTheRowsHold)
+{
+    CardSnapshot card;
+    card.finished = true;
+    card.end = ReadEnd::Complete;
+    card.fromArchiveOnly = true;
+    card.cardInDM = false;
+    card.transactions = TransactionList(',');
+    auto add = [&](TransactionKind kind, const std::string& terminal, double timestamp) {
+        Transaction r(timestamp);
+        r.kind = kind;
+        r.operation = kind == TransactionKind::Load ? "Laden" : "Abbuchen";
+        r.negative = kind != TransactionKind::Load;
+        r.amount = 12.34;
+        r.balance = 56.78;
+        (kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId) = terminal;
+        r.fromArchive = true;
+        card.transactions.append(r);
+    };
+    add(TransactionKind::Load, "7605010100000001", makeTimestamp(2001, 4, 2, 12, 0, 0));
+    add(TransactionKind::Debit, "2800000000000000007", makeTimestamp(2001, 4, 3, 12, 0, 0));
+    add(TransactionKind::Debit, "28\xE400\xFF", makeTimestamp(2001, 4, 4, 12, 0, 0));  // Latin-1 bytes, no UTF-8
+    // A name that takes the line past 255 characters, the 255th a character
+    // outside the basic plane (72 characters come before the name).
+    const QString longName = QString(182, QChar(0xE4)) + QString::fromUtf8("\U0001F600") + "tail";
+    const TerminalNames names = [&](const QString& nr) {
+        return nr == "2800000000000000007" ? longName : nr.startsWith("28") ? QStringLiteral("Kiosk") : QString();
+    };
+    testkit::TempDir dir;
+    const std::string file = dir.file("export.txt");
+    ASSERT_TRUE(writeExportTextFile(QString::fromStdString(file), card, false, names));
+    const QByteArray shown = exportBytes(exportLines(pageLines(&card, false, names)));
+    EXPECT_EQ(testkit::readFile(file), shown.toStdString());
+
+    const QStringList lines = transactionLines(splitLines(QString::fromUtf8(shown)));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "Laden;02.04.2001 - 12:00:00;+12,34 EUR;56,78 EUR;7605010100000001;");
+    EXPECT_EQ(lines[1].size(), 255 + 1) << "255 characters, the last one two UTF-16 units";
+    EXPECT_TRUE(lines[1].endsWith(QString::fromUtf8("\U0001F600")));
+    EXPECT_EQ(lines[2], QString::fromUtf8("Abbuchen;04.04.2001 - 12:00:00;-12,34 EUR;56,78 EUR;") +
+                            QString::fromUtf8("28\xE400\xFF") + ";Kiosk");
 }
 
 TEST_F(Export, TheSaveDialogProposesGeldkarteTxtInTheDataFolder)

@@ -54,7 +54,7 @@ protected:
         testkit::partsOf(*window).pages->setCurrentWidget(page);
     }
 
-    const std::vector<TransactionRow>& rows() const { return page->model->rows(); }
+    const std::vector<TableRow>& rows() const { return page->model->rows(); }
     QString cell(int row, int column) const { return page->model->index(row, column).data().toString(); }
     QVariant colour(int row) const { return page->model->index(row, Column::Amount).data(Qt::ForegroundRole); }
     int rowWhere(const std::function<bool(const Transaction&)>& pred) const
