@@ -253,9 +253,8 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
-FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& content)
+FileResult readRegularFilePieces(const std::string& path, std::size_t maxBytes, const ContentSink& piece)
 {
-    content.clear();
     struct stat st {};
     std::string target;
     if (const FileResult found = resolve(path, st, target); !found.ok())
@@ -275,26 +274,41 @@ FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
     if (std::size_t(st.st_size) > maxBytes)
         return failure(FileError::TooLarge);
 
-    std::string data(std::size_t(st.st_size), '\0');
-    std::size_t have = 0;
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    std::string buffer(std::min(kPiece, std::max<std::size_t>(std::size_t(st.st_size), 1)), '\0');
+    std::size_t total = 0;
     for (;;) {
-        if (have == data.size()) {
-            if (data.size() >= maxBytes + 1)
-                return failure(FileError::TooLarge);  // it grew while it was read
-            data.resize(std::min(data.size() + 65536, maxBytes + 1));
-        }
-        const ssize_t n = ::read(fd.get(), data.data() + have, data.size() - have);
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return fromErrno(errno);
         if (n == 0)
-            break;
-        have += std::size_t(n);
+            return {};
+        total += std::size_t(n);
+        if (total > maxBytes)
+            return failure(FileError::TooLarge);  // it grew while it was read
+        if (!piece(std::string_view(buffer.data(), std::size_t(n))))
+            return fromErrno(errno);
     }
-    data.resize(have);
-    content = std::move(data);
-    return {};
+}
+
+FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::string& content)
+{
+    content.clear();
+    std::string data;
+    // Room for the whole file at once: growing by doubling would hold up to
+    // twice a long archive's size for a moment.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= maxBytes)
+        data.reserve(std::size_t(st.st_size));
+    const FileResult read = readRegularFilePieces(path, maxBytes, [&data](std::string_view piece) {
+        data += piece;
+        return true;
+    });
+    if (read)
+        content = std::move(data);
+    return read;
 }
 
 namespace {

@@ -57,29 +57,41 @@ void noteNoLineReadable(ArchiveSummary& summary)
 // of slots, 0 standing for a free one.
 class SeenTransactions {
 public:
-    explicit SeenTransactions(size_t most)
-    {
-        size_t slots = 16;
-        while (slots < 2 * most)
-            slots *= 2;
-        slots_.assign(slots, 0);
-    }
     // False when a transaction of this hash was seen before.
     bool add(uint64_t hash)
     {
-        hash |= hash == 0;
-        for (size_t at = size_t(hash) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
-            if (slots_[at] == hash)
+        hash |= hash == 0;  // 0 marks a free slot
+        if (2 * (used_ + 1) > slots_.size())
+            grow();
+        if (!place(slots_, hash))
+            return false;
+        ++used_;
+        return true;
+    }
+
+private:
+    static bool place(std::vector<uint64_t>& slots, uint64_t hash)
+    {
+        for (size_t at = size_t(hash) & (slots.size() - 1);; at = (at + 1) & (slots.size() - 1)) {
+            if (slots[at] == hash)
                 return false;
-            if (slots_[at] == 0) {
-                slots_[at] = hash;
+            if (slots[at] == 0) {
+                slots[at] = hash;
                 return true;
             }
         }
     }
+    void grow()
+    {
+        std::vector<uint64_t> larger(std::max<size_t>(1024, 2 * slots_.size()), 0);
+        for (uint64_t hash : slots_)
+            if (hash != 0)
+                place(larger, hash);
+        slots_ = std::move(larger);
+    }
 
-private:
     std::vector<uint64_t> slots_;
+    size_t used_ = 0;
 };
 
 }  // namespace
@@ -87,18 +99,18 @@ private:
 ArchiveSummary summarizeArchive(const std::string& folder, const std::string& baseName, char decimalSeparator)
 {
     ArchiveSummary summary = namedSummary(folder, baseName);
-    std::string content;
-    summary.read = isArchiveBaseName(baseName) ? readRegularFile(summary.path, kMaxArchiveBytes, content)
-                                               : FileResult{FileError::Missing};
-    if (!summary.read)
+    if (!isArchiveBaseName(baseName)) {
+        summary.read = FileResult{FileError::Missing};
         return summary;
+    }
     // As the list would have them: each transaction once (the first line of
     // it), in the order of their keys, lines of one key in file order. Two
     // different transactions of one 64-bit hash are not told apart here.
-    SeenTransactions seen(size_t(std::count(content.begin(), content.end(), '\n')) + 1);
+    SeenTransactions seen;
     Transaction record(0.0);
     std::string firstKey, lastKey;
-    forEachLine(content, [&](std::string_view line, bool first) {
+    const ArchiveSummary unread = summary;
+    summary.read = forEachFileLine(summary.path, kMaxArchiveBytes, [&](std::string_view line, bool first) {
         if (!readArchiveLine(line, first, decimalSeparator, record)) {
             summary.unreadableLines += trimBlanks(line).empty() ? 0 : 1;
             return;
@@ -115,6 +127,12 @@ ArchiveSummary summarizeArchive(const std::string& folder, const std::string& ba
             summary.lastBalance = record.balance;
         }
     });
+    if (!summary.read) {  // what was counted before the read failed does not count
+        const FileResult failed = summary.read;
+        summary = unread;
+        summary.read = failed;
+        return summary;
+    }
     noteNoLineReadable(summary);
     return summary;
 }
@@ -124,7 +142,7 @@ ArchiveSummary readArchive(const std::string& folder, const std::string& baseNam
     ArchiveSummary summary = namedSummary(folder, baseName);
 
     list.clear();
-    summary.read = list.loadArchive(folder, baseName);
+    summary.read = list.loadArchive(folder, baseName, false);  // read only: never written back
     summary.unreadableLines = list.rejectedLineCount();
     list.forgetRejectedLines();
     list.applyCurrencyFlags();

@@ -297,24 +297,30 @@ void TransactionList::forgetRejectedLines()
     loadedText_ = {};  // its memory too: the text of a long archive is large
 }
 
-FileResult TransactionList::loadArchive(const std::string& folder, const std::string& baseName)
+FileResult TransactionList::loadArchive(const std::string& folder, const std::string& baseName, bool keepText)
 {
     forgetRejectedLines();
     if (!isArchiveBaseName(baseName))
         return {FileError::Missing};
     const std::string path = archivePath(folder, baseName);
-    std::string content;
-    if (const FileResult read = readRegularFile(path, kMaxArchiveBytes, content); !read)
-        return read;
 
     // Room for every line, and for the gap entries markGaps adds, so that
-    // they do not move the whole list to a larger place.
-    const size_t lines = size_t(std::count(content.begin(), content.end(), '\n')) + 1;
+    // they do not move the whole list to a larger place: the lines are
+    // counted first (a second read of a file comes from memory).
+    size_t lines = 1;
+    const FileResult counted = readRegularFilePieces(path, kMaxArchiveBytes, [&lines](std::string_view piece) {
+        lines += size_t(std::count(piece.begin(), piece.end(), '\n'));
+        return true;
+    });
+    if (!counted)
+        return counted;
     if (indexStale_)
         reindex();
     records_.reserve(records_.size() + lines + lines / 32 + 16);
     index_.reserve(records_, records_.size() + lines);
-    forEachLine(content, [this](std::string_view line, bool first) {
+    const size_t before = records_.size();
+    std::string text;
+    const FileResult read = forEachFileLine(path, kMaxArchiveBytes, [this](std::string_view line, bool first) {
         // Read straight into its place at the end of the list.
         Transaction& record = records_.emplace_back(0.0);
         const bool parsed = readArchiveLine(line, first, decimalSeparator_, record);
@@ -333,9 +339,16 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
         // version, and the user may still want it.
         if (!parsed && !trimBlanks(line).empty())
             rejectedLines_.emplace_back(line);
-    });
+    }, keepText ? &text : nullptr);
+    if (!read) {  // the file changed or broke while it was read: nothing of it counts
+        records_.erase(records_.begin() + std::ptrdiff_t(before), records_.end());
+        rejectedLines_.clear();
+        index_.clear();
+        indexStale_ = true;
+        return read;
+    }
     rejectedFrom_ = path;
-    loadedText_ = std::move(content);
+    loadedText_ = std::move(text);
     return {};
 }
 

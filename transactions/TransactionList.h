@@ -44,6 +44,38 @@ void forEachLine(std::string_view text, Line line)
     if (start < text.size())
         line(text.substr(start), start == 0);
 }
+// Calls line for each line of a file as forEachLine does for a whole text,
+// reading the file a piece at a time (see readRegularFilePieces): a long
+// archive is never held whole. With whole, the file's bytes are also put
+// there. A failure may come after some lines were given.
+template <typename Line>
+FileResult forEachFileLine(const std::string& path, std::size_t maxBytes, Line line, std::string* whole = nullptr)
+{
+    std::string rest;  // the piece's last line, not yet ended
+    bool firstSeen = false;
+    auto lines = [&](std::string_view text) {
+        forEachLine(text, [&](std::string_view one, bool first) { line(one, first && !firstSeen); });
+        firstSeen = true;
+    };
+    const FileResult read = readRegularFilePieces(path, maxBytes, [&](std::string_view piece) {
+        if (whole)
+            *whole += piece;
+        rest += piece;
+        // Up to the last line end that cannot be the CR of a CR LF split
+        // between two pieces.
+        std::size_t end = rest.find_last_of("\r\n");
+        if (end != std::string::npos && end + 1 == rest.size() && rest[end] == '\r')
+            end = end == 0 ? std::string::npos : rest.find_last_of("\r\n", end - 1);
+        if (end == std::string::npos)
+            return true;
+        lines(std::string_view(rest).substr(0, end + 1));
+        rest.erase(0, end + 1);
+        return true;
+    });
+    if (read && !rest.empty())
+        lines(rest);
+    return read;
+}
 // One archive line read into record as the list reads it: the byte order
 // mark an editor may put in front of the file's first line is dropped, and a
 // line read only in part is kept whole in keptLine. False when the line is
@@ -96,8 +128,10 @@ public:
     // unchanged by saveArchive to the same file. Missing for an archive that
     // does not exist yet; any other error (a base name that is no archive
     // name, a file that cannot be read completely, is not a regular file or
-    // is larger than kMaxArchiveBytes) adds nothing.
-    FileResult loadArchive(const std::string& folder, const std::string& baseName);
+    // is larger than kMaxArchiveBytes) adds nothing. Without keepText the
+    // file is read a piece at a time and never held whole; saveArchive's
+    // onlyWhenChanged then always writes.
+    FileResult loadArchive(const std::string& folder, const std::string& baseName, bool keepText = true);
     // Rewrites the archive from the list's loads and debits in list order,
     // then the rejected lines loadArchive found in this file. The new file
     // replaces the old one only once it is complete on disk: on any failure

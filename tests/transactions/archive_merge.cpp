@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -176,7 +177,28 @@ TEST_F(ArchiveMerge, ASummaryLineByLineSaysWhatTheWholeReadSays)
     const std::string b = line("1;01;02;2001;12;30;00;5,00;45,00;2;");  // the same second as a
     const std::string c = line("1;03;02;2001;09;15;07;5,00;40,00;3;");
     const std::string d = line("1;03;02;2001;09;15;07;5,00;35,00;4;");  // the same second as c
+    // The listing reads a file a megabyte at a time: lines of every ending,
+    // a CR LF split between the first two pieces (read as two ends, it would
+    // give an empty line, which counts for nothing), a line across the next.
+    constexpr size_t kPiece = size_t(1) << 20;
+    std::string many;
+    const char* const ends[] = {"\r\n", "\n", "\r", "\r\n\r\n"};
+    auto addLines = [&](size_t until) {
+        for (int i = int(many.size()); many.size() < until; i += 7) {
+            char body[64];
+            std::snprintf(body, sizeof body, "1;%02d;02;2001;%02d;%02d;%02d;1,00;%d,00;%d;", 1 + i / 86400 % 28,
+                          i / 3600 % 24, i / 60 % 60, i % 60, i % 1000, i % 5);
+            many += line(body).substr(0, line(body).size() - 2) + ends[i % 4];
+        }
+    };
+    addLines(kPiece - 200);
+    many += std::string(kPiece - 1 - many.size(), 'x') + "\r\n";
+    addLines(2 * kPiece - 20);
+    many += line("0;01;03;2001;12;00;00;50,00;50,00;straddling;");
+    addLines(2 * kPiece + 5000);
+    ASSERT_EQ(many.substr(kPiece - 1, 2), "\r\n");
     const std::pair<const char*, std::string> archives[] = {
+        {"lines across the pieces of the read", many},
         {"two examples", testkit::readFile(testkit::dataPath("archive/two-examples.expected"))},
         {"damaged lines among them", testkit::readFile(testkit::dataPath("archive/damaged.txt"))},
         {"ties at the start and the end", a + b + c + d},
