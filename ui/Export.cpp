@@ -244,11 +244,11 @@ ExportCommands::ExportCommands(MainWindow& window)
         return dialog.selectedFiles().first();
     };
 
-    window.onExport = [this] { exportToFile(); };
-    window.onCopyAll = [this] { copyAll(); };
-    window.onCopyPage = [this] { copyPage(); };
-    window.onCopySelection = [this] { copySelection(); };
-    window.onExportCsv = [this] { exportCsv(); };
+    connect(&window, &MainWindow::exportRequested, this, &ExportCommands::exportToFile);
+    connect(&window, &MainWindow::exportCsvRequested, this, &ExportCommands::exportCsv);
+    connect(&window, &MainWindow::copyAllRequested, this, &ExportCommands::copyAll);
+    connect(&window, &MainWindow::copyPageRequested, this, &ExportCommands::copyPage);
+    connect(&window, &MainWindow::copySelectionRequested, this, &ExportCommands::copySelection);
 }
 
 void ExportCommands::copyToClipboard(bool allPages, bool full)

@@ -64,8 +64,8 @@ bool writeExportTextFile(const QString& path, const CardSnapshot& card, bool dis
 // A device or a FIFO is written as it is, never replaced; "-" is standard output.
 bool writeExportFile(const QString& path, const QByteArray& bytes);
 
-// The four commands of the main window, wired into its hooks (onExport,
-// onCopyAll, onCopyPage, onCopySelection) when created; owned by the window.
+// The window's export, CSV and copy commands, connected to what the window
+// says the user asked for when created; owned by the window.
 class ExportCommands : public QObject {
     Q_OBJECT
 public:

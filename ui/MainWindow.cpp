@@ -248,40 +248,36 @@ void MainWindow::buildMenu()
     helpContentsAction_->setShortcutContext(Qt::WidgetShortcut);  // F1 is handled by the window itself
     aboutAction_ = addMenuEntry(hilfe, "aboutAction", QString::fromUtf8("Ü&ber..."));
 
-    auto call = [](const std::function<void()>& f) {
-        if (f)
-            f();
-    };
-    connect(openArchiveAction_, &QAction::triggered, this, [this, call] {
+    connect(openArchiveAction_, &QAction::triggered, this, [this] {
         if (!reading_)
-            call(onOpenArchive);
+            emit openArchiveRequested();
     });
-    connect(exportAction_, &QAction::triggered, this, [this, call] { call(onExport); });
-    connect(exportCsvAction_, &QAction::triggered, this, [this, call] { call(onExportCsv); });
-    connect(printAction_, &QAction::triggered, this, [this, call] { call(onPrint); });
-    connect(printPreviewAction_, &QAction::triggered, this, [this, call] { call(onPrintPreview); });
+    connect(exportAction_, &QAction::triggered, this, &MainWindow::exportRequested);
+    connect(exportCsvAction_, &QAction::triggered, this, &MainWindow::exportCsvRequested);
+    connect(printAction_, &QAction::triggered, this, &MainWindow::printRequested);
+    connect(printPreviewAction_, &QAction::triggered, this, &MainWindow::printPreviewRequested);
     connect(quitAction_, &QAction::triggered, this, [this] { quit(); });
-    connect(copySelectionAction_, &QAction::triggered, this, [this, call] { call(onCopySelection); });
-    connect(copyPageAction_, &QAction::triggered, this, [this, call] { call(onCopyPage); });
-    connect(copyAllAction_, &QAction::triggered, this, [this, call] { call(onCopyAll); });
+    connect(copySelectionAction_, &QAction::triggered, this, &MainWindow::copySelectionRequested);
+    connect(copyPageAction_, &QAction::triggered, this, &MainWindow::copyPageRequested);
+    connect(copyAllAction_, &QAction::triggered, this, &MainWindow::copyAllRequested);
     connect(useArchiveAction_, &QAction::triggered, this, [this] {
         // The action already toggled its check mark; the handler toggles it itself.
         useArchiveAction_->setChecked(!useArchiveAction_->isChecked());
         toggleArchive();
     });
     connect(readAgainAction_, &QAction::triggered, this, [this] { readCardsAgain(); });
-    connect(programUpdateAction_, &QAction::triggered, this, [this, call] { call(onUpdateProgram); });
-    connect(driverUpdateAction_, &QAction::triggered, this, [this, call] { call(onUpdateDriver); });
-    connect(helpContentsAction_, &QAction::triggered, this, [this, call] { call(onHelp); });
-    connect(aboutAction_, &QAction::triggered, this, [this, call] { call(onAbout); });
+    connect(programUpdateAction_, &QAction::triggered, this, &MainWindow::programUpdateRequested);
+    connect(driverUpdateAction_, &QAction::triggered, this, &MainWindow::driverUpdateRequested);
+    connect(helpContentsAction_, &QAction::triggered, this, &MainWindow::helpRequested);
+    connect(aboutAction_, &QAction::triggered, this, &MainWindow::aboutRequested);
 
     // Keys the window handles before the menu sees them.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(f1, &QShortcut::activated, this, [this, call] { call(onHelp); });
+    connect(f1, &QShortcut::activated, this, &MainWindow::helpRequested);
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    connect(f2, &QShortcut::activated, this, [this, call] {
+    connect(f2, &QShortcut::activated, this, [this] {
         if (isEnabled())
-            call(onExport);
+            emit exportRequested();
     });
 }
 

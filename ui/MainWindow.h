@@ -102,8 +102,6 @@ public:
     std::function<void(const QString&, const QString&, NoticeKind, QWidget*)> showNotice;
     // A plain error box, used for card data that cannot be read.
     std::function<void(const QString&)> showErrorBox;
-    std::function<void()> onHelp, onAbout, onExport, onExportCsv, onPrintPreview, onPrint, onCopyPage, onCopyAll, onCopySelection,
-        onUpdateProgram, onUpdateDriver;
     // Closed when the card is removed: a dialog whose result becomes cancel,
     // and windows whose named slot runs as if its button had been pressed.
     QPointer<QDialog> pinDialog;
@@ -116,13 +114,28 @@ public:
     QPointer<QObject> messageDialog;   // slot confirm
     // Called after every read of a card has ended (also a broken one).
     std::function<void()> onReadFinished;
-    // "Archiv öffnen...": lets the user choose an archive, then shows it.
-    std::function<void()> onOpenArchive;
     // Asks for the currency of the card with this account; true for DM, none
     // when cancelled.
     std::function<std::optional<bool>(const QString& accountNumber)> askCardCurrency;
 
 signals:
+    // What the user asked for, from the menu or a key; the program entry
+    // connects each to the part that does it.
+    void helpRequested();
+    void aboutRequested();
+    void exportRequested();
+    void exportCsvRequested();
+    void printRequested();
+    void printPreviewRequested();
+    void copySelectionRequested();
+    void copyPageRequested();
+    void copyAllRequested();
+    // "Archiv öffnen...": the user wants to choose an archive to show (never
+    // while a card is read).
+    void openArchiveRequested();
+    void programUpdateRequested();
+    void driverUpdateRequested();
+
     void statusShown(const QString& text);
     void archiveMerged();
     void archiveShown(bool shown);

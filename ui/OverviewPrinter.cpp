@@ -418,8 +418,8 @@ PrintCommand::PrintCommand(MainWindow& window)
         QApplication::restoreOverrideCursor();
         return accepted;
     };
-    window.onPrint = [this] { print(); };
-    window.onPrintPreview = [this] { preview(); };
+    connect(&window, &MainWindow::printRequested, this, &PrintCommand::print);
+    connect(&window, &MainWindow::printPreviewRequested, this, &PrintCommand::preview);
     showPreview = [](QPrintPreviewDialog& preview) { preview.exec(); };
 }
 

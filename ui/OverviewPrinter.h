@@ -99,8 +99,8 @@ bool printTransactionsToPdf(const CardSnapshot& card, bool displayDM, const Term
 // word only when the word alone is wider than the box.
 QStringList wrapTerminalName(const QString& name);
 
-// "Buchungen drucken" of the main window, wired into its onPrint hook when
-// created; owned by the window.
+// "Buchungen drucken" and "Druckvorschau" of the main window, connected to
+// what the window says the user asked for when created; owned by the window.
 class PrintCommand : public QObject {
     Q_OBJECT
 public:

@@ -23,13 +23,13 @@ ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFo
         messageWindow().showNotice(caption, text, kind, centreOn);
     };
     window_.makeNameDialog = [this] { return &nameDialog(); };
-    window_.onAbout = [this] {
+    QObject::connect(&window_, &MainWindow::aboutRequested, &window_, [this] {
         if (!about_)
             about_ = std::make_unique<AboutDialog>(version_, &messageWindow(), &window_);
         about_->showAbout(&window_);
-    };
-    window_.onHelp = [this] { showHelpContents(&window_); };
-    window_.onOpenArchive = [this] {
+    });
+    QObject::connect(&window_, &MainWindow::helpRequested, &window_, [this] { showHelpContents(&window_); });
+    QObject::connect(&window_, &MainWindow::openArchiveRequested, &window_, [this] {
         // The archives are summarized aside: a long one takes a while.
         const std::string folder = window_.dataFolder();
         const char separator = decimalSeparator();
@@ -44,10 +44,12 @@ ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFo
                     window_.showArchivedCard(*chosen);
             };
         });
-    };
+    });
     window_.askCardCurrency = [this](const QString& account) { return askCardCurrency(account, &window_); };
-    window_.onUpdateProgram = [this] { openProgramUpdatePage(&window_); };
-    window_.onUpdateDriver = [this] { openDriverUpdatePage(&window_); };
+    QObject::connect(&window_, &MainWindow::programUpdateRequested, &window_,
+                     [this] { openProgramUpdatePage(&window_); });
+    QObject::connect(&window_, &MainWindow::driverUpdateRequested, &window_,
+                     [this] { openDriverUpdatePage(&window_); });
     new ExportCommands(window_);  // owned by the window
     new PrintCommand(window_);    // owned by the window
 }

@@ -356,7 +356,7 @@ TEST_F(Export, WithoutCardDataTheFileHoldsTheThreeHeads)
     exporter->saveDialog = [this](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir.file("leer"));
     };
-    window->onExport();
+    emit window->exportRequested();
     EXPECT_EQ(testkit::readFile(dir.file("leer.txt")),
               "KARTENINFOS:\r\n\r\nBUCHUNGEN:\r\n\r\nSYSTEMINFOS:\r\n\r\n");
 }
