@@ -111,26 +111,31 @@ void appendPadded(std::string& out, int v, int width)
 
 }  // namespace
 
-std::string dateText(const DateTimeFields& f)
+namespace {
+
+// Three fields joined by separator: the first two with two digits, the last
+// with lastWidth.
+std::string threeFields(int first, int second, int last, char separator, int lastWidth)
 {
     std::string text;
-    appendPadded(text, f.day, 2);
-    text += '.';
-    appendPadded(text, f.month, 2);
-    text += '.';
-    appendPadded(text, f.year, 4);
+    appendPadded(text, first, 2);
+    text += separator;
+    appendPadded(text, second, 2);
+    text += separator;
+    appendPadded(text, last, lastWidth);
     return text;
+}
+
+}  // namespace
+
+std::string dateText(const DateTimeFields& f)
+{
+    return threeFields(f.day, f.month, f.year, '.', 4);
 }
 
 std::string timeText(const DateTimeFields& f)
 {
-    std::string text;
-    appendPadded(text, f.hour, 2);
-    text += ':';
-    appendPadded(text, f.minute, 2);
-    text += ':';
-    appendPadded(text, f.second, 2);
-    return text;
+    return threeFields(f.hour, f.minute, f.second, ':', 2);
 }
 
 std::string dateText(double timestamp)
