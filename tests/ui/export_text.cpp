@@ -168,7 +168,7 @@ TEST(ExportByHand, TheWrittenFileIsThePagesTextWhateverTheRowsHold)
     };
     add(TransactionKind::Load, "7605010100000001", makeTimestamp(2001, 4, 2, 12, 0, 0));
     add(TransactionKind::Debit, "2800000000000000007", makeTimestamp(2001, 4, 3, 12, 0, 0));
-    add(TransactionKind::Debit, "28\xE400\xFF", makeTimestamp(2001, 4, 4, 12, 0, 0));  // Latin-1 bytes, no UTF-8
+    add(TransactionKind::Debit, "28\xE4" "00\xFF", makeTimestamp(2001, 4, 4, 12, 0, 0));  // Latin-1 bytes, no UTF-8
     // A name that takes the line past 255 characters, the 255th a character
     // outside the basic plane (72 characters come before the name).
     const QString longName = QString(182, QChar(0xE4)) + QString::fromUtf8("\U0001F600") + "tail";
@@ -187,7 +187,7 @@ TEST(ExportByHand, TheWrittenFileIsThePagesTextWhateverTheRowsHold)
     EXPECT_EQ(lines[1].size(), 255 + 1) << "255 characters, the last one two UTF-16 units";
     EXPECT_TRUE(lines[1].endsWith(QString::fromUtf8("\U0001F600")));
     EXPECT_EQ(lines[2], QString::fromUtf8("Abbuchen;04.04.2001 - 12:00:00;-12,34 EUR;56,78 EUR;") +
-                            QString::fromUtf8("28\xE400\xFF") + ";Kiosk");
+                            QString::fromUtf8("28\xE4" "00\xFF") + ";Kiosk");
 }
 
 TEST_F(Export, TheSaveDialogProposesGeldkarteTxtInTheDataFolder)
