@@ -94,10 +94,11 @@ public:
     ErrorHandler onError;
     std::function<void(ReaderManager& sender)> onReaderChosen;
 
-    // Queues a status-thread notification to run on the main thread; the
-    // status thread then waits until it has run. The window layer sets it;
-    // without one, notifications run on the status thread itself.
-    std::function<void(std::function<void()>)> mainThreadPoster;
+    // Queues a status-thread notification to run on the owner's thread (the
+    // one that made the manager and uses it: the reading cycle's); the status
+    // thread then waits until it has run. Without one, notifications run on
+    // the status thread itself.
+    std::function<void(std::function<void()>)> ownerPoster;
 
 private:
     friend class ReaderList;

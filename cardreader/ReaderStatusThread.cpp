@@ -232,8 +232,8 @@ void ReaderStatusThread::notify(int index, StatusChange kind)
         handoff->done = true;
         handoff->cv.notify_all();
     };
-    if (owner_.mainThreadPoster)
-        owner_.mainThreadPoster(run);
+    if (owner_.ownerPoster)
+        owner_.ownerPoster(run);
     else
         run();
     {

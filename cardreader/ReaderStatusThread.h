@@ -17,12 +17,13 @@ namespace zentavo {
 
 class ReaderManager;
 
-// What the status thread hands to the main thread about a reader.
+// What the status thread hands to the owner's thread about a reader (the
+// thread that made the reader manager and uses it).
 enum class StatusChange { InUse, Exclusive, Free, Removed, Mute };
 
 // The worker that waits in pcscd's blocking status call, on a context of its
 // own, for changes on the readers it is told to watch. It records each card's
-// new state in the device and hands a notification to the main thread.
+// new state in the device and hands a notification to the owner's thread.
 //
 // Suspensions nest. Suspend() returns only once the thread is outside the
 // status wait and outside its processing, so the caller may then change the
@@ -51,7 +52,7 @@ public:
     // Resizes the array and its markers (all 0); only while suspended.
     void resetEntries(std::vector<SCARD_READERSTATE> states);
     // The markers live beside the array: connect and disconnect store them on
-    // the main thread while the thread may be reading them.
+    // the owner's thread while the thread may be reading them.
     void setMarker(size_t index, ConnectionMarker marker);
     ConnectionMarker marker(size_t index) const;
 
@@ -70,11 +71,11 @@ private:
     // to deliver are returned, to be delivered outside the lock.
     std::vector<Change> processEntries();
     void notify(int index, StatusChange kind);
-    void deliver(int index, StatusChange kind);  // on the main thread
+    void deliver(int index, StatusChange kind);  // on the owner's thread
     bool mayRun() const;  // under lock_
 
-    // One notification handed to the main thread. The status thread waits for
-    // it to be done, or gives up when it is asked to end, so a main thread
+    // One notification handed to the owner's thread. The status thread waits
+    // for it to be done, or gives up when it is asked to end, so an owner
     // that destroys the manager instead of running the queue never hangs.
     struct Handoff {
         std::mutex m;

@@ -1,264 +1,131 @@
 #include "ui/CardSession.h"
 
-#include "cardreader/ReaderManager.h"
-#include "geldkarte/GeldKarte.h"
-#include "session/CardReading.h"
+#include "session/PcscReaders.h"
 #include "ui/Convert.h"
 
 #include <QMetaObject>
 #include <QTimer>
 
-#include <algorithm>
-#include <array>
+#include <mutex>
 
 namespace zentavo::ui {
 
+// Where the cycle's reports go: the session, until its stop() cuts the link.
+struct ReportLink {
+    std::mutex lock;
+    CardSession* session = nullptr;
+};
+
 namespace {
 
-constexpr int kMaxReaders = 256;
-
-QString stepStatus(ReadStep step)
-{
-    switch (step) {
-    case ReadStep::SystemData:
-        return QStringLiteral("Lese Systemdaten ...");
-    case ReadStep::CardData:
-        return QStringLiteral("Lese Kartendaten ...");
-    case ReadStep::PurseData:
-        return QString::fromUtf8("Lese Börsendaten ...");
-    case ReadStep::LoadLog:
-        return QString::fromUtf8("Lese Ladevorgänge ...");
-    case ReadStep::DebitLog:
-        return QString::fromUtf8("Lese Abbuchungsvorgänge ...");
+// The cycle's reports, each emitted as the session's signal on the session's
+// own thread, in the order they came.
+class SessionReports : public CycleReports {
+public:
+    explicit SessionReports(std::shared_ptr<ReportLink> link)
+        : link_(std::move(link))
+    {
     }
-    return {};
-}
+
+    void started(bool available, int readers) override
+    {
+        toSession([=](CardSession& s) { emit s.started(available, readers); });
+    }
+    void status(const std::string& text) override
+    {
+        toSession([text = QString::fromStdString(text)](CardSession& s) { emit s.statusChanged(text); });
+    }
+    void readStarted() override
+    {
+        toSession([](CardSession& s) { emit s.readStarted(); });
+    }
+    void progress(int commands, int expected) override
+    {
+        toSession([=](CardSession& s) { emit s.progress(commands, expected); });
+    }
+    void partRead(CardSnapshotPtr card) override
+    {
+        toSession([card](CardSession& s) { emit s.partRead(card); });
+    }
+    void readFinished(CardSnapshotPtr card) override
+    {
+        toSession([card](CardSession& s) { emit s.readFinished(card); });
+    }
+    void cardRemoved() override
+    {
+        toSession([](CardSession& s) { emit s.cardRemoved(); });
+    }
+    void serviceLost() override
+    {
+        toSession([](CardSession& s) { emit s.serviceLost(); });
+    }
+    void cycleDone() override
+    {
+        toSession([](CardSession& s) { emit s.cycleDone(); });
+    }
+    void merged(CardSnapshotPtr card) override
+    {
+        toSession([card](CardSession& s) { emit s.merged(card); });
+    }
+
+private:
+    template <typename Emit>
+    void toSession(Emit emitIt)
+    {
+        // Under the link's lock: stop() cuts it before the session may go.
+        std::lock_guard lock(link_->lock);
+        if (CardSession* session = link_->session)
+            QMetaObject::invokeMethod(
+                session, [session, emitIt] { emitIt(*session); }, Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<ReportLink> link_;
+};
 
 }  // namespace
 
-// The session's work, on its thread. Its signals mirror the session's.
-class SessionWorker : public QObject {
-    Q_OBJECT
+// The cycle on its thread, with the timer that wakes it.
+class CardSession::Host : public QObject {
 public:
-    SessionWorker(std::string dataFolder, std::shared_ptr<CardSession::Shared> shared, char decimalSeparator)
-        : dataFolder_(std::move(dataFolder))
-        , shared_(std::move(shared))
-        , decimalSeparator_(decimalSeparator)
-        , card_(true, true, decimalSeparator)
+    Host(const std::string& dataFolder, std::shared_ptr<CycleState> state, std::shared_ptr<ReportLink> link,
+         char decimalSeparator)
+        : reports_(std::move(link))
+        , cycle_(dataFolder, decimalSeparator, reports_, std::move(state),
+                 [this](std::function<void()> run) { QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection); })
     {
-        lastState_.fill(CardState::Empty);
     }
 
-    void begin(const std::string& pcscLibrary, bool cycle, int tickMs)
+    ReadingCycle& cycle() { return cycle_; }
+
+    void begin(const std::string& pcscLibrary, bool watch, int tickMs)
     {
-        auto readers = std::make_unique<ReaderManager>(Scope::User, pcscLibrary);
-        if (readers->active()) {
-            // The status thread waits in pcscd for a card put in or taken
-            // out, and wakes the session at once; the tick stays as the
-            // fallback. Looked at by hand, only the hand looks.
-            readers->suspendThread();
-            if (cycle)
-                wakeOnCardChanges(*readers);
-            readers_ = std::move(readers);
-        }
-        listNames();
-        shared_->started = true;
-        emit started(readers_ != nullptr, readers_ ? readers_->deviceCount() : 0);
-        if (!readers_ || !cycle)
-            return;
+        std::unique_ptr<CardReaders> readers = openPcscReaders(pcscLibrary);
+        const bool any = readers != nullptr;
+        cycle_.begin(std::move(readers), watch);
+        if (!any || !watch)
+            return;  // looked at by hand, only the hand looks
+        // The status thread wakes the cycle at once; the tick stays as the fallback.
         timer_ = new QTimer(this);
         timer_->setInterval(tickMs);
-        connect(timer_, &QTimer::timeout, this, &SessionWorker::poll);
+        connect(timer_, &QTimer::timeout, this, [this] { cycle_.poll(); });
         timer_->start();
     }
 
-    // Every reader once: a card put in is read, a card taken out is gone.
-    void poll()
-    {
-        if (!readers_ || shared_->cancelled || !checkService()) {
-            emit cycleDone();
-            return;
-        }
-        const int n = std::min(readers_->deviceCount(), kMaxReaders);
-        for (int i = 0; i < n && !shared_->cancelled; ++i) {
-            Reader* device = readers_->devices(i);
-            const CardState state = device->getCardState();
-            noticeHeldCard(i, state);
-            if (state == CardState::Empty && lastState_[size_t(i)] != CardState::Empty) {
-                lastState_[size_t(i)] = CardState::Empty;
-                cardShown_ = false;
-                emit cardRemoved();
-            } else if (state == CardState::Free && lastState_[size_t(i)] == CardState::Empty) {
-                lastState_[size_t(i)] = CardState::Free;
-                if (heldNoticeReader_ == i)
-                    setHeldNotice(-1);
-                readCard(*device);
-            }
-        }
-        emit cycleDone();
-    }
-
-    void forgetCards()
-    {
-        // Forgetting that a card was seen makes the next look at the reader
-        // read it, exactly as if it had just been put in.
-        for (CardState& state : lastState_)
-            if (state == CardState::Free)
-                state = CardState::Empty;
-        poll();
-    }
-
-    void remerge(const CardSnapshotPtr& shown, bool useArchive)
-    {
-        auto card = std::make_shared<CardSnapshot>(*shown);
-        mergeWithArchive(*card, useArchive, dataFolder_, decimalSeparator_, &shared_->cancelled);
-        if (!shared_->cancelled)
-            emit merged(card);
-    }
-
-    // The session's end, on the worker's own thread: the timer and the reader
-    // manager (with every context it holds and its status thread) go where
-    // they were made, then the thread's event loop ends. Whatever is queued
-    // behind it is dropped with the worker.
+    // The session's end, on the cycle's own thread: the timer and the readers
+    // (with every context and pcscd's status thread) go where they were made,
+    // then the thread's event loop ends. Whatever is queued behind it is
+    // dropped with the host.
     void finish()
     {
         delete timer_;
         timer_ = nullptr;
-        readers_.reset();
+        cycle_.end();
         thread()->quit();
     }
 
-signals:
-    void started(bool pcscAvailable, int readers);
-    void statusChanged(const QString& text);
-    void readStarted();
-    void progress(int commands, int expected);
-    void partRead(zentavo::CardSnapshotPtr card);
-    void readFinished(zentavo::CardSnapshotPtr card);
-    void cardRemoved();
-    void serviceLost();
-    void cycleDone();
-    void merged(zentavo::CardSnapshotPtr card);
-
 private:
-    void wakeOnCardChanges(ReaderManager& readers)
-    {
-        readers.mainThreadPoster = [this](std::function<void()> run) {
-            QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection);
-        };
-        auto wake = [this] { QMetaObject::invokeMethod(this, &SessionWorker::poll, Qt::QueuedConnection); };
-        readers.onCardPresent = [wake](Reader&, CardState) { wake(); };
-        readers.onCardRemoved = [wake](Reader&) { wake(); };
-        for (int i = 0; i < readers.deviceCount(); ++i)
-            readers.selectDevice(*readers.devices(i), true);  // watched by the status thread
-        readers.resumeThread();
-    }
-
-    void listNames()
-    {
-        QStringList names;
-        for (int i = 0; readers_ && i < readers_->deviceCount(); ++i)
-            names << QString::fromStdString(readers_->devices(i)->name());
-        std::lock_guard lock(shared_->namesLock);
-        shared_->readerNames = names;
-    }
-
-    // Asks pcscd for its readers: notices a service that went away or came
-    // back, and readers plugged in since the last look. False while there is
-    // no service to ask.
-    bool checkService()
-    {
-        std::vector<std::string> names;
-        const PcscResult listed = readers_->listReaders(names);
-        if (serviceLost_) {
-            if (readers_->reestablishContexts() != 0)
-                return false;  // still gone: try again on the next tick
-            serviceLost_ = false;
-            lastState_.fill(CardState::Empty);
-            setHeldNotice(-1);
-            listNames();
-            emit statusChanged(QStringLiteral("Bitte Karte einlegen..."));
-            return true;
-        }
-        if (ReaderManager::serviceLost(listed)) {
-            // pcscd stopped or restarted (an upgrade does that): every context
-            // of the old service is dead, and so is every card handle.
-            serviceLost_ = true;
-            cardShown_ = false;
-            emit serviceLost();
-            return false;
-        }
-        for (const std::string& name : names) {
-            if (!readers_->getDevice(name)) {
-                readers_->refreshDevices();  // a reader plugged in: appended, the others keep their numbers
-                listNames();
-                break;
-            }
-        }
-        return true;
-    }
-
-    void setHeldNotice(int reader)
-    {
-        heldNoticeReader_ = reader;
-        shared_->heldElsewhere = reader >= 0;
-    }
-
-    void noticeHeldCard(int reader, CardState state)
-    {
-        const bool held = state == CardState::Exclusive || state == CardState::InUse;
-        if (held && lastState_[size_t(reader)] == CardState::Empty && !cardShown_ && heldNoticeReader_ < 0) {
-            setHeldNotice(reader);
-            emit statusChanged(QStringLiteral("Karte wird von einem anderen Programm verwendet ..."));
-        } else if (reader == heldNoticeReader_ && state == CardState::Empty) {
-            setHeldNotice(-1);
-            emit statusChanged(QStringLiteral("Bitte Karte einlegen..."));
-        }
-    }
-
-    void readCard(Reader& device)
-    {
-        if (device.connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive) != 0)
-            return;  // silent: not tried again until the card comes back
-        ReaderTransmitter reader(device);
-        CountingTransmitter counted(reader, shared_->cancelled,
-                                    [this](int commands) { emit progress(commands, kCommandsOfAFullRead); });
-        card_.device = &counted;
-        cardShown_ = false;
-        emit readStarted();
-        emit progress(0, kCommandsOfAFullRead);
-
-        ReadingObserver observer;
-        observer.stepStarted = [this](ReadStep step) { emit statusChanged(stepStatus(step)); };
-        observer.partRead = [this](const CardSnapshot& part) {
-            emit partRead(std::make_shared<const CardSnapshot>(part));
-        };
-        auto card = std::make_shared<CardSnapshot>(readCardSnapshot(card_, observer));
-        card->finished = true;
-        // The card is released at once: every later command works from what
-        // was read, and the card stays free for other programs (a user's
-        // signing or ID card in the same reader, for one).
-        card_.device = nullptr;
-        device.disconnect(SCARD_LEAVE_CARD);
-        if (shared_->cancelled)
-            return;  // the session ends: nothing merged, nothing told
-        if (card->complete())
-            mergeWithArchive(*card, shared_->useArchive, dataFolder_, decimalSeparator_, &shared_->cancelled);
-        cardShown_ = card->isGeldKarte;
-        emit readFinished(card);
-    }
-
-    std::string dataFolder_;
-    std::shared_ptr<CardSession::Shared> shared_;
-    char decimalSeparator_;
-    std::unique_ptr<ReaderManager> readers_;  // none when PC/SC could not be opened
-    // The card's commands go through one object for the whole run: it knows
-    // what the last card read had selected.
-    GeldKarte card_;
-    std::array<CardState, kMaxReaders> lastState_;
-    bool serviceLost_ = false;
-    bool cardShown_ = false;      // the last read was a GeldKarte, and it is still in
-    int heldNoticeReader_ = -1;   // the reader whose card another program holds, as the status says
+    SessionReports reports_;
+    ReadingCycle cycle_;
     QTimer* timer_ = nullptr;
 };
 
@@ -278,83 +145,76 @@ void CardSession::start(const std::string& pcscLibrary, bool cycle, int tickMs)
 {
     if (thread_)
         return;
-    if (shared_->cancelled) {
+    if (state_->cancelled) {
         // Started again after a stop: a fresh start, the archive option kept.
-        const bool useArchive = shared_->useArchive;
-        shared_ = std::make_shared<Shared>();
-        shared_->useArchive = useArchive;
+        const bool useArchive = state_->useArchive;
+        state_ = std::make_shared<CycleState>();
+        state_->useArchive = useArchive;
     }
+    link_ = std::make_shared<ReportLink>();
+    link_->session = this;
     thread_ = new QThread;
     thread_->setObjectName("cardSession");
-    worker_ = new SessionWorker(dataFolder_, shared_, decimalSeparator());
-    worker_->moveToThread(thread_);
-    connect(worker_, &SessionWorker::started, this, &CardSession::started);
-    connect(worker_, &SessionWorker::statusChanged, this, &CardSession::statusChanged);
-    connect(worker_, &SessionWorker::readStarted, this, &CardSession::readStarted);
-    connect(worker_, &SessionWorker::progress, this, &CardSession::progress);
-    connect(worker_, &SessionWorker::partRead, this, &CardSession::partRead);
-    connect(worker_, &SessionWorker::readFinished, this, &CardSession::readFinished);
-    connect(worker_, &SessionWorker::cardRemoved, this, &CardSession::cardRemoved);
-    connect(worker_, &SessionWorker::serviceLost, this, &CardSession::serviceLost);
-    connect(worker_, &SessionWorker::cycleDone, this, &CardSession::cycleDone);
-    connect(worker_, &SessionWorker::merged, this, &CardSession::merged);
-    connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    host_ = new Host(dataFolder_, state_, link_, decimalSeparator());
+    host_->moveToThread(thread_);
+    connect(thread_, &QThread::finished, host_, &QObject::deleteLater);
     thread_->start();
-    SessionWorker* worker = worker_;
+    Host* host = host_;
     QMetaObject::invokeMethod(
-        worker_, [worker, pcscLibrary, cycle, tickMs] { worker->begin(pcscLibrary, cycle, tickMs); },
-        Qt::QueuedConnection);
+        host_, [host, pcscLibrary, cycle, tickMs] { host->begin(pcscLibrary, cycle, tickMs); }, Qt::QueuedConnection);
 }
 
 bool CardSession::stop(int waitMs)
 {
     if (!thread_)
         return true;
-    shared_->cancelled = true;
-    // The worker ends itself on its thread, also when it is waited for in
-    // vain; the thread then frees the worker, and the thread object is freed
-    // on this thread: here, or once it has ended when stop gives up on it.
-    SessionWorker* worker = worker_;
+    state_->cancelled = true;
+    // No report reaches this session any more: cut now, while the cycle
+    // certainly lives, not after a wait in vain.
+    {
+        std::lock_guard lock(link_->lock);
+        link_->session = nullptr;
+    }
+    // The host ends itself on its thread, also when it is waited for in
+    // vain; the thread then frees the host, and the thread object is freed on
+    // this thread: here, or once it has ended when stop gives up on it.
+    Host* host = host_;
     QThread* thread = thread_;
-    worker_ = nullptr;
+    host_ = nullptr;
     thread_ = nullptr;
-    // No signal of the worker reaches anyone any more: cut here, while the
-    // worker is certainly alive, not after a wait in vain, when its thread
-    // may be freeing it at that very moment.
-    QObject::disconnect(worker, nullptr, this, nullptr);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QMetaObject::invokeMethod(worker, &SessionWorker::finish, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(host, [host] { host->finish(); }, Qt::QueuedConnection);
     if (!thread->wait(QDeadlineTimer(waitMs)))
-        return false;  // a PC/SC call that never returns: whatever the worker still does ends with it
+        return false;  // a PC/SC call that never returns: whatever the cycle still does ends with it
     delete thread;  // its deleteLater, if already posted, goes with it
     return true;
 }
 
 void CardSession::pollNow()
 {
-    if (worker_)
-        QMetaObject::invokeMethod(worker_, &SessionWorker::poll, Qt::QueuedConnection);
+    if (Host* host = host_)
+        QMetaObject::invokeMethod(host, [host] { host->cycle().poll(); }, Qt::QueuedConnection);
 }
 
 void CardSession::readAgain()
 {
-    if (worker_)
-        QMetaObject::invokeMethod(worker_, &SessionWorker::forgetCards, Qt::QueuedConnection);
+    if (Host* host = host_)
+        QMetaObject::invokeMethod(host, [host] { host->cycle().readAgain(); }, Qt::QueuedConnection);
 }
 
 void CardSession::remerge(CardSnapshotPtr card, bool useArchive)
 {
-    if (worker_)
+    if (Host* host = host_)
         QMetaObject::invokeMethod(
-            worker_, [worker = worker_, card, useArchive] { worker->remerge(card, useArchive); }, Qt::QueuedConnection);
+            host, [host, card, useArchive] { host->cycle().remerge(card, useArchive); }, Qt::QueuedConnection);
 }
 
 QStringList CardSession::readerNames() const
 {
-    std::lock_guard lock(shared_->namesLock);
-    return shared_->readerNames;
+    QStringList names;
+    for (const std::string& name : state_->readerNames())
+        names << QString::fromStdString(name);
+    return names;
 }
 
 }  // namespace zentavo::ui
-
-#include "CardSession.moc"

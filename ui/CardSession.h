@@ -1,30 +1,25 @@
 #pragma once
-// The card session: everything the program does with readers and cards, on a
-// thread of its own, so that a slow or stuck card never stops the window.
-//
-// It notices readers, cards put in and taken out, a lost or restarted pcscd
-// and readers plugged in later; it reads every card put in (once), merges
-// its logs with the card's archive and hands the result on as an immutable
-// CardSnapshot. It tells what it is doing as status texts and as commands
-// done out of those a full read takes. The window and the command line only
-// listen; neither talks to a reader.
+// The card session for the window and the command line: the reading cycle
+// (session/ReadingCycle.h, which says what runs on which thread) on a thread
+// of its own, so that a slow or stuck card never stops the window. Commands
+// go over to that thread; the cycle's reports come back as this object's
+// signals, on the thread that made it.
 
 #include "cardreader/PcscLibrary.h"
 #include "session/CardSnapshot.h"
+#include "session/ReadingCycle.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace zentavo::ui {
 
-class SessionWorker;
+struct ReportLink;
 
 class CardSession : public QObject {
     Q_OBJECT
@@ -34,34 +29,34 @@ public:
     // Stops the session (see stop).
     ~CardSession() override;
 
-    // Starts the worker: it opens PC/SC (pcscLibrary is the library to load)
-    // and tells started(). With cycle, it then looks at the readers whenever
-    // pcscd reports a card put in or taken out, and every tickMs besides.
-    // Returns at once, whatever PC/SC does.
+    // Starts the cycle's thread: it opens PC/SC (pcscLibrary is the library
+    // to load) and tells started(). With cycle, it then looks at the readers
+    // whenever pcscd reports a card put in or taken out, and every tickMs
+    // besides. Returns at once, whatever PC/SC does.
     void start(const std::string& pcscLibrary = kPcscLiteLibrary, bool cycle = true, int tickMs = 500);
     // Ends a read at its next command (the card is let go, nothing merged)
-    // and ends the worker: it frees its timer and readers on its own thread,
-    // and the thread then frees it. False when the worker did not end within
-    // waitMs, because a PC/SC call does not return: no signal of it arrives
-    // any more, and it ends on its own thread once the call returns (or with
-    // the process).
+    // and ends the cycle: its timer and readers are freed on its own thread,
+    // and the thread then frees the cycle. False when the cycle did not end
+    // within waitMs, because a PC/SC call does not return: no signal of it
+    // arrives any more, and it ends on its own thread once the call returns
+    // (or with the process).
     bool stop(int waitMs = 1000);
 
-    // One look at the readers now, on the worker (queued).
+    // One look at the readers now, on the cycle's thread (queued).
     void pollNow();
     // Reads every card in a reader again, without its being taken out.
     void readAgain();
     // Merges the logs of card (a complete read) with its archive anew, on the
-    // worker, as the archive option now says: merged() brings the result. No
-    // archive lock is ever waited for on the caller's thread.
+    // cycle's thread, as the archive option now says: merged() brings the
+    // result. No archive lock is ever waited for on the caller's thread.
     void remerge(zentavo::CardSnapshotPtr card, bool useArchive);
     // The archive option for the merge of the next read.
-    void setUseArchive(bool use) { shared_->useArchive = use; }
+    void setUseArchive(bool use) { state_->useArchive = use; }
     // Whether started() came.
-    bool hasStarted() const { return shared_->started; }
+    bool hasStarted() const { return state_->started; }
     // A card in a reader is held by another program, and no card is shown.
-    bool cardHeldElsewhere() const { return shared_->heldElsewhere; }
-    // The readers as the worker last listed them, in their fixed order.
+    bool cardHeldElsewhere() const { return state_->heldElsewhere; }
+    // The readers as the cycle last listed them, in their fixed order.
     QStringList readerNames() const;
 
 signals:
@@ -84,23 +79,14 @@ signals:
     // A remerge is done: the card read before, merged anew.
     void merged(zentavo::CardSnapshotPtr card);
 
-public:
-    // What the window and the worker share; the worker keeps it alive for
-    // as long as it runs, also after stop() gave up on it.
-    struct Shared {
-        std::atomic<bool> cancelled{false};
-        std::atomic<bool> useArchive{true};
-        std::atomic<bool> started{false};
-        std::atomic<bool> heldElsewhere{false};
-        std::mutex namesLock;
-        QStringList readerNames;
-    };
-
 private:
+    class Host;
+
     std::string dataFolder_;
-    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-    QThread* thread_ = nullptr;        // none before start(); left to end itself when stop() gives up
-    SessionWorker* worker_ = nullptr;  // lives on thread_
+    std::shared_ptr<CycleState> state_ = std::make_shared<CycleState>();
+    std::shared_ptr<ReportLink> link_;
+    QThread* thread_ = nullptr;  // none before start(); left to end itself when stop() gives up
+    Host* host_ = nullptr;       // the cycle, on thread_
 };
 
 }  // namespace zentavo::ui

@@ -1,5 +1,5 @@
 // The status thread through the real pcscd: insertion and removal reach the
-// main thread, our own connection stays silent, suspension holds it.
+// owner's thread, our own connection stays silent, suspension holds it.
 
 #include "cardreader/ReaderManager.h"
 #include "tests/testkit/testkit.h"
@@ -70,7 +70,7 @@ protected:
         ASSERT_NE(testkit::Harness::get().port, 0);
         pcsc = std::make_unique<ReaderManager>(Scope::User);
         ASSERT_TRUE(pcsc->active());
-        pcsc->mainThreadPoster = [this](std::function<void()> fn) { main.post(std::move(fn)); };
+        pcsc->ownerPoster = [this](std::function<void()> fn) { main.post(std::move(fn)); };
         pcsc->onCardPresent = [this](Reader& d, CardState state) { events.push_back({"present", d.index(), int(state)}); };
         pcsc->onCardRemoved = [this](Reader& d) { events.push_back({"removed", d.index(), 0}); };
     }
