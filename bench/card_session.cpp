@@ -15,6 +15,7 @@
 // Runs on the offscreen platform with a pcscd of its own.
 
 #include "tests/ui/archived_load.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/window_parts.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -65,8 +66,8 @@ void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
     for (auto _ : state) {
         testkit::TempDir dir;
         SettingsFile settings(dir.file("zvm.ini"));
-        MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
-        window.showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
+        testkit::ScriptedDialogs dialogs;
+        MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
         window.show();
         window.startSession();
         runUntil([&] { return window.session().hasStarted(); }, 10000);
@@ -220,7 +221,7 @@ void BM_OpenTenThousandLineArchive(benchmark::State& state)
     const testkit::WindowParts parts = testkit::partsOf(window);
     for (auto _ : state) {
         PaintWatch watch;
-        watch.target = parts.transactionsPage->view->viewport();
+        watch.target = parts.transactionsPage->findChild<QTreeView*>("transactionsView")->viewport();
         QElapsedTimer t;
         t.start();
         window.showArchivedCard(baseName);
@@ -229,7 +230,7 @@ void BM_OpenTenThousandLineArchive(benchmark::State& state)
         runUntil([&] { return watch.painted; }, 10000);
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         qApp->removeEventFilter(&watch);
-        if (parts.transactionsPage->model->rowCount() < 10000)
+        if (parts.transactionsPage->model().rowCount() < 10000)
             state.SkipWithError("the archive was not shown");
         parts.pages->setCurrentWidget(parts.cardDataList->parentWidget());
     }

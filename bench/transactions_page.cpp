@@ -45,7 +45,7 @@ void fillPage(benchmark::State& state)
     TransactionsPage page;
     for (auto _ : state) {
         page.fill(list, name);
-        benchmark::DoNotOptimize(page.model->rowCount());
+        benchmark::DoNotOptimize(page.model().rowCount());
     }
 }
 BENCHMARK(fillPage)->Arg(1000)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -59,7 +59,7 @@ void sortByColumn(benchmark::State& state)
     const int column = int(state.range(0));
     for (auto _ : state) {
         page.columnClicked(column);  // ascending, then descending on the next round
-        benchmark::DoNotOptimize(page.model->rows().front().record);
+        benchmark::DoNotOptimize(page.model().rows().front().record);
     }
 }
 BENCHMARK(sortByColumn)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);

@@ -83,33 +83,33 @@ ArchiveListDialog::ArchiveListDialog(QWidget* parent)
     resize(720, 320);
     auto* layout = new QVBoxLayout(this);
 
-    list = new QTreeWidget(this);
-    list->setObjectName("archiveList");
-    list->setAccessibleName(QStringLiteral("Kartenarchive"));
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setAllColumnsShowFocus(true);
+    list_ = new QTreeWidget(this);
+    list_->setObjectName("archiveList");
+    list_->setAccessibleName(QStringLiteral("Kartenarchive"));
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setAllColumnsShowFocus(true);
     QStringList heads;
     for (const char* column : kColumns)
         heads << QString::fromUtf8(column);
-    list->setHeaderLabels(heads);
+    list_->setHeaderLabels(heads);
     for (int column : kNumberColumns)
-        list->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    list->header()->setStretchLastSection(true);
-    layout->addWidget(list);
+        list_->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    list_->header()->setStretchLastSection(true);
+    layout->addWidget(list_);
 
     auto* buttons = new QDialogButtonBox(this);
-    openButton = buttons->addButton(QString::fromUtf8("Ö&ffnen"), QDialogButtonBox::AcceptRole);
-    openButton->setObjectName("openArchiveButton");
-    cancelButton = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
-    cancelButton->setObjectName("cancelButton");
+    openButton_ = buttons->addButton(QString::fromUtf8("Ö&ffnen"), QDialogButtonBox::AcceptRole);
+    openButton_->setObjectName("openArchiveButton");
+    cancelButton_ = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    cancelButton_->setObjectName("cancelButton");
     layout->addWidget(buttons);
 
-    connect(openButton, &QPushButton::clicked, this, &ArchiveListDialog::openChosen);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(list, &QTreeWidget::itemActivated, this, [this] { openChosen(); });  // Enter, double click
-    connect(list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        openButton->setEnabled(item && !item->isDisabled());
+    connect(openButton_, &QPushButton::clicked, this, &ArchiveListDialog::openChosen);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(list_, &QTreeWidget::itemActivated, this, [this] { openChosen(); });  // Enter, double click
+    connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        openButton_->setEnabled(item && !item->isDisabled());
     });
 }
 
@@ -117,12 +117,12 @@ std::optional<std::string> ArchiveListDialog::choose(
     const std::vector<ArchiveSummary>& archives,
     const std::function<std::optional<bool>(const std::string& baseName)>& cardInDM)
 {
-    list->clear();
+    list_->clear();
     baseNames_.clear();
     chosen_.reset();
     QTreeWidgetItem* first = nullptr;
     for (const ArchiveSummary& archive : archives) {
-        auto* item = new QTreeWidgetItem(list, archiveRowTexts(archive, cardInDM(archive.baseName)));
+        auto* item = new QTreeWidgetItem(list_, archiveRowTexts(archive, cardInDM(archive.baseName)));
         for (int column : kNumberColumns)
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         item->setDisabled(!archive.readable());
@@ -136,28 +136,28 @@ std::optional<std::string> ArchiveListDialog::choose(
             first = item;
     }
     int width = 0;
-    for (int column = 0; column < list->columnCount(); ++column) {
-        list->resizeColumnToContents(column);
-        width += list->columnWidth(column);
+    for (int column = 0; column < list_->columnCount(); ++column) {
+        list_->resizeColumnToContents(column);
+        width += list_->columnWidth(column);
     }
     // Wide enough for every note, as far as the screen allows.
-    const int frame = this->width() - list->viewport()->width();
+    const int frame = this->width() - list_->viewport()->width();
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
     resize(std::clamp(width + frame + 8, 720, screen.width() - 40), height());
-    list->setCurrentItem(first);
-    openButton->setEnabled(first != nullptr);
-    openButton->setDefault(true);
-    list->setFocus();
+    list_->setCurrentItem(first);
+    openButton_->setEnabled(first != nullptr);
+    openButton_->setDefault(true);
+    list_->setFocus();
     exec();
     return chosen_;
 }
 
 void ArchiveListDialog::openChosen()
 {
-    QTreeWidgetItem* item = list->currentItem();
+    QTreeWidgetItem* item = list_->currentItem();
     if (!item || item->isDisabled())
         return;
-    chosen_ = baseNames_[size_t(list->indexOfTopLevelItem(item))];
+    chosen_ = baseNames_[size_t(list_->indexOfTopLevelItem(item))];
     accept();
 }
 

@@ -37,12 +37,12 @@ public:
     std::optional<std::string> choose(const std::vector<ArchiveSummary>& archives,
                                       const std::function<std::optional<bool>(const std::string& baseName)>& cardInDM);
 
-    QTreeWidget* list;
-    QPushButton* openButton;
-    QPushButton* cancelButton;
-
 private:
     void openChosen();
+
+    QTreeWidget* list_;
+    QPushButton* openButton_;
+    QPushButton* cancelButton_;
     std::vector<std::string> baseNames_;  // by row
     std::optional<std::string> chosen_;
 };

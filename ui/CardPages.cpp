@@ -44,8 +44,6 @@ CardPages::CardPages(TerminalNames names, QWidget* parent)
     setAccessibleName(QStringLiteral("Seiten"));
     cardDataList_->setAccessibleName(QStringLiteral("Kartendaten"));
     systemList_->setAccessibleName(QStringLiteral("Systemdaten"));
-    transactionsPage_->view->setAccessibleName(QStringLiteral("Buchungen"));
-    transactionsPage_->view->header()->setAccessibleName(QString::fromUtf8("Spaltenköpfe: ein Klick sortiert"));
     balanceChartPage_->setFocusPolicy(Qt::StrongFocus);  // so a keyboard and a screen reader reach the chart
     for (QWidget* page : {cardDataPage_, static_cast<QWidget*>(transactionsPage_), systemPage_})
         page->setAccessibleName(tabText(indexOf(page)));
@@ -83,7 +81,7 @@ void CardPages::showTransactions(const CardSnapshot& card, bool displayDM)
             QList<QIcon> icons;
             for (const QImage& icon : buildListIcons())
                 icons << QIcon(transparentPixmap(icon, Qt::white));
-            transactionsPage_->model->setIcons(icons);
+            transactionsPage_->setRowIcons(icons);
             rowIconsDrawn_ = true;
         }
         transactionsPage_->fill(transactions_, names_);
@@ -93,7 +91,7 @@ void CardPages::showTransactions(const CardSnapshot& card, bool displayDM)
 
 QStringList CardPages::shownLines(const CardSnapshot* card, bool displayDM, bool allPages, bool selectionOnly) const
 {
-    const PageLines shown = pageLines(card, displayDM, names_, transactionsPage_->order);
+    const PageLines shown = pageLines(card, displayDM, names_, transactionsPage_->order());
     ExportPages which = ExportPages::All;
     if (!allPages) {
         const QWidget* active = currentWidget();
@@ -114,7 +112,7 @@ QStringList CardPages::shownLines(const CardSnapshot* card, bool displayDM, bool
         case ExportPages::System:
             return systemList_->item(line) && systemList_->item(line)->isSelected();
         default:
-            return transactionsPage_->view->selectionModel()->isRowSelected(line, {});
+            return transactionsPage_->isRowSelected(line);
         }
     });
 }

@@ -226,9 +226,10 @@ bool writeExportFile(const QString& path, const QByteArray& bytes)
     return writeExportContent(path, [content](const ContentSink& put) { return put(content); });
 }
 
-ExportCommands::ExportCommands(MainWindow& window)
+ExportCommands::ExportCommands(MainWindow& window, WindowDialogs& dialogs)
     : QObject(&window)
     , window_(window)
+    , dialogs_(dialogs)
 {
     setObjectName("exportCommands");
 
@@ -286,21 +287,19 @@ void ExportCommands::saveAs(const QString& title, const QString& fileName, const
             break;
         // The card archives and the settings are the program's own: the
         // dialog comes again for another name.
-        if (window_.showNotice)
-            window_.showNotice(QStringLiteral("Zentavo"),
-                               QString::fromUtf8("%1|ist eine Datei von Zentavo (ein Kartenarchiv oder zvm.ini)|"
-                                                 "und wird nicht überschrieben. Bitte einen anderen Namen wählen.")
-                                   .arg(target),
-                               NoticeKind::Error, &window_);
+        dialogs_.notice(QStringLiteral("Zentavo"),
+                        QString::fromUtf8("%1|ist eine Datei von Zentavo (ein Kartenarchiv oder zvm.ini)|"
+                                          "und wird nicht überschrieben. Bitte einen anderen Namen wählen.")
+                            .arg(target),
+                        NoticeKind::Error, &window_);
     }
     if (writeExportFile(target, bytes()))
         return;
-    if (window_.showNotice)
-        window_.showNotice(QStringLiteral("Zentavo"),
-                           QString::fromUtf8("Die Datei kann nicht erstellt werden.|"
-                                             "Möglicherweise ist die Datei schreibgeschützt oder|"
-                                             "wird von einer anderen Anwendung verwendet."),
-                           NoticeKind::Error, &window_);
+    dialogs_.notice(QStringLiteral("Zentavo"),
+                    QString::fromUtf8("Die Datei kann nicht erstellt werden.|"
+                                      "Möglicherweise ist die Datei schreibgeschützt oder|"
+                                      "wird von einer anderen Anwendung verwendet."),
+                    NoticeKind::Error, &window_);
 }
 
 void ExportCommands::exportToFile()

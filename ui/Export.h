@@ -17,6 +17,7 @@
 namespace zentavo::ui {
 
 class MainWindow;
+class WindowDialogs;
 
 // The text of the three pages as the user sees them: amounts in the currency
 // shown, terminal names, the table in the user's order. Nothing before a
@@ -69,7 +70,8 @@ bool writeExportFile(const QString& path, const QByteArray& bytes);
 class ExportCommands : public QObject {
     Q_OBJECT
 public:
-    explicit ExportCommands(MainWindow& window);
+    // dialogs: where a failure is said.
+    ExportCommands(MainWindow& window, WindowDialogs& dialogs);
 
     // The save dialog. Receives title, folder, proposed name and filter, and
     // gives the chosen path, or an empty text when the user cancelled.
@@ -92,6 +94,7 @@ private:
                 const std::function<QByteArray()>& bytes);
 
     MainWindow& window_;
+    WindowDialogs& dialogs_;
 };
 
 }  // namespace zentavo::ui

@@ -19,9 +19,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPointer>
 #include <QThreadPool>
 #include <QScreen>
@@ -60,11 +58,13 @@ QAction* addMenuEntry(QMenu* menu, const char* objectName, const QString& captio
 
 }  // namespace
 
-MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QString& title, QWidget* parent)
+MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QString& title, WindowDialogs& dialogs,
+                       QWidget* parent)
     : QMainWindow(parent)
     , settings_(settings)
     , dataFolder_(std::move(dataFolder))
     , title_(title)
+    , dialogs_(dialogs)
     , session_(dataFolder_)
 {
     setObjectName("mainWindow");
@@ -83,8 +83,6 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
     loadWindowSettings();
     loadColumnWidths();
     updateMenuState();
-
-    showErrorBox = [this](const QString& text) { QMessageBox::critical(this, title_, text); };
 }
 
 MainWindow::~MainWindow() = default;
@@ -199,9 +197,8 @@ void MainWindow::buildFrame()
     connect(&session_, &CardSession::merged, this, &MainWindow::showMerged);
 
     TransactionsPage& transactions = pages_->transactionsPage();
-    transactions.view->header()->setMinimumSectionSize(kMinColumnWidth);
-    transactions.view->installEventFilter(this);
-    transactions.onTerminalNameClick = [this] { nameTerminal(); };
+    transactions.header()->setMinimumSectionSize(kMinColumnWidth);
+    connect(&transactions, &TransactionsPage::nameTerminalRequested, this, &MainWindow::nameTerminal);
 }
 
 void MainWindow::buildMenu()
@@ -306,21 +303,6 @@ void MainWindow::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // Enter in the transaction list names the row's terminal, and goes no further.
-    const TransactionsPage& transactions = pages_->transactionsPage();
-    if (watched == transactions.view && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (transactions.terminalNameButton->isEnabled())
-                nameTerminal();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 // Screen readers announce every control by a German name; the amount
 // colours are never the only sign of a debit, the amounts carry their sign.
 void MainWindow::nameForAccessibility()
@@ -348,12 +330,11 @@ void MainWindow::sessionStarted(bool pcscAvailable)
         return;
     }
     showStatus(QStringLiteral("Chipkartenfehler."));
-    if (showNotice)
-        showNotice(QStringLiteral("Zentavo"),
-                   QStringLiteral("Der PC/SC-Chipkartenleser konnte nicht initialisiert werden.|"
-                                  "Bitte stellen Sie sicher, dass der richtige Treiber und der|"
-                                  "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet."),
-                   NoticeKind::Error, nullptr);
+    dialogs_.notice(QStringLiteral("Zentavo"),
+                    QStringLiteral("Der PC/SC-Chipkartenleser konnte nicht initialisiert werden.|"
+                                   "Bitte stellen Sie sicher, dass der richtige Treiber und der|"
+                                   "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet."),
+                    NoticeKind::Error, nullptr);
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
@@ -399,7 +380,7 @@ void MainWindow::saveWindowSettings()
 
 void MainWindow::loadColumnWidths()
 {
-    QHeaderView* header = pages_->transactionsPage().view->header();
+    QHeaderView* header = pages_->transactionsPage().header();
     for (int i = 0; i < Column::Count; ++i) {
         const int w = settings_.readInteger(kForm, "col" + std::to_string(i), kDefaultColumnWidths[i]);
         header->resizeSection(i, std::clamp(w, kMinColumnWidth, kMaxColumnWidth));
@@ -408,7 +389,7 @@ void MainWindow::loadColumnWidths()
 
 void MainWindow::saveColumnWidths()
 {
-    QHeaderView* header = pages_->transactionsPage().view->header();
+    QHeaderView* header = pages_->transactionsPage().header();
     for (int i = 0; i < Column::Count; ++i)
         settings_.writeString(kForm, "col" + std::to_string(i), std::to_string(header->sectionSize(i)));
     settings_.save();
@@ -428,8 +409,7 @@ bool MainWindow::saveSettings(const std::function<void()>& save)
         save();
         return true;
     } catch (const std::exception& e) {
-        if (showErrorBox)
-            showErrorBox(QString::fromUtf8(e.what()));
+        dialogs_.errorBox(QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -566,14 +546,13 @@ void MainWindow::readFinished(const CardSnapshotPtr& card)
     pages_->unsetCursor();
     readProgress_->hide();
     updateMenuState();
-    if (lastReadEnd_ == ReadEnd::DataUnreadable && showErrorBox)
-        showErrorBox(QString::fromStdString(card->unreadableData));
+    if (lastReadEnd_ == ReadEnd::DataUnreadable)
+        dialogs_.errorBox(QString::fromStdString(card->unreadableData));
     if (lastReadEnd_ == ReadEnd::Complete) {
         rememberCurrency(*card);
         reportArchiveProblem();
     }
-    if (onReadFinished)
-        onReadFinished();
+    emit readEnded();
 }
 
 void MainWindow::cardRemoved()
@@ -605,12 +584,7 @@ void MainWindow::serviceLost()
 
 void MainWindow::closeDialogs()
 {
-    if (pinDialog && pinDialog->isVisible())
-        pinDialog->done(QDialog::Rejected);
-    if (nameDialog && nameDialog->isVisible())
-        nameDialog->cancel();
-    if (messageDialog && messageDialog->isWidgetType() && static_cast<QWidget*>(messageDialog.data())->isVisible())
-        QMetaObject::invokeMethod(messageDialog, "confirm", Qt::DirectConnection);
+    dialogs_.closeCardDialogs();
 }
 
 // ---- commands ----
@@ -635,14 +609,9 @@ QStringList MainWindow::shownLines(bool allPages, bool selectionOnly) const
 void MainWindow::nameTerminal()
 {
     TransactionsPage& transactions = pages_->transactionsPage();
-    const QModelIndexList selected = transactions.view->selectionModel()->selectedRows();
-    if (!nameDialog && makeNameDialog)
-        nameDialog = makeNameDialog();
-    if (selected.isEmpty() || !nameDialog)
-        return;
-    const int row = selected.first().row();
-    nameDialog->terminalNumberLabel->setText(shownTerminalNumber(*transactions.model->rows()[size_t(row)].record));
-    if (!nameDialog->editTerminalName(this))
+    const int row = transactions.selectedRow();
+    const Transaction* record = transactions.recordAt(row);
+    if (!record || !dialogs_.nameTerminal(shownTerminalNumber(*record)))
         return;
     fillTransactionsPage();
     transactions.selectRow(row);
@@ -704,7 +673,7 @@ bool MainWindow::showArchivedCard(const std::string& baseName)
     std::optional<bool> cardInDM = rememberedCardInDM(settings_, baseName);
     if (!cardInDM) {
         const std::string account = baseName.substr(0, baseName.find('_'));
-        cardInDM = askCardCurrency ? askCardCurrency(QString::fromStdString(account)) : std::nullopt;
+        cardInDM = dialogs_.cardCurrency(QString::fromStdString(account));
         if (!cardInDM)
             return false;
         rememberCardCurrency(settings_, baseName, *cardInDM);
@@ -746,9 +715,8 @@ void MainWindow::readArchivesAside(std::function<std::function<void()>()> work)
 void MainWindow::showOpenedArchive(const CardSnapshotPtr& card)
 {
     if (!card->archive.read) {
-        if (showNotice)
-            showNotice(QStringLiteral("Zentavo"), archiveUnreadableText(card->archive.path, card->archive.read),
-                       NoticeKind::Error, this);
+        dialogs_.notice(QStringLiteral("Zentavo"), archiveUnreadableText(card->archive.path, card->archive.read),
+                        NoticeKind::Error, this);
         emit archiveShown(false);
         return;
     }
@@ -776,8 +744,8 @@ void MainWindow::reportArchiveProblem()
     if (reportedArchives_.contains(path))
         return;
     reportedArchives_ << path;
-    if (showNotice)
-        showNotice(QStringLiteral("Zentavo"), archiveUnreadableText(archive.path, archive.read), NoticeKind::Error, this);
+    dialogs_.notice(QStringLiteral("Zentavo"), archiveUnreadableText(archive.path, archive.read), NoticeKind::Error,
+                    this);
 }
 
 }  // namespace zentavo::ui

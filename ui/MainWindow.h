@@ -9,11 +9,11 @@
 #include "ui/CardSession.h"
 #include "ui/MessageDialog.h"
 #include "ui/StatusLine.h"
+#include "ui/WindowDialogs.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -33,13 +33,14 @@ class SettingsFile;
 namespace zentavo::ui {
 
 class CardPages;
-class TerminalNameDialog;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // settings: zvm.ini for the whole run; dataFolder: where the card archives live.
-    MainWindow(SettingsFile& settings, std::string dataFolder, const QString& title, QWidget* parent = nullptr);
+    // settings: zvm.ini for the whole run; dataFolder: where the card archives
+    // live; dialogs: the other windows and the user's answers.
+    MainWindow(SettingsFile& settings, std::string dataFolder, const QString& title, WindowDialogs& dialogs,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // ---- what it shows ----
@@ -97,26 +98,9 @@ public:
 
     const std::string& dataFolder() const { return dataFolder_; }
 
-    // ---- the other windows, wired by the program entry ----
-    // The message window (caption, text with '|' line breaks, kind, centre-on window).
-    std::function<void(const QString&, const QString&, NoticeKind, QWidget*)> showNotice;
-    // A plain error box, used for card data that cannot be read.
-    std::function<void(const QString&)> showErrorBox;
-    // Closed when the card is removed: a dialog whose result becomes cancel,
-    // and windows whose named slot runs as if its button had been pressed.
-    QPointer<QDialog> pinDialog;
-    QPointer<TerminalNameDialog> nameDialog;
-    // Builds the terminal-name dialog when it is first needed.
-    std::function<TerminalNameDialog*()> makeNameDialog;
     // Names the terminal of the selected row, then refills the page and
     // selects the row at the same place again.
     void nameTerminal();
-    QPointer<QObject> messageDialog;   // slot confirm
-    // Called after every read of a card has ended (also a broken one).
-    std::function<void()> onReadFinished;
-    // Asks for the currency of the card with this account; true for DM, none
-    // when cancelled.
-    std::function<std::optional<bool>(const QString& accountNumber)> askCardCurrency;
 
 signals:
     // What the user asked for, from the menu or a key; the program entry
@@ -137,13 +121,14 @@ signals:
     void driverUpdateRequested();
 
     void statusShown(const QString& text);
+    // Every read of a card has ended (also a broken one) and the pages show it.
+    void readEnded();
     void archiveMerged();
     void archiveShown(bool shown);
 
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -215,6 +200,7 @@ private:
     SettingsFile& settings_;
     std::string dataFolder_;
     QString title_;
+    WindowDialogs& dialogs_;
     CardSession session_;
     CardSnapshotPtr snapshot_;
     // The card the archive option's merges are for, while any is pending.

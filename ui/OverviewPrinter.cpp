@@ -405,9 +405,10 @@ void PrintCommand::printWindowCard(QPrinter& printer)
                       [this](const QString& nr) { return window_.terminalName(nr); }, printer);
 }
 
-PrintCommand::PrintCommand(MainWindow& window)
+PrintCommand::PrintCommand(MainWindow& window, WindowDialogs& dialogs)
     : QObject(&window)
     , window_(window)
+    , dialogs_(dialogs)
 {
     setObjectName("printCommand");
     printDialog = [](QPrinter& printer, QWidget* parent) {
@@ -432,8 +433,7 @@ void PrintCommand::preview()
         try {
             printWindowCard(*target);
         } catch (const std::exception& e) {
-            if (window_.showErrorBox)
-                window_.showErrorBox(QString::fromUtf8(e.what()));
+            dialogs_.errorBox(QString::fromUtf8(e.what()));
         }
     });
     if (showPreview)
@@ -452,8 +452,7 @@ void PrintCommand::print()
         printWindowCard(printer);
     } catch (const std::exception& e) {
         // The job is already ended; the error is shown like every other unexpected one.
-        if (window_.showErrorBox)
-            window_.showErrorBox(QString::fromUtf8(e.what()));
+        dialogs_.errorBox(QString::fromUtf8(e.what()));
     }
 }
 

@@ -19,6 +19,7 @@
 namespace zentavo::ui {
 
 class MainWindow;
+class WindowDialogs;
 
 class OverviewPrinter {
 public:
@@ -104,7 +105,8 @@ QStringList wrapTerminalName(const QString& name);
 class PrintCommand : public QObject {
     Q_OBJECT
 public:
-    explicit PrintCommand(MainWindow& window);
+    // dialogs: where a failure is said.
+    PrintCommand(MainWindow& window, WindowDialogs& dialogs);
 
     // The print dialog: true when the user chose to print on printer.
     // Tests put their answer here.
@@ -123,6 +125,7 @@ private:
     void printWindowCard(QPrinter& printer);
 
     MainWindow& window_;
+    WindowDialogs& dialogs_;
 };
 
 }  // namespace zentavo::ui

@@ -83,8 +83,9 @@ int runProgram(int argc, char** argv)
         };
         window.show();
         if (!settings->writesAllowed())
-            window.showNotice(QStringLiteral("Zentavo"),
-                              settingsUnreadableText(settings->fileName(), settings->loadResult()), NoticeKind::Error, &window);
+            windows.messageWindow().showNotice(QStringLiteral("Zentavo"),
+                                               settingsUnreadableText(settings->fileName(), settings->loadResult()),
+                                               NoticeKind::Error, &window);
         window.startSession();
         exitCode = app.exec();
     }

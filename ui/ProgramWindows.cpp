@@ -11,18 +11,18 @@
 #include "ui/TerminalNameDialog.h"
 #include "ui/WebLinks.h"
 
+#include <QMessageBox>
+
 namespace zentavo::ui {
 
 ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFolder, const QString& title,
-                               const QString& version)
+                               const QString& version, WindowDialogs* answers)
     : settings_(settings)
     , version_(version)
-    , window_(settings, dataFolder, title)
+    , title_(title)
+    , dialogs_(answers ? *answers : *this)
+    , window_(settings, dataFolder, title, dialogs_)
 {
-    window_.showNotice = [this](const QString& caption, const QString& text, NoticeKind kind, QWidget* centreOn) {
-        messageWindow().showNotice(caption, text, kind, centreOn);
-    };
-    window_.makeNameDialog = [this] { return &nameDialog(); };
     QObject::connect(&window_, &MainWindow::aboutRequested, &window_, [this] {
         if (!about_)
             about_ = std::make_unique<AboutDialog>(version_, &messageWindow(), &window_);
@@ -45,23 +45,20 @@ ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFo
             };
         });
     });
-    window_.askCardCurrency = [this](const QString& account) { return askCardCurrency(account, &window_); };
     QObject::connect(&window_, &MainWindow::programUpdateRequested, &window_,
                      [this] { openProgramUpdatePage(&window_); });
     QObject::connect(&window_, &MainWindow::driverUpdateRequested, &window_,
                      [this] { openDriverUpdatePage(&window_); });
-    new ExportCommands(window_);  // owned by the window
-    new PrintCommand(window_);    // owned by the window
+    new ExportCommands(window_, dialogs_);  // owned by the window
+    new PrintCommand(window_, dialogs_);    // owned by the window
 }
 
 ProgramWindows::~ProgramWindows() = default;
 
 MessageDialog& ProgramWindows::messageWindow()
 {
-    if (!messages_) {
+    if (!messages_)
         messages_ = std::make_unique<MessageDialog>(&window_);
-        window_.messageDialog = messages_.get();
-    }
     return *messages_;
 }
 
@@ -76,10 +73,38 @@ TerminalNameDialog& ProgramWindows::nameDialog()
 {
     if (!names_) {
         names_ = std::make_unique<TerminalNameDialog>(settings_, &window_);
-        names_->onHelp = [this] { showHelpContents(names_.get()); };
-        window_.nameDialog = names_.get();
+        QObject::connect(names_.get(), &TerminalNameDialog::helpRequested, names_.get(),
+                         [this] { showHelpContents(names_.get()); });
     }
     return *names_;
+}
+
+void ProgramWindows::notice(const QString& caption, const QString& text, NoticeKind kind, QWidget* centreOn)
+{
+    messageWindow().showNotice(caption, text, kind, centreOn);
+}
+
+void ProgramWindows::errorBox(const QString& text)
+{
+    QMessageBox::critical(&window_, title_, text);
+}
+
+std::optional<bool> ProgramWindows::cardCurrency(const QString& accountNumber)
+{
+    return askCardCurrency(accountNumber, &window_);
+}
+
+bool ProgramWindows::nameTerminal(const QString& terminalNumber)
+{
+    return nameDialog().editTerminalName(terminalNumber, &window_);
+}
+
+void ProgramWindows::closeCardDialogs()
+{
+    if (names_ && names_->isVisible())
+        names_->cancel();
+    if (messages_ && messages_->isVisible())
+        messages_->confirm();
 }
 
 }  // namespace zentavo::ui

@@ -5,10 +5,12 @@
 // windows the user may never open.
 
 #include "ui/MainWindow.h"
+#include "ui/WindowDialogs.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zentavo {
@@ -22,10 +24,15 @@ class ArchiveListDialog;
 class MessageDialog;
 class TerminalNameDialog;
 
-class ProgramWindows {
+// The program's answers to what the main window asks (WindowDialogs) are
+// its real dialogs.
+class ProgramWindows : private WindowDialogs {
 public:
-    // version: the short version text ("V1.63"); title: the main window's caption.
-    ProgramWindows(SettingsFile& settings, const std::string& dataFolder, const QString& title, const QString& version);
+    // version: the short version text ("V1.63"); title: the main window's
+    // caption; answers: what the window asks, answered in place of the real
+    // dialogs (tests).
+    ProgramWindows(SettingsFile& settings, const std::string& dataFolder, const QString& title, const QString& version,
+                   WindowDialogs* answers = nullptr);
     ~ProgramWindows();
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
@@ -39,8 +46,16 @@ public:
 private:
     TerminalNameDialog& nameDialog();
 
+    void notice(const QString& caption, const QString& text, NoticeKind kind, QWidget* centreOn) override;
+    void errorBox(const QString& text) override;
+    std::optional<bool> cardCurrency(const QString& accountNumber) override;
+    bool nameTerminal(const QString& terminalNumber) override;
+    void closeCardDialogs() override;
+
     SettingsFile& settings_;
     QString version_;
+    QString title_;
+    WindowDialogs& dialogs_;  // this, or the answers given
     MainWindow window_;
     // Children of the window, freed before it.
     std::unique_ptr<MessageDialog> messages_;

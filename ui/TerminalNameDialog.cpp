@@ -51,33 +51,31 @@ TerminalNameDialog::TerminalNameDialog(SettingsFile& settings, QWidget* parent)
     setFixedSize(313, 136);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
 
-    panel = new QFrame(this);
-    panel->setObjectName("panel");
-    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setGeometry(8, 8, 297, 81);
-    note = new QLabel(QString::fromUtf8("Name für:"), panel);
-    note->setObjectName("nameFor");
-    note->setGeometry(12, 10, 70, 17);
-    terminalNumberLabel = new QLabel(QStringLiteral("-"), panel);
-    terminalNumberLabel->setObjectName("terminalNumber");
-    terminalNumberLabel->setGeometry(82, 10, 205, 17);
-    nameEdit = new QLineEdit(panel);
-    nameEdit->setObjectName("nameEdit");
-    nameEdit->setMaxLength(kMaxNameLength);
-    nameEdit->setGeometry(12, 40, 273, 24);
-    nameEdit->setAccessibleName(QString::fromUtf8("Name für das Terminal"));
+    panel_ = new QFrame(this);
+    panel_->setObjectName("panel");
+    panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel_->setGeometry(8, 8, 297, 81);
+    note_ = new QLabel(QString::fromUtf8("Name für:"), panel_);
+    note_->setObjectName("nameFor");
+    note_->setGeometry(12, 10, 70, 17);
+    terminalNumberLabel_ = new QLabel(QStringLiteral("-"), panel_);
+    terminalNumberLabel_->setObjectName("terminalNumber");
+    terminalNumberLabel_->setGeometry(82, 10, 205, 17);
+    nameEdit_ = new QLineEdit(panel_);
+    nameEdit_->setObjectName("nameEdit");
+    nameEdit_->setMaxLength(kMaxNameLength);
+    nameEdit_->setGeometry(12, 40, 273, 24);
+    nameEdit_->setAccessibleName(QString::fromUtf8("Name für das Terminal"));
 
-    okButton = new QPushButton(QStringLiteral("&OK"), this);
-    okButton->setObjectName("okButton");
-    okButton->setDefault(true);
-    okButton->setGeometry(64, 100, 81, 25);
-    cancelButton = new QPushButton(QStringLiteral("&Abbruch"), this);
-    cancelButton->setObjectName("cancelButton");
-    cancelButton->setGeometry(168, 100, 81, 25);
-    connect(okButton, &QPushButton::clicked, this, &TerminalNameDialog::confirm);
-    connect(cancelButton, &QPushButton::clicked, this, &TerminalNameDialog::cancel);
-
-    showError = [this](const QString& text) { QMessageBox::critical(this, windowTitle(), text); };
+    okButton_ = new QPushButton(QStringLiteral("&OK"), this);
+    okButton_->setObjectName("okButton");
+    okButton_->setDefault(true);
+    okButton_->setGeometry(64, 100, 81, 25);
+    cancelButton_ = new QPushButton(QStringLiteral("&Abbruch"), this);
+    cancelButton_->setObjectName("cancelButton");
+    cancelButton_->setGeometry(168, 100, 81, 25);
+    connect(okButton_, &QPushButton::clicked, this, &TerminalNameDialog::confirm);
+    connect(cancelButton_, &QPushButton::clicked, this, &TerminalNameDialog::cancel);
 }
 
 QPoint TerminalNameDialog::placeOver(const QRect& main, const QRect& screen) const
@@ -93,38 +91,38 @@ QPoint TerminalNameDialog::placeOver(const QRect& main, const QRect& screen) con
     return {left, top};
 }
 
-bool TerminalNameDialog::editTerminalName(QWidget* mainWindow)
+bool TerminalNameDialog::editTerminalName(const QString& terminalNumber, QWidget* mainWindow)
 {
+    terminalNumberLabel_->setText(terminalNumber);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     if (mainWindow)
         move(placeOver(mainWindow->frameGeometry(), screenRect));
-    nameChanged = false;
-    previousName = trimmed(storedTerminalName(settings_, terminalNumberLabel->text()));
-    nameEdit->setText(previousName);
+    nameChanged_ = false;
+    previousName_ = trimmed(storedTerminalName(settings_, terminalNumberLabel_->text()));
+    nameEdit_->setText(previousName_);
     exec();
-    return nameChanged;
+    return nameChanged_;
 }
 
 void TerminalNameDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    nameEdit->setFocus();
-    nameEdit->selectAll();
+    nameEdit_->setFocus();
+    nameEdit_->selectAll();
 }
 
 void TerminalNameDialog::confirm()
 {
-    nameEdit->setText(trimmed(nameEdit->text()));
-    nameChanged = nameEdit->text() != previousName;
-    settings_.writeStringVerbatim("Names", fromQ(terminalNumberLabel->text()), fromQ(nameEdit->text()));
+    nameEdit_->setText(trimmed(nameEdit_->text()));
+    nameChanged_ = nameEdit_->text() != previousName_;
+    settings_.writeStringVerbatim("Names", fromQ(terminalNumberLabel_->text()), fromQ(nameEdit_->text()));
     try {
         settings_.save();
     } catch (const std::exception& e) {
         // The dialog stays open: the name is kept for this run, and the user
         // may try again or cancel.
-        if (showError)
-            showError(QString::fromUtf8(e.what()));
+        QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
         return;
     }
     accept();
@@ -132,7 +130,7 @@ void TerminalNameDialog::confirm()
 
 void TerminalNameDialog::cancel()
 {
-    nameChanged = false;
+    nameChanged_ = false;
     reject();
 }
 
@@ -140,12 +138,11 @@ void TerminalNameDialog::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_F1:
-        if (onHelp)
-            onHelp();
+        emit helpRequested();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (nameEdit->hasFocus()) {
+        if (nameEdit_->hasFocus()) {
             confirm();
             return;
         }

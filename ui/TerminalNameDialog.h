@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <functional>
 
 namespace zentavo {
 class SettingsFile;
@@ -21,27 +20,16 @@ class TerminalNameDialog : public QDialog {
 public:
     explicit TerminalNameDialog(SettingsFile& settings, QWidget* parent = nullptr);
 
-    QFrame* panel;
-    QLabel* note;
-    QLabel* terminalNumberLabel;
-    QLineEdit* nameEdit;
-    QPushButton* okButton;
-    QPushButton* cancelButton;
-
-    bool nameChanged = false;
-    QString previousName;
-
-    // Shows the dialog for the terminal number in terminalNumberLabel, centred on the
-    // main window and kept on the screen; true when the user confirmed a name
-    // that differs from the stored one.
-    bool editTerminalName(QWidget* mainWindow);
+    // Shows the dialog for the terminal number, centred on the main window
+    // and kept on the screen; true when the user confirmed a name that
+    // differs from the stored one.
+    bool editTerminalName(const QString& terminalNumber, QWidget* mainWindow);
     // Where editTerminalName puts the dialog for a main window on a screen.
     QPoint placeOver(const QRect& mainWindow, const QRect& screen) const;
 
-    // The help command, run by F1.
-    std::function<void()> onHelp;
-    // Shows an error the dialog cannot get past (the settings file cannot be written).
-    std::function<void(const QString&)> showError;
+signals:
+    // F1: the user wants the help.
+    void helpRequested();
 
 public slots:
     void confirm();
@@ -53,6 +41,14 @@ protected:
 
 private:
     SettingsFile& settings_;
+    QFrame* panel_;
+    QLabel* note_;
+    QLabel* terminalNumberLabel_;
+    QLineEdit* nameEdit_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
+    bool nameChanged_ = false;
+    QString previousName_;
 };
 
 // The terminal name stored for a terminal number ("" when there is none).

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -260,122 +261,147 @@ TransactionsPage::TransactionsPage(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* top = new QHBoxLayout;
-    terminalNameButton = new QPushButton(QString::fromUtf8("&Terminalname für selektierten Eintrag setzen"), this);
-    terminalNameButton->setObjectName("terminalNameButton");
-    terminalNameButton->setEnabled(false);
-    terminalNameButton->setDefault(true);
-    note = new QLabel(QString::fromUtf8(
+    terminalNameButton_ = new QPushButton(QString::fromUtf8("&Terminalname für selektierten Eintrag setzen"), this);
+    terminalNameButton_->setObjectName("terminalNameButton");
+    terminalNameButton_->setEnabled(false);
+    terminalNameButton_->setDefault(true);
+    note_ = new QLabel(QString::fromUtf8(
                             "Es sind maximal drei Ladevorgänge und 15 Abbuchungen auf der Karte gespeichert."),
                         this);
-    note->setObjectName("logLimitNote");
-    note->setWordWrap(true);
-    top->addWidget(terminalNameButton);
-    top->addWidget(note, 1);
+    note_->setObjectName("logLimitNote");
+    note_->setWordWrap(true);
+    top->addWidget(terminalNameButton_);
+    top->addWidget(note_, 1);
     layout->addLayout(top);
 
-    model = new TransactionModel(this);
-    view = new QTreeView(this);
-    view->setObjectName("transactionsView");
-    view->setModel(model);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setAllColumnsShowFocus(true);
-    view->header()->setSectionsClickable(true);
-    view->header()->setSectionsMovable(false);
-    view->header()->setMinimumSectionSize(20);
-    view->header()->setStretchLastSection(false);
-    layout->addWidget(view, 1);
-    model->setPalette(view->palette());
-    view->installEventFilter(this);
+    model_ = new TransactionModel(this);
+    view_ = new QTreeView(this);
+    view_->setObjectName("transactionsView");
+    view_->setModel(model_);
+    view_->setRootIsDecorated(false);
+    view_->setItemsExpandable(false);
+    view_->setUniformRowHeights(true);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setAllColumnsShowFocus(true);
+    view_->header()->setSectionsClickable(true);
+    view_->header()->setSectionsMovable(false);
+    view_->header()->setMinimumSectionSize(20);
+    view_->header()->setStretchLastSection(false);
+    layout->addWidget(view_, 1);
+    model_->setPalette(view_->palette());
+    view_->installEventFilter(this);
+    // Screen readers announce the list and its heads by German names.
+    view_->setAccessibleName(QStringLiteral("Buchungen"));
+    view_->header()->setAccessibleName(QString::fromUtf8("Spaltenköpfe: ein Klick sortiert"));
 
-    connect(view->header(), &QHeaderView::sectionClicked, this,
+    connect(view_->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { columnClicked(column); });
-    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionChanged(); });
-    connect(view, &QAbstractItemView::doubleClicked, this, [this] { rowDoubleClicked(); });
-    connect(terminalNameButton, &QPushButton::clicked, this, [this] {
-        if (onTerminalNameClick)
-            onTerminalNameClick();
-    });
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this] { rowDoubleClicked(); });
+    connect(terminalNameButton_, &QPushButton::clicked, this, &TransactionsPage::nameTerminalRequested);
 }
 
 void TransactionsPage::setTransactionColumns()
 {
-    model->clear();
-    terminalNameButton->setEnabled(false);
+    model_->clear();
+    terminalNameButton_->setEnabled(false);
 }
 
 void TransactionsPage::fill(const TransactionList& list, const TerminalNames& names)
 {
     setTransactionColumns();
-    model->setRows(transactionRows(list, names, order), list.decimalSeparator());
-}
-
-void TransactionsPage::sortTransactions()
-{
-    model->sort(order);
+    model_->setRows(transactionRows(list, names, order_), list.decimalSeparator());
 }
 
 void TransactionsPage::columnClicked(int column)
 {
     if (column < 0)
         return;
-    order.descending = column == order.column && !order.descending;
-    order.column = column;
-    sortTransactions();
+    order_.descending = column == order_.column && !order_.descending;
+    order_.column = column;
+    model_->sort(order_);
 }
 
 void TransactionsPage::selectionChanged()
 {
-    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    const QModelIndexList selected = view_->selectionModel()->selectedRows();
     if (selected.size() != 1) {
-        terminalNameButton->setEnabled(false);
+        terminalNameButton_->setEnabled(false);
         return;
     }
-    const TableRow& row = model->rows()[size_t(selected.first().row())];
+    const TableRow& row = model_->rows()[size_t(selected.first().row())];
     // A gap entry has no terminal number, so it can never be named.
-    terminalNameButton->setEnabled(row.record->kind != TransactionKind::Gap);
+    terminalNameButton_->setEnabled(row.record->kind != TransactionKind::Gap);
 }
 
 void TransactionsPage::pageShown()
 {
-    view->setFocus();
+    view_->setFocus();
     const Transaction* focused = focusedRecord();
-    terminalNameButton->setEnabled(focused && focused->kind != TransactionKind::Gap &&
-                                  view->selectionModel()->selectedRows().size() <= 1);
+    terminalNameButton_->setEnabled(focused && focused->kind != TransactionKind::Gap &&
+                                  view_->selectionModel()->selectedRows().size() <= 1);
 }
 
 void TransactionsPage::rowDoubleClicked()
 {
-    if (terminalNameButton->isEnabled() && onTerminalNameClick)
-        onTerminalNameClick();
+    if (canNameTerminal())
+        emit nameTerminalRequested();
+}
+
+void TransactionsPage::setRowIcons(QList<QIcon> icons)
+{
+    model_->setIcons(std::move(icons));
+}
+
+QHeaderView* TransactionsPage::header() const
+{
+    return view_->header();
+}
+
+int TransactionsPage::selectedRow() const
+{
+    const QModelIndexList selected = view_->selectionModel()->selectedRows();
+    return selected.size() == 1 ? selected.first().row() : -1;
+}
+
+bool TransactionsPage::isRowSelected(int row) const
+{
+    return view_->selectionModel()->isRowSelected(row, {});
+}
+
+const Transaction* TransactionsPage::recordAt(int row) const
+{
+    return row < 0 || size_t(row) >= model_->rows().size() ? nullptr : model_->rows()[size_t(row)].record;
+}
+
+bool TransactionsPage::canNameTerminal() const
+{
+    return terminalNameButton_->isEnabled();
 }
 
 int TransactionsPage::focusedRow() const
 {
-    const QModelIndex current = view->currentIndex();
+    const QModelIndex current = view_->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
 const Transaction* TransactionsPage::focusedRecord() const
 {
-    const int row = focusedRow();
-    return row < 0 || size_t(row) >= model->rows().size() ? nullptr : model->rows()[size_t(row)].record;
+    return recordAt(focusedRow());
 }
 
 void TransactionsPage::selectRow(int row)
 {
-    if (row < 0 || row >= model->rowCount())
+    if (row < 0 || row >= model_->rowCount())
         return;
-    const QModelIndex index = model->index(row, 0);
-    view->setCurrentIndex(index);
-    view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+    const QModelIndex index = model_->index(row, 0);
+    view_->setCurrentIndex(index);
+    view_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
                                                            QItemSelectionModel::Rows);
-    view->scrollTo(index);
+    view_->scrollTo(index);
 }
 
 void TransactionsPage::showEvent(QShowEvent* event)
@@ -386,8 +412,17 @@ void TransactionsPage::showEvent(QShowEvent* event)
 
 bool TransactionsPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view && event->type() == QEvent::PaletteChange)
-        model->setPalette(view->palette());
+    if (watched == view_ && event->type() == QEvent::PaletteChange)
+        model_->setPalette(view_->palette());
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        // Enter names the row's terminal, and goes no further.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (canNameTerminal())
+                emit nameTerminalRequested();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

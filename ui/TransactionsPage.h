@@ -5,6 +5,7 @@
 #include "transactions/TransactionList.h"
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -115,36 +116,56 @@ class TransactionsPage : public QWidget {
 public:
     explicit TransactionsPage(QWidget* parent = nullptr);
 
-    QTreeView* view;
-    QPushButton* terminalNameButton;
-    QLabel* note;
-    TransactionModel* model;
-
-    // Empties the rows and sets the column captions.
+    // Empties the rows.
     void setTransactionColumns();
     // Rebuilds the rows from the list and applies the current sort again.
     void fill(const TransactionList& list, const TerminalNames& names);
-    void sortTransactions();
+    // Gives the rows their pictures (RowIcon order), drawn once they are needed.
+    void setRowIcons(QList<QIcon> icons);
     // The first click on a column sorts ascending, each further click on the
     // same column turns the order round.
     void columnClicked(int column);
-    void selectionChanged();
+    // The page came to the front: the list takes the focus.
     void pageShown();
-    void rowDoubleClicked();
+
+    // The order the user chose.
+    RowOrder order() const { return order_; }
+    // The rows as shown, for reading (the texts come from cellText).
+    const TransactionModel& model() const { return *model_; }
+    // The table's column heads: their widths are the user's.
+    QHeaderView* header() const;
+    // The one selected row, or -1 when none or several are selected.
+    int selectedRow() const;
+    bool isRowSelected(int row) const;
+    // The record shown in the row, or none.
+    const Transaction* recordAt(int row) const;
     // The record of the focused row, or none.
     const Transaction* focusedRecord() const;
     int focusedRow() const;
     void selectRow(int row);
+    // Whether the selection names one terminal (one row, not a gap entry).
+    bool canNameTerminal() const;
 
-    RowOrder order;
-
-    // Run by the terminal-name button, Enter in the list and a double click.
-    std::function<void()> onTerminalNameClick;
+signals:
+    // The user wants to name the selected row's terminal: the button, Enter
+    // in the list or a double click.
+    void nameTerminalRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Follows the list's palette, as when the desktop turns dark.
+    // Follows the list's palette, as when the desktop turns dark; Enter in
+    // the list names the row's terminal.
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void selectionChanged();
+    void rowDoubleClicked();
+
+    QTreeView* view_;
+    QPushButton* terminalNameButton_;
+    QLabel* note_;
+    TransactionModel* model_;
+    RowOrder order_;
 };
 
 }  // namespace zentavo::ui

@@ -1,6 +1,7 @@
 // Every window of the program, as a screen reader and a keyboard user meet it.
 
 #include "tests/ui/window_parts.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
@@ -49,7 +50,7 @@ QStringList controlsWithoutName(QWidget* window)
 struct AllWindows {
     AllWindows()
         : settings(dir.file("zvm.ini"))
-        , window(settings, dir.path() + "/", "Zentavo V1.63")
+        , window(settings, dir.path() + "/", "Zentavo V1.63", dialogs)
         , names(settings, &window)
         , messages(&window)
         , about("V1.63", &messages, &window)
@@ -58,6 +59,7 @@ struct AllWindows {
     }
     testkit::TempDir dir;
     SettingsFile settings;
+    testkit::ScriptedDialogs dialogs;
     MainWindow window;
     TerminalNameDialog names;
     MessageDialog messages;

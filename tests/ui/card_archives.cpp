@@ -3,6 +3,7 @@
 // never recorded; a card put in takes over.
 
 #include "session/ArchivedCard.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/archived_load.h"
@@ -70,12 +71,12 @@ protected:
                 before[entry.path()] = readBytes(entry.path());
 
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
-        windows = std::make_unique<ProgramWindows>(*settings, dir.path() + "/", "Zentavo V1.63", "V1.63");
-        window().showNotice = [this](const QString&, const QString& text, NoticeKind, QWidget*) { notices << text; };
-        window().askCardCurrency = [this](const QString& account) {
+        dialogs.onNotice = [this](const QString&, const QString& text, NoticeKind, QWidget*) { notices << text; };
+        dialogs.onCardCurrency = [this](const QString& account) {
             asked << account;
             return std::optional<bool>(true);  // DM
         };
+        windows = std::make_unique<ProgramWindows>(*settings, dir.path() + "/", "Zentavo V1.63", "V1.63", &dialogs);
         window().show();
     }
 
@@ -132,6 +133,7 @@ protected:
     testkit::TempDir dir;
     std::map<std::filesystem::path, std::string> before;
     std::unique_ptr<SettingsFile> settings;
+    testkit::ScriptedDialogs dialogs;
     std::unique_ptr<ProgramWindows> windows;
     QStringList notices, asked;
 };
@@ -151,12 +153,13 @@ TEST_F(CardArchives, TheListShowsEveryArchiveTheNewestFirst)
     std::vector<bool> enabled;
     QImage picture;
     openList([&](ArchiveListDialog& dialog) {
-        for (int i = 0; i < dialog.list->topLevelItemCount(); ++i) {
-            rows.push_back(rowTexts(*dialog.list->topLevelItem(i)));
-            enabled.push_back(!dialog.list->topLevelItem(i)->isDisabled());
+        auto* list = dialog.findChild<QTreeWidget*>("archiveList");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            rows.push_back(rowTexts(*list->topLevelItem(i)));
+            enabled.push_back(!list->topLevelItem(i)->isDisabled());
         }
         picture = dialog.grab().toImage();
-        dialog.cancelButton->click();
+        dialog.findChild<QPushButton*>("cancelButton")->click();
     });
     ASSERT_EQ(rows.size(), 4u);
     // The list as the README shows it: scripts/screenshot takes it from here.
@@ -176,8 +179,9 @@ TEST_F(CardArchives, EnterInTheListOpensTheChosenCard)
 {
     QSignalSpy shown(&window(), &MainWindow::archiveShown);
     openList([](ArchiveListDialog& dialog) {
-        dialog.list->setCurrentItem(dialog.list->topLevelItem(2));
-        QTest::keyClick(dialog.list, Qt::Key_Return);
+        auto* list = dialog.findChild<QTreeWidget*>("archiveList");
+        list->setCurrentItem(list->topLevelItem(2));
+        QTest::keyClick(list, Qt::Key_Return);
     });
     ASSERT_TRUE(!shown.isEmpty() || shown.wait(20000));
     ASSERT_TRUE(window().showsArchive());
@@ -222,7 +226,7 @@ TEST_F(CardArchives, EachArchiveShowsLikeAReadCardAndStaysAsItWas)
         ASSERT_EQ(parts.systemList->count(), 1);
         EXPECT_EQ(parts.systemList->item(0)->text(), QString::fromUtf8("Karte: Die Karte steckt in keinem Lesegerät."));
 
-        const auto& rows = parts.transactionsPage->model->rows();
+        const auto& rows = parts.transactionsPage->model().rows();
         EXPECT_EQ(rows.size(), c.rows);
         EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                                 [](const TableRow& r) { return r.record->kind == TransactionKind::Gap; }),
@@ -264,7 +268,7 @@ TEST_F(CardArchives, TheCsvOfAnArchiveIsWhatTheArchiveHolds)
 
 TEST_F(CardArchives, TheCurrencyQuestionTakesTheAnswerOnce)
 {
-    window().askCardCurrency = [this](const QString& account) { return askCardCurrency(account, &window()); };
+    dialogs.onCardCurrency = [this](const QString& account) { return askCardCurrency(account, &window()); };
     modal::whenReady(
         [] {
             auto* box = QApplication::activeModalWidget();

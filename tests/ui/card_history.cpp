@@ -3,6 +3,7 @@
 // picture, and the CSV file of the card, read back by Python's csv module.
 
 #include "tests/ui/window_parts.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/archived_load.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
@@ -81,8 +82,7 @@ protected:
         card = std::make_unique<testkit::SimCard>("geldkarte-eur.card");
         ASSERT_TRUE(card->waitPresent());
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
-        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
         testkit::startByHand(*window);  // looked at by hand
         testkit::lookAtReaders(*window);
         chart = testkit::partsOf(*window).balanceChartPage;
@@ -100,6 +100,7 @@ protected:
     testkit::TempDir dir;
     std::unique_ptr<testkit::SimCard> card;
     std::unique_ptr<SettingsFile> settings;
+    testkit::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
     BalanceChart* chart = nullptr;
 };

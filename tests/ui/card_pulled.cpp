@@ -3,6 +3,7 @@
 // card after answering a given number of commands.
 
 #include "tests/ui/window_parts.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "geldkarte/Timestamp.h"
@@ -81,12 +82,11 @@ protected:
         ASSERT_NE(testkit::Harness::get().port, 0);  // the test's own pcscd
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
-        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
-        window->showErrorBox = [this](const QString& text) { errors << text; };
+        dialogs.onErrorBox = [this](const QString& text) { errors << text; };
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
         // Both readers may be read in one tick, and a removal later in the
         // tick empties the pages: look at them as each read leaves them.
-        window->onReadFinished = [this] { reads.push_back(shownNow()); };
+        QObject::connect(window.get(), &MainWindow::readEnded, [this] { reads.push_back(shownNow()); });
         testkit::startByHand(*window);  // looked at by hand
     }
 
@@ -107,14 +107,14 @@ protected:
             s.system << testkit::partsOf(*window).systemList->item(i)->text();
         for (int i = 0; i < testkit::partsOf(*window).cardDataList->count(); ++i)
             s.cardData << testkit::partsOf(*window).cardDataList->item(i)->text();
-        s.rows = testkit::partsOf(*window).transactionsPage->model->rowCount();
+        s.rows = testkit::partsOf(*window).transactionsPage->model().rowCount();
         s.archive = testkit::readFile(dir.file(kArchive));
         s.archiveOptionEnabled = testkit::partsOf(*window).useArchiveAction->isEnabled();
         if (testkit::partsOf(*window).currencyBar->isEnabled()) {
             // The card is EUR and shown in EUR: there and back changes nothing.
             testkit::partsOf(*window).dmButton->click();
             testkit::partsOf(*window).eurButton->click();
-            s.rowsAfterCurrencySwitch = testkit::partsOf(*window).transactionsPage->model->rowCount();
+            s.rowsAfterCurrencySwitch = testkit::partsOf(*window).transactionsPage->model().rowCount();
         }
         return s;
     }
@@ -123,13 +123,14 @@ protected:
     {
         EXPECT_EQ(testkit::partsOf(*window).systemList->count(), 0);
         EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 0);
-        EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), 0);
+        EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model().rowCount(), 0);
     }
 
     // A pcscd of its own, made first: this long test must not hold up the other reader tests.
     testkit::PrivatePcscd pcscd;
     testkit::TempDir dir;
     std::unique_ptr<SettingsFile> settings;
+    testkit::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
     QStringList errors;
     std::vector<Shown> reads;

@@ -8,6 +8,7 @@
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "ui/Export.h"
 #include "ui/MainWindow.h"
 #include "ui/OverviewPrinter.h"
@@ -48,20 +49,22 @@ protected:
     void open()
     {
         settings = std::make_unique<zentavo::SettingsFile>(dir.file("zvm.ini"));
-        window = std::make_unique<zentavo::ui::MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        window->showNotice = [this](const QString& caption, const QString& text, zentavo::ui::NoticeKind kind, QWidget* centreOn) {
+        dialogs.onNotice = [this](const QString& caption, const QString& text, zentavo::ui::NoticeKind kind,
+                                  QWidget* centreOn) {
             notices << caption + "|" + text + "|" + QString::number(int(kind)) +
                            (centreOn == window.get() ? "|centred on the main window" : "");
         };
-        window->showErrorBox = [this](const QString& text) { errors << text; };
-        exporter = new zentavo::ui::ExportCommands(*window);
-        printCommand = new zentavo::ui::PrintCommand(*window);
+        dialogs.onErrorBox = [this](const QString& text) { errors << text; };
+        window = std::make_unique<zentavo::ui::MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
+        exporter = new zentavo::ui::ExportCommands(*window, dialogs);
+        printCommand = new zentavo::ui::PrintCommand(*window, dialogs);
         testkit::startByHand(*window);  // looked at by hand
     }
 
     TempDir dir;
     std::unique_ptr<SimCard> card;
     std::unique_ptr<zentavo::SettingsFile> settings;
+    ScriptedDialogs dialogs;
     std::unique_ptr<zentavo::ui::MainWindow> window;
     zentavo::ui::ExportCommands* exporter = nullptr;          // owned by the window
     zentavo::ui::PrintCommand* printCommand = nullptr;  // owned by the window

@@ -109,20 +109,20 @@ TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
     }
     QApplication::setPalette(palette);
     QApplication::processEvents();  // the change reaches the widgets as posted events
-    QTreeView* view = page.view;
+    QTreeView* view = page.findChild<QTreeView*>("transactionsView");
     view->setCurrentIndex({});  // no focus frame in the cells measured
     view->clearSelection();
-    ASSERT_EQ(page.model->rowCount(), 4) << "load, debit, gap, debit";
+    ASSERT_EQ(page.model().rowCount(), 4) << "load, debit, gap, debit";
 
     // Per kind of record: the colour the list gives it, drawn in its row.
     const QImage rows = view->viewport()->grab().toImage();
     const QColor listBackground = rows.pixelColor(2, 2);
     EXPECT_EQ(rgb(listBackground), rgb(c.base));
     QColor colours[3];  // load, debit, gap
-    for (int row = 0; row < page.model->rowCount(); ++row) {
-        const Transaction& r = *page.model->rows()[size_t(row)].record;
+    for (int row = 0; row < page.model().rowCount(); ++row) {
+        const Transaction& r = *page.model().rows()[size_t(row)].record;
         const int kind = r.kind == TransactionKind::Gap ? 2 : r.negative ? 1 : 0;
-        const QModelIndex amount = page.model->index(row, Column::Amount);
+        const QModelIndex amount = page.model().index(row, Column::Amount);
         colours[kind] = amount.data(Qt::ForegroundRole).value<QColor>();
         SCOPED_TRACE("row " + std::to_string(row) + " " + rgb(colours[kind]));
         const QColor drawn = inkOf(rows, view->visualRect(amount), listBackground);

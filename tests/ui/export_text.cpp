@@ -90,7 +90,7 @@ protected:
 
     void selectRows(std::initializer_list<int> rows)
     {
-        QTreeView* view = testkit::partsOf(*window).transactionsPage->view;
+        QTreeView* view = testkit::partsOf(*window).transactionsPage->findChild<QTreeView*>("transactionsView");
         view->selectionModel()->clearSelection();
         for (int row : rows)
             view->selectionModel()->select(view->model()->index(row, 0),

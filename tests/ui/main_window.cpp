@@ -2,11 +2,13 @@
 // simulator, real widgets on the offscreen platform, real settings files.
 
 #include "tests/ui/window_parts.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramWindows.h"
 #include "ui/TransactionsPage.h"
 
 #include <QApplication>
@@ -26,18 +28,6 @@ using testkit::SimCard;
 namespace {
 
 // Stands in for the message window: the reading cycle closes it by its slot.
-class NoticeWindow : public QDialog {
-    Q_OBJECT
-public:
-    int closedByButton = 0;
-public slots:
-    void confirm()
-    {
-        ++closedByButton;
-        hide();
-    }
-};
-
 QStringList lines(const QListWidget* box)
 {
     QStringList out;
@@ -63,12 +53,12 @@ protected:
     void open()
     {
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
-        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
-        QObject::connect(window.get(), &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
-        window->showNotice = [this](const QString& caption, const QString& text, NoticeKind kind, QWidget*) {
+        dialogs.onNotice = [this](const QString& caption, const QString& text, NoticeKind kind, QWidget*) {
             notices << caption + "|" + text + "|" + QString::number(int(kind));
         };
-        window->showErrorBox = [this](const QString& text) { errors << text; };
+        dialogs.onErrorBox = [this](const QString& text) { errors << text; };
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
+        QObject::connect(window.get(), &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
         testkit::startByHand(*window);  // looked at by hand
     }
 
@@ -76,6 +66,7 @@ protected:
 
     testkit::TempDir dir;
     std::unique_ptr<SettingsFile> settings;
+    testkit::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
     QStringList statuses, notices, errors;
 };
@@ -105,7 +96,7 @@ TEST_F(TheMainWindow, ReadsACardPresentAtStartOnTheFirstTick)
                            "letzte Kartenfehler:CLA/INS:0020 SW:63C2 Pfad:3F0000160000",
                            // a record of zeros is still a record the card returned
                            "letzte Kartenfehler:CLA/INS:0000 SW:0000 Pfad:000000000000"}));
-    EXPECT_GT(testkit::partsOf(*window).transactionsPage->model->rowCount(), 18) << "3 loads, 15 debits and the gap";
+    EXPECT_GT(testkit::partsOf(*window).transactionsPage->model().rowCount(), 18) << "3 loads, 15 debits and the gap";
     EXPECT_TRUE(testkit::partsOf(*window).currencyBar->isEnabled());
     EXPECT_TRUE(testkit::partsOf(*window).exportAction->isEnabled());
     EXPECT_TRUE(testkit::partsOf(*window).useArchiveAction->isEnabled());
@@ -161,31 +152,34 @@ TEST_F(TheMainWindow, ACardThatIsNoGeldKarteIsNamedSo)
     EXPECT_FALSE(testkit::partsOf(*window).exportAction->isEnabled());
 }
 
+// The program's own dialogs: a message window still open about the card
+// goes with the card, as if confirmed.
 TEST_F(TheMainWindow, RemovingTheCardEmptiesThePagesAndClosesTheMessageWindow)
 {
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
-    open();
-    NoticeWindow notice;
-    window->messageDialog = &notice;
-    tick();
-    ASSERT_GT(testkit::partsOf(*window).cardDataList->count(), 0);
-    notice.show();
+    settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
+    ProgramWindows windows(*settings, dir.path() + "/", "Zentavo V1.63", "V1.63");
+    MainWindow& shown = windows.mainWindow();
+    QObject::connect(&shown, &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
+    testkit::startByHand(shown);
+    testkit::lookAtReaders(shown);
+    ASSERT_GT(testkit::partsOf(shown).cardDataList->count(), 0);
+    windows.messageWindow().show();
     card.pull();
     ASSERT_TRUE(card.waitAbsent());
-    tick();
+    testkit::lookAtReaders(shown);
     EXPECT_EQ(statuses.last(), "Bitte Karte einlegen...");
-    EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 0);
-    EXPECT_EQ(testkit::partsOf(*window).systemList->count(), 0);
-    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), 0);
-    EXPECT_FALSE(testkit::partsOf(*window).exportAction->isEnabled());
-    EXPECT_EQ(notice.closedByButton, 1);
-    EXPECT_FALSE(notice.isVisible());
+    EXPECT_EQ(testkit::partsOf(shown).cardDataList->count(), 0);
+    EXPECT_EQ(testkit::partsOf(shown).systemList->count(), 0);
+    EXPECT_EQ(testkit::partsOf(shown).transactionsPage->model().rowCount(), 0);
+    EXPECT_FALSE(testkit::partsOf(shown).exportAction->isEnabled());
+    EXPECT_FALSE(windows.messageWindow().isVisible());
 
     card.insert();  // the next insertion reads again
     ASSERT_TRUE(card.waitPresent());
-    tick();
-    EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 13);
+    testkit::lookAtReaders(shown);
+    EXPECT_EQ(testkit::partsOf(shown).cardDataList->count(), 13);
 }
 
 TEST_F(TheMainWindow, TheCardIsFreeForOtherProgramsAfterTheRead)
@@ -244,7 +238,7 @@ TEST_F(TheMainWindow, ACardPulledDuringTheReadKeepsWhatWasRead)
     open();
     tick();
     EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 13) << "the card data page was filled before the break";
-    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), 0);
+    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model().rowCount(), 0);
     EXPECT_TRUE(testkit::partsOf(*window).exportAction->isEnabled()) << "what was read can still be exported";
     EXPECT_FALSE(testkit::partsOf(*window).useArchiveAction->isEnabled());
     EXPECT_FALSE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "no merge without the logs";
@@ -304,11 +298,11 @@ TEST_F(TheMainWindow, TheArchiveOptionMergesNothingAfterABrokenRead)
         open();
         tick();
         ASSERT_NE(window->lastReadEnd(), ReadEnd::Complete);
-        const int rows = testkit::partsOf(*window).transactionsPage->model->rowCount();
+        const int rows = testkit::partsOf(*window).transactionsPage->model().rowCount();
 
         testkit::partsOf(*window).useArchiveAction->trigger();  // off
         testkit::partsOf(*window).useArchiveAction->trigger();  // on
-        EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), rows) << "no rows of half a log";
+        EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model().rowCount(), rows) << "no rows of half a log";
         EXPECT_TRUE(testkit::partsOf(*window).useArchiveAction->isChecked());
         EXPECT_FALSE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "no archive of half a log";
         window.reset();
@@ -359,7 +353,7 @@ TEST_F(TheMainWindow, TheHintOfACardWithoutTransactionsStaysUnderTheMenus)
     open();
     window->show();
     tick();
-    ASSERT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), 0);
+    ASSERT_EQ(testkit::partsOf(*window).transactionsPage->model().rowCount(), 0);
     const QString hint = QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.");
     EXPECT_EQ(testkit::partsOf(*window).statusHint->text(), hint);
     for (QAction* entry : {testkit::partsOf(*window).exportAction, testkit::partsOf(*window).quitAction, testkit::partsOf(*window).aboutAction})
@@ -422,12 +416,13 @@ int startWithoutPcscd()
     setenv("PCSCLITE_CSOCK_NAME", "/nonexistent/pcscd.comm", 1);
     testkit::TempDir dir;
     SettingsFile settings(dir.file("zvm.ini"));
-    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
     QString notice, status;
-    QObject::connect(&window, &MainWindow::statusShown, [&](const QString& s) { status = s; });
-    window.showNotice = [&](const QString&, const QString& text, NoticeKind kind, QWidget* centreOn) {
+    testkit::ScriptedDialogs dialogs;
+    dialogs.onNotice = [&](const QString&, const QString& text, NoticeKind kind, QWidget* centreOn) {
         notice = text + "|" + QString::number(int(kind)) + (centreOn ? "|centred" : "");
     };
+    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
+    QObject::connect(&window, &MainWindow::statusShown, [&](const QString& s) { status = s; });
     window.startSession();
     QTimer::singleShot(20000, [] { QApplication::exit(2); });  // no answer at all
     const int ended = QApplication::exec();  // the start-up error asks the program to end
@@ -446,4 +441,3 @@ TEST(MainWindowWithoutPcscd, ShowsTheStartUpErrorAndEnds)
 
 }  // namespace
 
-#include "main_window.moc"

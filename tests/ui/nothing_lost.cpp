@@ -382,7 +382,7 @@ TEST_F(NothingLostInTheWindow, TheArchiveOptionNeverWaitsForAnotherProgramsLock)
     std::ofstream(dir.file(kArchive), std::ios::binary)
         << archiveLine("1;18;12;2002;10;00;00;2,00;50,00;2800000004711023001;") << "\r\n";
     readCard("geldkarte-eur.card");
-    const int withArchive = testkit::partsOf(*window).transactionsPage->model->rowCount();
+    const int withArchive = testkit::partsOf(*window).transactionsPage->model().rowCount();
     QSignalSpy merged(window.get(), &MainWindow::archiveMerged);
     {
         const zentavo::FileLock held(dir.file(kArchive));  // a lock of its own, as another process's
@@ -391,12 +391,12 @@ TEST_F(NothingLostInTheWindow, TheArchiveOptionNeverWaitsForAnotherProgramsLock)
         window->toggleArchive();  // on
         QTest::qWait(200);
         EXPECT_TRUE(merged.isEmpty()) << "merged only once the lock is free";
-        EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), withArchive);
+        EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model().rowCount(), withArchive);
     }
     ASSERT_TRUE(merged.wait(20000));
     EXPECT_EQ(merged.size(), 1) << "the last switch counts";
     EXPECT_TRUE(testkit::partsOf(*window).useArchiveAction->isChecked());
-    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), withArchive);
+    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model().rowCount(), withArchive);
     EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
 }
 
@@ -408,12 +408,12 @@ TEST_F(NothingLostInTheWindow, AnArchiveThatCannotBeReadIsNamedOnceAndLeftAlone)
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].contains("kann nicht gelesen werden: es ist keine gewöhnliche Datei")) << notices[0].toStdString();
     EXPECT_TRUE(notices[0].endsWith("|1|centred on the main window")) << "as an error, over the window";
-    const int cardRows = testkit::partsOf(*window).transactionsPage->model->rowCount();
+    const int cardRows = testkit::partsOf(*window).transactionsPage->model().rowCount();
     EXPECT_EQ(cardRows, 20) << "the card's eighteen entries and their two gaps";
 
     testkit::switchArchive(*window, 2);  // off, and on again: the same archive, said once
     EXPECT_EQ(notices.size(), 1);
-    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model->rowCount(), cardRows);
+    EXPECT_EQ(testkit::partsOf(*window).transactionsPage->model().rowCount(), cardRows);
     EXPECT_EQ(describe(dir.file(kArchive)), "fifo");
 }
 

@@ -2,6 +2,7 @@
 // window manager that frames every window and shows its caption.
 
 #include "system/SettingsFile.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "tests/testkit/testkit.h"
 #include "ui/AboutDialog.h"
 #include "ui/MessageDialog.h"
@@ -73,11 +74,12 @@ protected:
     {
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << settingsText;
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
-        return std::make_unique<MainWindow>(*settings, dir.path() + "/", QStringLiteral("Zentavo V1.63"));
+        return std::make_unique<MainWindow>(*settings, dir.path() + "/", QStringLiteral("Zentavo V1.63"), dialogs);
     }
 
     testkit::TempDir dir;
     std::unique_ptr<SettingsFile> settings;
+    testkit::ScriptedDialogs dialogs;
 };
 
 // Only the main window carries the program's version; a dialog shows its own

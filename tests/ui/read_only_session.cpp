@@ -2,6 +2,7 @@
 // received: nothing but SELECT and READ RECORD with class 00.
 
 #include "tests/ui/window_parts.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -32,12 +33,12 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
     testkit::SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
     SettingsFile settings(dir.file("zvm.ini"));
-    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
+    testkit::ScriptedDialogs dialogs;
+    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
     TerminalNameDialog names(settings, &window);
-    window.nameDialog = &names;
-    window.showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
-    auto* exporter = new ExportCommands(window);
-    auto* printer = new PrintCommand(window);
+    dialogs.nameDialog = &names;
+    auto* exporter = new ExportCommands(window, dialogs);
+    auto* printer = new PrintCommand(window, dialogs);
     exporter->saveDialog = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir.file("export"));
     };
@@ -59,8 +60,8 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
     testkit::partsOf(window).transactionsPage->columnClicked(Column::DateTime);
     testkit::partsOf(window).transactionsPage->selectRow(2);
     QTimer::singleShot(0, [&] {
-        names.nameEdit->setText("Kiosk");
-        names.okButton->click();
+        names.findChild<QLineEdit*>("nameEdit")->setText("Kiosk");
+        names.findChild<QPushButton*>("okButton")->click();
     });
     window.nameTerminal();
     testkit::partsOf(window).exportAction->trigger();

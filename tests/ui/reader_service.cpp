@@ -2,6 +2,7 @@
 // pcscd restarted (as a package upgrade does), a reader plugged in later.
 
 #include "tests/ui/window_parts.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -23,9 +24,8 @@ struct Program {
     explicit Program(const std::string& pcscLibrary = kPcscLiteLibrary)
     {
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
-        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
         QObject::connect(window.get(), &MainWindow::statusShown, [this](const QString& s) { statuses << s; });
-        window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
         testkit::startByHand(*window, pcscLibrary);  // looked at by hand
     }
 
@@ -47,6 +47,7 @@ struct Program {
 
     testkit::TempDir dir;
     std::unique_ptr<SettingsFile> settings;
+    testkit::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
     QStringList statuses;
 };
@@ -125,8 +126,8 @@ TEST(ReaderService, WithTheStatusThreadAtWorkARestartIsNoticedToo)
     ASSERT_TRUE(card.waitPresent());
     testkit::TempDir dir;
     SettingsFile settings(dir.file("zvm.ini"));
-    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
-    window.showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
+    testkit::ScriptedDialogs dialogs;
+    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
     QStringList statuses;
     QObject::connect(&window, &MainWindow::statusShown, [&](const QString& s) { statuses << s; });
     auto shows = [&](const QString& text) {

@@ -3,6 +3,7 @@
 // the program's memory must stay where it was once it has settled.
 
 #include "tests/ui/window_parts.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -60,17 +61,18 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
     testkit::TempDir dir;
     std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
     SettingsFile settings(dir.file("zvm.ini"));
-    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63");
-    window.showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
     QStringList errors;
-    window.showErrorBox = [&](const QString& text) { errors << text; };
+    testkit::ScriptedDialogs dialogs;
+    dialogs.onErrorBox = [&](const QString& text) { errors << text; };
+    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
 
     // Every read must be complete, or the soak measures something else.
     int reads = 0, incomplete = 0;
-    window.onReadFinished = [&] {
+    QObject::connect(&window, &MainWindow::readEnded, [&] {
         ++reads;
-        incomplete += testkit::partsOf(window).cardDataList->count() != 13 || testkit::partsOf(window).transactionsPage->model->rowCount() == 0;
-    };
+        incomplete += testkit::partsOf(window).cardDataList->count() != 13 ||
+                      testkit::partsOf(window).transactionsPage->model().rowCount() == 0;
+    });
     testkit::startByHand(window);  // looked at by hand
 
     // pcscd looks at a reader only every 400 ms, so two cards take turns:

@@ -2,6 +2,7 @@
 // colours, sorting, selection, and naming terminals.
 
 #include "tests/ui/window_parts.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -30,6 +31,16 @@ namespace {
 
 const char* kArchive = "0012345678_76050101.txt";
 
+QLineEdit* nameEdit(TerminalNameDialog& d)
+{
+    return d.findChild<QLineEdit*>("nameEdit");
+}
+
+QPushButton* okButton(TerminalNameDialog& d)
+{
+    return d.findChild<QPushButton*>("okButton");
+}
+
 class TransactionsPageTest : public testing::Test {
 protected:
     void SetUp() override
@@ -44,19 +55,20 @@ protected:
         card = std::make_unique<testkit::SimCard>(profile);
         ASSERT_TRUE(card->waitPresent());
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
-        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
         nameDialog = std::make_unique<TerminalNameDialog>(*settings, window.get());
-        window->nameDialog = nameDialog.get();
-        window->showNotice = [](const QString&, const QString&, NoticeKind, QWidget*) {};
+        dialogs.nameDialog = nameDialog.get();
+        dialogs.nameDialogOver = window.get();
         testkit::startByHand(*window);  // looked at by hand
         testkit::lookAtReaders(*window);
         page = testkit::partsOf(*window).transactionsPage;
         testkit::partsOf(*window).pages->setCurrentWidget(page);
     }
 
-    const std::vector<TableRow>& rows() const { return page->model->rows(); }
-    QString cell(int row, int column) const { return page->model->index(row, column).data().toString(); }
-    QVariant colour(int row) const { return page->model->index(row, Column::Amount).data(Qt::ForegroundRole); }
+    const std::vector<TableRow>& rows() const { return page->model().rows(); }
+    QTreeView* view() const { return page->findChild<QTreeView*>("transactionsView"); }
+    QString cell(int row, int column) const { return page->model().index(row, column).data().toString(); }
+    QVariant colour(int row) const { return page->model().index(row, Column::Amount).data(Qt::ForegroundRole); }
     int rowWhere(const std::function<bool(const Transaction&)>& pred) const
     {
         for (size_t i = 0; i < rows().size(); ++i)
@@ -67,7 +79,7 @@ protected:
     QStringList column(int c) const
     {
         QStringList out;
-        for (int r = 0; r < page->model->rowCount(); ++r)
+        for (int r = 0; r < page->model().rowCount(); ++r)
             out << cell(r, c);
         return out;
     }
@@ -83,6 +95,7 @@ protected:
     testkit::TempDir dir;
     std::unique_ptr<testkit::SimCard> card;
     std::unique_ptr<SettingsFile> settings;
+    testkit::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<TerminalNameDialog> nameDialog;
     TransactionsPage* page = nullptr;
@@ -91,7 +104,7 @@ protected:
 TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
 {
     open();
-    ASSERT_EQ(page->model->rowCount(), 20) << "3 loads, 15 debits, the archived load and one gap";
+    ASSERT_EQ(page->model().rowCount(), 20) << "3 loads, 15 debits, the archived load and one gap";
 
     const int archived = rowWhere([](const Transaction& r) { return r.fromArchive; });
     ASSERT_EQ(archived, 0) << "the oldest record comes first";
@@ -122,7 +135,7 @@ TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
     const int load = rowWhere([](const Transaction& r) { return r.kind == TransactionKind::Load && !r.fromArchive; });
     EXPECT_EQ(cell(load, Column::Amount), "+20,00 EUR");
     EXPECT_EQ(rows()[size_t(load)].icon, RowIcon::CardUp);
-    EXPECT_EQ(page->model->index(0, Column::Amount).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(page->model().index(0, Column::Amount).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
 }
 
 TEST_F(TransactionsPageTest, ColumnClicksSortAndTheCurrencyKeepsTheSort)
@@ -149,23 +162,22 @@ TEST_F(TransactionsPageTest, SelectionDecidesWhetherATerminalCanBeNamed)
 {
     open();
     page->selectRow(1);
-    EXPECT_TRUE(page->terminalNameButton->isEnabled());
+    EXPECT_TRUE(page->canNameTerminal());
     const int gap = rowWhere([](const Transaction& r) { return r.kind == TransactionKind::Gap; });
     page->selectRow(gap);
-    EXPECT_FALSE(page->terminalNameButton->isEnabled()) << "a gap has no terminal";
+    EXPECT_FALSE(page->canNameTerminal()) << "a gap has no terminal";
     page->pageShown();
-    EXPECT_FALSE(page->terminalNameButton->isEnabled()) << "also when the page is shown";
+    EXPECT_FALSE(page->canNameTerminal()) << "also when the page is shown";
 
     page->selectRow(1);
-    page->view->selectionModel()->select(page->model->index(2, 0),
-                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    EXPECT_FALSE(page->terminalNameButton->isEnabled()) << "one terminal at a time";
+    view()->selectionModel()->select(page->model().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_FALSE(page->canNameTerminal()) << "one terminal at a time";
     bool opened = false;
     QTimer::singleShot(0, [&] {
         opened = nameDialog->isVisible();
         nameDialog->cancel();
     });
-    page->rowDoubleClicked();
+    emit view()->doubleClicked(page->model().index(1, 0));  // as a double click on the row
     QApplication::processEvents();
     EXPECT_FALSE(opened) << "a double click does nothing then";
 }
@@ -175,8 +187,8 @@ TEST_F(TransactionsPageTest, ANameIsStoredTrimmedAndShownOnEveryRowOfItsTerminal
     open();
     page->selectRow(1);  // terminal 2800000004711023001
     answerNameDialog([](TerminalNameDialog& d) {
-        d.nameEdit->setText(QString::fromUtf8("  Bäckerei am Markt  "));
-        d.okButton->click();
+        nameEdit(d)->setText(QString::fromUtf8("  Bäckerei am Markt  "));
+        okButton(d)->click();
     });
     window->nameTerminal();
     const QStringList numbers = column(Column::TerminalNumber), names = column(Column::TerminalName);
@@ -207,11 +219,10 @@ TEST_F(TransactionsPageTest, OnlyAChangedNameRebuildsThePageButEveryConfirmation
     for (const auto& c : cases) {
         std::filesystem::remove(dir.file("zvm.ini"));
         answerNameDialog([&](TerminalNameDialog& d) {
-            d.nameEdit->setText(c.typed);
-            d.okButton->click();
+            nameEdit(d)->setText(c.typed);
+            okButton(d)->click();
         });
-        nameDialog->terminalNumberLabel->setText("2800000004711023001");
-        EXPECT_EQ(nameDialog->editTerminalName(window.get()), c.changed) << c.typed;
+        EXPECT_EQ(nameDialog->editTerminalName("2800000004711023001", window.get()), c.changed) << c.typed;
         EXPECT_TRUE(std::filesystem::exists(dir.file("zvm.ini"))) << c.typed << ": written in any case";
     }
 }
@@ -223,7 +234,7 @@ TEST_F(TransactionsPageTest, EscapeAndTheCloseBoxStoreNothing)
     for (int how = 0; how < 2; ++how) {
         page->selectRow(1);
         answerNameDialog([how](TerminalNameDialog& d) {
-            d.nameEdit->setText("Neu");
+            nameEdit(d)->setText("Neu");
             if (how == 0)
                 QTest::keyClick(&d, Qt::Key_Escape);
             else
@@ -240,7 +251,7 @@ TEST_F(TransactionsPageTest, RemovingTheCardClosesTheNameDialogAsCancelled)
     open();
     page->selectRow(1);
     answerNameDialog([this](TerminalNameDialog& d) {
-        d.nameEdit->setText("Neu");
+        nameEdit(d)->setText("Neu");
         card->pull();
         ASSERT_TRUE(card->waitAbsent());
         testkit::lookAtReaders(*window);  // the tick that finds the reader empty
@@ -248,7 +259,7 @@ TEST_F(TransactionsPageTest, RemovingTheCardClosesTheNameDialogAsCancelled)
     window->nameTerminal();
     EXPECT_FALSE(nameDialog->isVisible());
     EXPECT_EQ(settings->readString("Names", "2800000004711023001", "none"), "none");
-    EXPECT_EQ(page->model->rowCount(), 0);
+    EXPECT_EQ(page->model().rowCount(), 0);
 }
 
 TEST(NameDialogPlacement, ADialogOverTheRightScreenEdgeEndsAtIt)

@@ -2,6 +2,7 @@
 // on start, and what closing writes back.
 
 #include "tests/ui/window_parts.h"
+#include "tests/ui/scripted_dialogs.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
@@ -26,13 +27,14 @@ struct Window {
     {
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << ini;
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
-        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63");
+        window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
         window->loadWindowSettings(kScreen);
     }
-    int column(int i) const { return testkit::partsOf(*window).transactionsPage->view->header()->sectionSize(i); }
+    int column(int i) const { return testkit::partsOf(*window).transactionsPage->header()->sectionSize(i); }
 
     testkit::TempDir dir;
     std::unique_ptr<SettingsFile> settings;
+    testkit::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -117,7 +119,7 @@ TEST(WindowSettings, AnUnwritableSettingsFileIsReportedOnceAndTheWindowStillClos
     Window w("");
     // The file's folder is gone and a file stands in its place: no save can work.
     QStringList errors;
-    w.window->showErrorBox = [&](const QString& text) { errors << text; };
+    w.dialogs.onErrorBox = [&](const QString& text) { errors << text; };
     w.window->show();
     std::filesystem::remove_all(w.dir.path());
     std::ofstream(w.dir.path()) << "not a folder";

@@ -1,0 +1,55 @@
+#pragma once
+// The main window's dialogs as a test answers them: notices and error boxes
+// go to functions the test sets (nothing happens without one), the currency
+// question is answered as set, and a real terminal-name dialog names the
+// terminals where a test gives one.
+
+#include "ui/MessageDialog.h"
+#include "ui/TerminalNameDialog.h"
+#include "ui/WindowDialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace testkit {
+
+class ScriptedDialogs : public zentavo::ui::WindowDialogs {
+public:
+    void notice(const QString& caption, const QString& text, zentavo::ui::NoticeKind kind, QWidget* centreOn) override
+    {
+        if (onNotice)
+            onNotice(caption, text, kind, centreOn);
+    }
+    void errorBox(const QString& text) override
+    {
+        if (onErrorBox)
+            onErrorBox(text);
+    }
+    std::optional<bool> cardCurrency(const QString& accountNumber) override
+    {
+        return onCardCurrency ? onCardCurrency(accountNumber) : std::nullopt;
+    }
+    bool nameTerminal(const QString& terminalNumber) override
+    {
+        return nameDialog && nameDialog->editTerminalName(terminalNumber, nameDialogOver);
+    }
+    void closeCardDialogs() override
+    {
+        if (nameDialog && nameDialog->isVisible())
+            nameDialog->cancel();
+    }
+
+    std::function<void(const QString& caption, const QString& text, zentavo::ui::NoticeKind, QWidget* centreOn)>
+        onNotice;
+    std::function<void(const QString& text)> onErrorBox;
+    std::function<std::optional<bool>(const QString& accountNumber)> onCardCurrency;
+    // The real terminal-name dialog, where a test wants it, and the window it
+    // is centred on.
+    QPointer<zentavo::ui::TerminalNameDialog> nameDialog;
+    QWidget* nameDialogOver = nullptr;
+};
+
+}  // namespace testkit

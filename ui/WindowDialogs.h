@@ -1,0 +1,35 @@
+#pragma once
+// What the main window asks of the program around it: the other windows and
+// the user's answers. The program gives the real dialogs (ProgramWindows);
+// tests give answers of their own.
+
+#include "ui/MessageDialog.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace zentavo::ui {
+
+class WindowDialogs {
+public:
+    virtual ~WindowDialogs() = default;
+
+    // The message window: caption, text with '|' line breaks, kind; centred
+    // on centreOn.
+    virtual void notice(const QString& caption, const QString& text, NoticeKind kind, QWidget* centreOn) = 0;
+    // A plain error box: card data that cannot be read, a printer that fails.
+    virtual void errorBox(const QString& text) = 0;
+    // The currency of the card with this account: true for DM; none when the
+    // user cancelled.
+    virtual std::optional<bool> cardCurrency(const QString& accountNumber) = 0;
+    // Lets the user name the terminal with this number (stored in the
+    // settings); true when a name other than the stored one was confirmed.
+    virtual bool nameTerminal(const QString& terminalNumber) = 0;
+    // The card shown was taken out: every dialog about it ends, cancelled,
+    // and a notice as if confirmed.
+    virtual void closeCardDialogs() = 0;
+};
+
+}  // namespace zentavo::ui
