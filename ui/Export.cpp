@@ -7,12 +7,11 @@
 #include "ui/CardDataPage.h"
 #include "ui/Convert.h"
 
-#include "ui/MainWindow.h"
 #include "ui/TransactionsPage.h"
+#include "ui/WindowDialogs.h"
 
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -226,96 +225,60 @@ bool writeExportFile(const QString& path, const QByteArray& bytes)
     return writeExportContent(path, [content](const ContentSink& put) { return put(content); });
 }
 
-ExportCommands::ExportCommands(MainWindow& window, WindowDialogs& dialogs)
-    : QObject(&window)
-    , window_(window)
-    , dialogs_(dialogs)
-{
-    setObjectName("exportCommands");
+namespace {
 
-    saveDialog = [](QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                    const QString& filter) {
-        QFileDialog dialog(parent, title, folder, filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.selectFile(fileName);
-        dialog.setSizeGripEnabled(true);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
-    };
-
-    connect(&window, &MainWindow::exportRequested, this, &ExportCommands::exportToFile);
-    connect(&window, &MainWindow::exportCsvRequested, this, &ExportCommands::exportCsv);
-    connect(&window, &MainWindow::copyAllRequested, this, &ExportCommands::copyAll);
-    connect(&window, &MainWindow::copyPageRequested, this, &ExportCommands::copyPage);
-    connect(&window, &MainWindow::copySelectionRequested, this, &ExportCommands::copySelection);
-}
-
-void ExportCommands::copyToClipboard(bool allPages, bool full)
-{
-    QGuiApplication::clipboard()->setText(exportText(window_.shownLines(allPages, !full)));
-}
-
-void ExportCommands::copyAll()
-{
-    copyToClipboard(true, true);
-}
-
-void ExportCommands::copyPage()
-{
-    copyToClipboard(false, true);
-}
-
-void ExportCommands::copySelection()
-{
-    copyToClipboard(false, false);
-}
-
-void ExportCommands::saveAs(const QString& title, const QString& fileName, const QString& filter,
-                     const QString& extension, const std::function<QByteArray()>& bytes)
+// The save dialog, again while the name chosen is one of the data folder's
+// own files, then the write; the message window when it fails.
+void saveAs(const QString& title, const QString& fileName, const QString& filter, const QString& extension,
+            const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent,
+            const std::function<QByteArray()>& bytes)
 {
     QString chosen = fileName;
     QString target;
     for (;;) {
-        chosen = saveDialog ? saveDialog(&window_, title, QString::fromStdString(window_.dataFolder()), chosen, filter)
-                            : QString();
+        chosen = dialogs.saveFileName(parent, title, QString::fromStdString(dataFolder), chosen, filter);
         if (chosen.isEmpty())
             return;
         target = exportFileName(chosen, extension);
-        if (!isDataFolderFile(window_.dataFolder(), QFile::encodeName(target).toStdString()))
+        if (!isDataFolderFile(dataFolder, QFile::encodeName(target).toStdString()))
             break;
         // The card archives and the settings are the program's own: the
         // dialog comes again for another name.
-        dialogs_.notice(QStringLiteral("Zentavo"),
-                        QString::fromUtf8("%1|ist eine Datei von Zentavo (ein Kartenarchiv oder zvm.ini)|"
-                                          "und wird nicht überschrieben. Bitte einen anderen Namen wählen.")
-                            .arg(target),
-                        NoticeKind::Error, &window_);
+        dialogs.notice(QStringLiteral("Zentavo"),
+                       QString::fromUtf8("%1|ist eine Datei von Zentavo (ein Kartenarchiv oder zvm.ini)|"
+                                         "und wird nicht überschrieben. Bitte einen anderen Namen wählen.")
+                           .arg(target),
+                       NoticeKind::Error, parent);
     }
     if (writeExportFile(target, bytes()))
         return;
-    dialogs_.notice(QStringLiteral("Zentavo"),
-                    QString::fromUtf8("Die Datei kann nicht erstellt werden.|"
-                                      "Möglicherweise ist die Datei schreibgeschützt oder|"
-                                      "wird von einer anderen Anwendung verwendet."),
-                    NoticeKind::Error, &window_);
+    dialogs.notice(QStringLiteral("Zentavo"),
+                   QString::fromUtf8("Die Datei kann nicht erstellt werden.|"
+                                     "Möglicherweise ist die Datei schreibgeschützt oder|"
+                                     "wird von einer anderen Anwendung verwendet."),
+                   NoticeKind::Error, parent);
 }
 
-void ExportCommands::exportToFile()
+}  // namespace
+
+void exportToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent)
 {
     saveAs(QStringLiteral("Geldkartendaten speichern"), QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"),
-           QStringLiteral(".txt"), [this] { return exportBytes(window_.shownLines(true, false)); });
+           QStringLiteral(".txt"), dataFolder, dialogs, parent, [&shown] {
+               return exportBytes(exportLines(pageLines(shown.card.get(), shown.displayDM, shown.names, shown.order)));
+           });
 }
 
-void ExportCommands::exportCsv()
+void exportCsvToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent)
 {
     saveAs(QStringLiteral("Buchungen als CSV exportieren"), QStringLiteral("buchungen.csv"),
-           QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral(".csv"),
-           [this] {
-               return transactionsCsvBytes(window_.snapshot().get(), window_.displayDM(),
-                                           [this](const QString& nr) { return window_.terminalName(nr); });
-           });
+           QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral(".csv"), dataFolder, dialogs, parent,
+           [&shown] { return transactionsCsvBytes(shown.card.get(), shown.displayDM, shown.names); });
+}
+
+void copyToClipboard(const QStringList& lines)
+{
+    QGuiApplication::clipboard()->setText(exportText(lines));
 }
 
 }  // namespace zentavo::ui

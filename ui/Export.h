@@ -16,8 +16,17 @@
 
 namespace zentavo::ui {
 
-class MainWindow;
 class WindowDialogs;
+
+// What the window shows when the user asks for an output: the card (none
+// before one was read), the currency shown, the terminal names and the
+// table's order. The outputs take it and never ask the window.
+struct ShownCard {
+    CardSnapshotPtr card;
+    bool displayDM = false;
+    TerminalNames names;
+    RowOrder order;
+};
 
 // The text of the three pages as the user sees them: amounts in the currency
 // shown, terminal names, the table in the user's order. Nothing before a
@@ -65,36 +74,13 @@ bool writeExportTextFile(const QString& path, const CardSnapshot& card, bool dis
 // A device or a FIFO is written as it is, never replaced; "-" is standard output.
 bool writeExportFile(const QString& path, const QByteArray& bytes);
 
-// The window's export, CSV and copy commands, connected to what the window
-// says the user asked for when created; owned by the window.
-class ExportCommands : public QObject {
-    Q_OBJECT
-public:
-    // dialogs: where a failure is said.
-    ExportCommands(MainWindow& window, WindowDialogs& dialogs);
-
-    // The save dialog. Receives title, folder, proposed name and filter, and
-    // gives the chosen path, or an empty text when the user cancelled.
-    // Tests put their answer here.
-    std::function<QString(QWidget* parent, const QString& title, const QString& folder,
-                          const QString& fileName, const QString& filter)>
-        saveDialog;
-
-    void exportToFile();
-    void copyAll();
-    void copyPage();
-    void copySelection();
-    // "Buchungen als CSV exportieren..."
-    void exportCsv();
-
-private:
-    void copyToClipboard(bool allPages, bool full);
-    // The save dialog, then the write; the message window when it fails.
-    void saveAs(const QString& title, const QString& fileName, const QString& filter, const QString& extension,
-                const std::function<QByteArray()>& bytes);
-
-    MainWindow& window_;
-    WindowDialogs& dialogs_;
-};
+// "In Datei exportieren...": the save dialog (again while the name chosen is
+// one of the data folder's own files), then the pages' text as shown
+// written to the file; a failure is said.
+void exportToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent);
+// "Buchungen als CSV exportieren...": the same for the CSV file.
+void exportCsvToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent);
+// The lines on the clipboard, as exportText joins them.
+void copyToClipboard(const QStringList& lines);
 
 }  // namespace zentavo::ui

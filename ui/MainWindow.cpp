@@ -601,6 +601,12 @@ void MainWindow::eurButtonClicked()
     dmButtonClicked();  // both buttons do the same: follow the DM button
 }
 
+ShownCard MainWindow::shown() const
+{
+    return {snapshot_, displayDM_, [this](const QString& nr) { return terminalName(nr); },
+            pages_->transactionsPage().order()};
+}
+
 QStringList MainWindow::shownLines(bool allPages, bool selectionOnly) const
 {
     return pages_->shownLines(snapshot_.get(), displayDM_, allPages, selectionOnly);

@@ -7,6 +7,7 @@
 #include "session/CardSnapshot.h"
 #include "transactions/CardMerge.h"
 #include "ui/CardSession.h"
+#include "ui/Export.h"
 #include "ui/MessageDialog.h"
 #include "ui/StatusLine.h"
 #include "ui/WindowDialogs.h"
@@ -61,6 +62,9 @@ public:
     // What the last read of the card shown gave; none before a card was read
     // and after it was taken out.
     CardSnapshotPtr snapshot() const { return snapshot_; }
+    // What an output takes: the card, the currency, the terminal names, the
+    // table's order.
+    ShownCard shown() const;
     // The session that reads the cards for the window.
     CardSession& session() { return session_; }
 

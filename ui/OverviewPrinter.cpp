@@ -3,13 +3,12 @@
 #include "geldkarte/Timestamp.h"
 #include "ui/Convert.h"
 #include "ui/Export.h"
-#include "ui/MainWindow.h"
+#include "ui/WindowDialogs.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QFontMetrics>
-#include <QPrintDialog>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -106,17 +105,17 @@ bool OverviewPrinter::startDocument()
     font_.setPointSize(10);
     applyFont();
     painter_.drawText(QPoint(0, painter_.fontMetrics().ascent()), QStringLiteral(" "));
-    pageWidth = printer_.width();
-    pageHeight = printer_.height();
+    pageWidth_ = printer_.width();
+    pageHeight_ = printer_.height();
     return true;
 }
 
 void OverviewPrinter::setMargins(int left, int right, int top, int bottom)
 {
-    leftMargin = left;
-    rightMargin = right;
-    topMargin = top;
-    bottomMargin = bottom;
+    leftMargin_ = left;
+    rightMargin_ = right;
+    topMargin_ = top;
+    bottomMargin_ = bottom;
 }
 
 void OverviewPrinter::endDocument()
@@ -178,16 +177,16 @@ void OverviewPrinter::newPage()
 
 void OverviewPrinter::checkLine()
 {
-    if (Y + lineHeight() >= pageHeight - mmToDots(bottomMargin)) {
+    if (y_ + lineHeight() >= pageHeight_ - mmToDots(bottomMargin_)) {
         newPage();
-        Y = mmToDots(topMargin);
+        y_ = mmToDots(topMargin_);
     }
 }
 
 void OverviewPrinter::draw(int x, const QString& text)
 {
     // Text is placed by the top of its line, as the printer canvas always did.
-    painter_.drawText(QPoint(x, Y + painter_.fontMetrics().ascent()), text);
+    painter_.drawText(QPoint(x, y_ + painter_.fontMetrics().ascent()), text);
 }
 
 int OverviewPrinter::textWidth(const QString& text) const
@@ -198,47 +197,47 @@ int OverviewPrinter::textWidth(const QString& text) const
 void OverviewPrinter::nextLine(const QString& text)
 {
     const int h = lineHeight();
-    Y += h;
-    if (Y >= pageHeight - mmToDots(bottomMargin)) {
+    y_ += h;
+    if (y_ >= pageHeight_ - mmToDots(bottomMargin_)) {
         newPage();
-        Y = mmToDots(topMargin) + h;
+        y_ = mmToDots(topMargin_) + h;
     }
     if (text.isEmpty())
         return;
-    Y -= h;
-    draw(mmToDots(leftMargin), text);
-    Y += h;
+    y_ -= h;
+    draw(mmToDots(leftMargin_), text);
+    y_ += h;
 }
 
 void OverviewPrinter::writeLeft(const QString& text)
 {
     checkLine();
-    draw(mmToDots(leftMargin), text);
+    draw(mmToDots(leftMargin_), text);
 }
 
 void OverviewPrinter::writeRight(const QString& text)
 {
     checkLine();
-    draw(pageWidth - mmToDots(rightMargin) - textWidth(text), text);
+    draw(pageWidth_ - mmToDots(rightMargin_) - textWidth(text), text);
 }
 
 void OverviewPrinter::writeCentred(const QString& text)
 {
     checkLine();
-    const int left = mmToDots(leftMargin);
-    draw(left + (pageWidth - left - mmToDots(rightMargin) - textWidth(text)) / 2, text);
+    const int left = mmToDots(leftMargin_);
+    draw(left + (pageWidth_ - left - mmToDots(rightMargin_) - textWidth(text)) / 2, text);
 }
 
 void OverviewPrinter::writeAt(int mm, const QString& text)
 {
     checkLine();
-    draw(mmToDots(leftMargin) + mmToDots(mm), text);
+    draw(mmToDots(leftMargin_) + mmToDots(mm), text);
 }
 
 void OverviewPrinter::writeRightAt(int mm, const QString& text)
 {
     checkLine();
-    draw(mmToDots(leftMargin) + mmToDots(mm) - textWidth(text), text);
+    draw(mmToDots(leftMargin_) + mmToDots(mm) - textWidth(text), text);
 }
 
 void OverviewPrinter::rule(int w)
@@ -248,28 +247,28 @@ void OverviewPrinter::rule(int w)
     pen.setWidth(w);
     pen.setCapStyle(Qt::RoundCap);
     painter_.setPen(pen);
-    painter_.drawLine(mmToDots(leftMargin), Y, pageWidth - mmToDots(rightMargin), Y);
+    painter_.drawLine(mmToDots(leftMargin_), y_, pageWidth_ - mmToDots(rightMargin_), y_);
     painter_.setPen(Qt::black);
-    Y += w;
+    y_ += w;
     feed(1);
-    if (Y >= pageHeight - mmToDots(bottomMargin)) {
+    if (y_ >= pageHeight_ - mmToDots(bottomMargin_)) {
         newPage();
-        Y = mmToDots(topMargin);
+        y_ = mmToDots(topMargin_);
     }
 }
 
 void OverviewPrinter::feed(int n)
 {
-    Y += n >= 0 ? mmToDots(n) : mmToDots(-n / 10.0);
-    if (Y >= pageHeight - mmToDots(bottomMargin)) {
+    y_ += n >= 0 ? mmToDots(n) : mmToDots(-n / 10.0);
+    if (y_ >= pageHeight_ - mmToDots(bottomMargin_)) {
         newPage();
-        Y = mmToDots(topMargin);
+        y_ = mmToDots(topMargin_);
     }
 }
 
 void OverviewPrinter::setLinePosition(int mm)
 {
-    Y = mmToDots(topMargin) + mmToDots(mm);
+    y_ = mmToDots(topMargin_) + mmToDots(mm);
 }
 
 // ---- the overview ----
@@ -395,64 +394,47 @@ bool printTransactionsToPdf(const CardSnapshot& card, bool displayDM, const Term
     return writeExportFile(path, bytes);
 }
 
-// ---- the command ----
+// ---- the commands ----
 
-void PrintCommand::printWindowCard(QPrinter& printer)
+namespace {
+
+// The card shown, in the currency it shows.
+void printShownCard(const ShownCard& shown, QPrinter& printer)
 {
-    const CardSnapshotPtr card = window_.snapshot();
     const CardSnapshot none;
-    printTransactions(card ? *card : none, window_.displayDM(),
-                      [this](const QString& nr) { return window_.terminalName(nr); }, printer);
+    printTransactions(shown.card ? *shown.card : none, shown.displayDM, shown.names, printer);
 }
 
-PrintCommand::PrintCommand(MainWindow& window, WindowDialogs& dialogs)
-    : QObject(&window)
-    , window_(window)
-    , dialogs_(dialogs)
-{
-    setObjectName("printCommand");
-    printDialog = [](QPrinter& printer, QWidget* parent) {
-        QPrintDialog dialog(&printer, parent);  // gathering the printers takes its time, under the hourglass
-        // Inside the dialog the user works: the normal pointer there.
-        QApplication::setOverrideCursor(Qt::ArrowCursor);
-        const bool accepted = dialog.exec() == QDialog::Accepted;
-        QApplication::restoreOverrideCursor();
-        return accepted;
-    };
-    connect(&window, &MainWindow::printRequested, this, &PrintCommand::print);
-    connect(&window, &MainWindow::printPreviewRequested, this, &PrintCommand::preview);
-    showPreview = [](QPrintPreviewDialog& preview) { preview.exec(); };
-}
+}  // namespace
 
-void PrintCommand::preview()
+void previewShown(const ShownCard& shown, WindowDialogs& dialogs, QWidget* parent)
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, &window_);
+    QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("Seitenansicht"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
         try {
-            printWindowCard(*target);
+            printShownCard(shown, *target);
         } catch (const std::exception& e) {
-            dialogs_.errorBox(QString::fromUtf8(e.what()));
+            dialogs.errorBox(QString::fromUtf8(e.what()));
         }
     });
-    if (showPreview)
-        showPreview(preview);
+    dialogs.showPreview(preview);
 }
 
-void PrintCommand::print()
+void printShown(const ShownCard& shown, WindowDialogs& dialogs, QWidget* parent)
 {
     // The hourglass from the start, as the program always did: the dialog
     // takes a moment to gather the printers, and printing follows it.
     WaitCursor wait;
     QPrinter printer(QPrinter::HighResolution);
-    if (!printDialog || !printDialog(printer, &window_))
+    if (!dialogs.choosePrinter(printer, parent))
         return;
     try {
-        printWindowCard(printer);
+        printShownCard(shown, printer);
     } catch (const std::exception& e) {
         // The job is already ended; the error is shown like every other unexpected one.
-        dialogs_.errorBox(QString::fromUtf8(e.what()));
+        dialogs.errorBox(QString::fromUtf8(e.what()));
     }
 }
 

@@ -12,13 +12,13 @@
 #include <QStringList>
 
 #include "session/CardSnapshot.h"
+#include "ui/Export.h"
 #include "ui/TransactionsPage.h"
 
 #include <functional>
 
 namespace zentavo::ui {
 
-class MainWindow;
 class WindowDialogs;
 
 class OverviewPrinter {
@@ -61,13 +61,15 @@ public:
     int lineHeight() const;
     int resolution() const;
 
-    int leftMargin = 20;    // millimetres
-    int rightMargin = 15;   // millimetres
-    int topMargin = 15;     // millimetres
-    int bottomMargin = 1;   // millimetres
-    int Y = 0;              // the current line, printer dots from the top of the page
-    int pageWidth = 0;      // printer dots
-    int pageHeight = 0;     // printer dots
+    struct Margins {
+        int left, right, top, bottom;  // millimetres
+    };
+    Margins margins() const { return {leftMargin_, rightMargin_, topMargin_, bottomMargin_}; }
+    // The current line, printer dots from the top of the page.
+    int lineDots() const { return y_; }
+    void setLineDots(int dots) { y_ = dots; }
+    int pageWidth() const { return pageWidth_; }  // printer dots
+    int pageHeight() const { return pageHeight_; }
     int pages() const { return pages_; }
 
 private:
@@ -81,6 +83,13 @@ private:
     QPrinter& printer_;
     QPainter painter_;
     QFont font_;
+    int leftMargin_ = 20;  // millimetres
+    int rightMargin_ = 15;
+    int topMargin_ = 15;
+    int bottomMargin_ = 1;
+    int y_ = 0;
+    int pageWidth_ = 0;  // printer dots
+    int pageHeight_ = 0;
     int pages_ = 0;
 };
 
@@ -100,32 +109,11 @@ bool printTransactionsToPdf(const CardSnapshot& card, bool displayDM, const Term
 // word only when the word alone is wider than the box.
 QStringList wrapTerminalName(const QString& name);
 
-// "Buchungen drucken" and "Druckvorschau" of the main window, connected to
-// what the window says the user asked for when created; owned by the window.
-class PrintCommand : public QObject {
-    Q_OBJECT
-public:
-    // dialogs: where a failure is said.
-    PrintCommand(MainWindow& window, WindowDialogs& dialogs);
-
-    // The print dialog: true when the user chose to print on printer.
-    // Tests put their answer here.
-    std::function<bool(QPrinter& printer, QWidget* parent)> printDialog;
-
-    void print();
-    // "Seitenansicht...": the same overview in Qt's print preview, from
-    // which the user may print it.
-    void preview();
-
-    // Shows the preview; tests put a function here that inspects it instead.
-    std::function<void(QPrintPreviewDialog& preview)> showPreview;
-
-private:
-    // The window's card, in the currency it shows.
-    void printWindowCard(QPrinter& printer);
-
-    MainWindow& window_;
-    WindowDialogs& dialogs_;
-};
+// "Buchungen drucken": the print dialog, then the overview of the card shown;
+// a failure is said.
+void printShown(const ShownCard& shown, WindowDialogs& dialogs, QWidget* parent);
+// "Seitenansicht...": the same overview in Qt's print preview, from which the
+// user may print it.
+void previewShown(const ShownCard& shown, WindowDialogs& dialogs, QWidget* parent);
 
 }  // namespace zentavo::ui

@@ -76,11 +76,11 @@ int runProgram(int argc, char** argv)
     {
         ProgramWindows windows(*settings, dataFolder, title, version);
         MainWindow& window = windows.mainWindow();
-        instance.onRaiseRequest = [&window] {
+        QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
             window.showNormal();
             window.raise();
             window.activateWindow();
-        };
+        });
         window.show();
         if (!settings->writesAllowed())
             windows.messageWindow().showNotice(QStringLiteral("Zentavo"),

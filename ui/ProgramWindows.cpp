@@ -11,9 +11,26 @@
 #include "ui/TerminalNameDialog.h"
 #include "ui/WebLinks.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 
 namespace zentavo::ui {
+
+void connectOutputs(MainWindow& window, WindowDialogs& dialogs)
+{
+    MainWindow* w = &window;
+    WindowDialogs* d = &dialogs;
+    QObject::connect(w, &MainWindow::exportRequested, w, [w, d] { exportToFile(w->shown(), w->dataFolder(), *d, w); });
+    QObject::connect(w, &MainWindow::exportCsvRequested, w,
+                     [w, d] { exportCsvToFile(w->shown(), w->dataFolder(), *d, w); });
+    QObject::connect(w, &MainWindow::copyAllRequested, w, [w] { copyToClipboard(w->shownLines(true, false)); });
+    QObject::connect(w, &MainWindow::copyPageRequested, w, [w] { copyToClipboard(w->shownLines(false, false)); });
+    QObject::connect(w, &MainWindow::copySelectionRequested, w, [w] { copyToClipboard(w->shownLines(false, true)); });
+    QObject::connect(w, &MainWindow::printRequested, w, [w, d] { printShown(w->shown(), *d, w); });
+    QObject::connect(w, &MainWindow::printPreviewRequested, w, [w, d] { previewShown(w->shown(), *d, w); });
+}
 
 ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFolder, const QString& title,
                                const QString& version, WindowDialogs* answers)
@@ -49,8 +66,7 @@ ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFo
                      [this] { openProgramUpdatePage(&window_); });
     QObject::connect(&window_, &MainWindow::driverUpdateRequested, &window_,
                      [this] { openDriverUpdatePage(&window_); });
-    new ExportCommands(window_, dialogs_);  // owned by the window
-    new PrintCommand(window_, dialogs_);    // owned by the window
+    connectOutputs(window_, dialogs_);
 }
 
 ProgramWindows::~ProgramWindows() = default;
@@ -97,6 +113,34 @@ std::optional<bool> ProgramWindows::cardCurrency(const QString& accountNumber)
 bool ProgramWindows::nameTerminal(const QString& terminalNumber)
 {
     return nameDialog().editTerminalName(terminalNumber, &window_);
+}
+
+QString ProgramWindows::saveFileName(QWidget* parent, const QString& title, const QString& folder,
+                                     const QString& fileName, const QString& filter)
+{
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.selectFile(fileName);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+bool ProgramWindows::choosePrinter(QPrinter& printer, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);  // gathering the printers takes its time, under the hourglass
+    // Inside the dialog the user works: the normal pointer there.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    QApplication::restoreOverrideCursor();
+    return accepted;
+}
+
+void ProgramWindows::showPreview(QPrintPreviewDialog& preview)
+{
+    preview.exec();
 }
 
 void ProgramWindows::closeCardDialogs()

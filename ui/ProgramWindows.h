@@ -26,6 +26,10 @@ class TerminalNameDialog;
 
 // The program's answers to what the main window asks (WindowDialogs) are
 // its real dialogs.
+// Connects what the window says the user asked for (export, CSV, the copies,
+// print and preview) to the outputs, which take what the window shows.
+void connectOutputs(MainWindow& window, WindowDialogs& dialogs);
+
 class ProgramWindows : private WindowDialogs {
 public:
     // version: the short version text ("V1.63"); title: the main window's
@@ -51,6 +55,10 @@ private:
     std::optional<bool> cardCurrency(const QString& accountNumber) override;
     bool nameTerminal(const QString& terminalNumber) override;
     void closeCardDialogs() override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
+                         const QString& filter) override;
+    bool choosePrinter(QPrinter& printer, QWidget* parent) override;
+    void showPreview(QPrintPreviewDialog& preview) override;
 
     SettingsFile& settings_;
     QString version_;

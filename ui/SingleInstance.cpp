@@ -97,8 +97,7 @@ void SingleInstance::answer(QLocalSocket* peer)
         const QByteArray token = request.startsWith("raise ") ? request.mid(6).trimmed() : QByteArray();
         if (!token.isEmpty())
             qputenv("XDG_ACTIVATION_TOKEN", token);
-        if (onRaiseRequest)
-            onRaiseRequest();
+        emit raiseRequested();
         peer->write("ok\n");
         peer->flush();
     });

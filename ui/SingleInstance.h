@@ -9,7 +9,6 @@
 #include <QLockFile>
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 namespace zentavo::ui {
@@ -35,7 +34,9 @@ public:
     static QString privateFolder();
     QString socketPath() const;
 
-    std::function<void()> onRaiseRequest;
+signals:
+    // A second copy asked this one to show its window.
+    void raiseRequested();
 
 private:
     void answer(class QLocalSocket* peer);

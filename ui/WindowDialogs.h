@@ -1,10 +1,12 @@
 #pragma once
-// What the main window asks of the program around it: the other windows and
-// the user's answers. The program gives the real dialogs (ProgramWindows);
-// tests give answers of their own.
+// What the main window and its outputs ask of the program around them: the
+// other windows and the user's answers. The program gives the real dialogs
+// (ProgramWindows); tests give answers of their own.
 
 #include "ui/MessageDialog.h"
 
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +32,14 @@ public:
     // The card shown was taken out: every dialog about it ends, cancelled,
     // and a notice as if confirmed.
     virtual void closeCardDialogs() = 0;
+    // The save dialog with title, folder, the proposed name and the filter:
+    // the chosen path, or an empty text when the user cancelled.
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
+                                 const QString& filter) = 0;
+    // The print dialog: true when the user chose to print on printer.
+    virtual bool choosePrinter(QPrinter& printer, QWidget* parent) = 0;
+    // Shows the print preview until the user closes it.
+    virtual void showPreview(QPrintPreviewDialog& preview) = 0;
 };
 
 }  // namespace zentavo::ui

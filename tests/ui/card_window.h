@@ -12,6 +12,7 @@
 #include "ui/Export.h"
 #include "ui/MainWindow.h"
 #include "ui/OverviewPrinter.h"
+#include "ui/ProgramWindows.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -56,8 +57,7 @@ protected:
         };
         dialogs.onErrorBox = [this](const QString& text) { errors << text; };
         window = std::make_unique<zentavo::ui::MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
-        exporter = new zentavo::ui::ExportCommands(*window, dialogs);
-        printCommand = new zentavo::ui::PrintCommand(*window, dialogs);
+        zentavo::ui::connectOutputs(*window, dialogs);
         testkit::startByHand(*window);  // looked at by hand
     }
 
@@ -66,8 +66,6 @@ protected:
     std::unique_ptr<zentavo::SettingsFile> settings;
     ScriptedDialogs dialogs;
     std::unique_ptr<zentavo::ui::MainWindow> window;
-    zentavo::ui::ExportCommands* exporter = nullptr;          // owned by the window
-    zentavo::ui::PrintCommand* printCommand = nullptr;  // owned by the window
     QStringList notices, errors;
 };
 

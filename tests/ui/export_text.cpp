@@ -70,7 +70,7 @@ protected:
     // Answers the save dialog with this path and runs "In Datei exportieren".
     void exportTo(const std::string& path)
     {
-        exporter->saveDialog = [this, path](QWidget* parent, const QString& title, const QString& folder,
+        dialogs.onSaveFileName = [this, path](QWidget* parent, const QString& title, const QString& folder,
                                             const QString& name, const QString& filter) {
             dialogSeen = QStringList{title, folder, name, filter};
             dialogParent = parent;
@@ -312,7 +312,7 @@ TEST_F(Export, ACancelledDialogWritesNothing)
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
     const auto before = folderContents(dir.path());
-    exporter->saveDialog = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+    dialogs.onSaveFileName = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString();
     };
     testkit::partsOf(*window).exportAction->trigger();
@@ -333,7 +333,7 @@ TEST_F(Export, TheDataFoldersOwnFilesAreNeverWrittenOver)
     QStringList answers{QString::fromStdString(archive), QString::fromStdString(dir.file("zvm.ini")),
                         QString::fromStdString(dir.file("einstellungen")), QString::fromStdString(dir.file("neu"))};
     int asked = 0;
-    exporter->saveDialog = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+    dialogs.onSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         ++asked;
         return answers.takeFirst();
     };
@@ -353,7 +353,7 @@ TEST_F(Export, WithoutCardDataTheFileHoldsTheThreeHeads)
     // F2 works while the menu entry is disabled.
     open();
     ASSERT_FALSE(testkit::partsOf(*window).exportAction->isEnabled());
-    exporter->saveDialog = [this](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+    dialogs.onSaveFileName = [this](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir.file("leer"));
     };
     emit window->exportRequested();
@@ -455,7 +455,7 @@ TEST_F(Export, ExportCopyAndPrintSendNothingToTheCard)
     testkit::partsOf(*window).copyAllAction->trigger();
     testkit::partsOf(*window).copyPageAction->trigger();
     testkit::partsOf(*window).copySelectionAction->trigger();
-    printCommand->printDialog = [this](QPrinter& printer, QWidget*) {
+    dialogs.onChoosePrinter = [this](QPrinter& printer, QWidget*) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
         return true;

@@ -74,7 +74,7 @@ protected:
     std::vector<PdfWord> print()
     {
         const QString pdf = QString::fromStdString(dir.file("druck.pdf"));
-        printCommand->printDialog = [pdf](QPrinter& printer, QWidget*) {
+        dialogs.onChoosePrinter = [pdf](QPrinter& printer, QWidget*) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             printer.setPageSize(QPageSize(QPageSize::A4));
@@ -312,7 +312,7 @@ TEST_F(Print, ThePreviewShowsAsManyPagesAsThePrintout)
         std::ofstream(dir.file("0012345678_76050101.txt"), std::ios::binary) << archiveOfLoads(loads);
         readCard("geldkarte-eur.card");
         int previewPages = -1;
-        printCommand->showPreview = [&](QPrintPreviewDialog& preview) {
+        dialogs.onPreview = [&](QPrintPreviewDialog& preview) {
             auto* widget = preview.findChild<QPrintPreviewWidget*>();
             ASSERT_NE(widget, nullptr);
             widget->updatePreview();
@@ -330,7 +330,7 @@ TEST_F(Print, ACancelledPrintDialogPrintsNothing)
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
     bool asked = false;
-    printCommand->printDialog = [&](QPrinter& printer, QWidget*) {
+    dialogs.onChoosePrinter = [&](QPrinter& printer, QWidget*) {
         asked = true;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
@@ -350,7 +350,7 @@ TEST_F(Print, TheHourglassComesBeforeThePrintDialog)
     for (bool accept : {false, true}) {
         SCOPED_TRACE(accept ? "printed" : "cancelled");
         Qt::CursorShape whileAsked = Qt::ArrowCursor;
-        printCommand->printDialog = [&](QPrinter& printer, QWidget*) {
+        dialogs.onChoosePrinter = [&](QPrinter& printer, QWidget*) {
             if (const QCursor* c = QApplication::overrideCursor())
                 whileAsked = c->shape();
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -383,10 +383,11 @@ protected:
 
 TEST_F(Drucker, StartsWithItsMarginsOnAnA4Page)
 {
-    EXPECT_EQ((std::array{d.leftMargin, d.rightMargin, d.topMargin, d.bottomMargin}), (std::array{20, 15, 15, 1}));
-    EXPECT_NEAR(d.pageWidth, 210 * 1200 / 25.4, 12);
-    EXPECT_NEAR(d.pageHeight, 297 * 1200 / 25.4, 12);
-    EXPECT_EQ(d.Y, 0);
+    const OverviewPrinter::Margins m = d.margins();
+    EXPECT_EQ((std::array{m.left, m.right, m.top, m.bottom}), (std::array{20, 15, 15, 1}));
+    EXPECT_NEAR(d.pageWidth(), 210 * 1200 / 25.4, 12);
+    EXPECT_NEAR(d.pageHeight(), 297 * 1200 / 25.4, 12);
+    EXPECT_EQ(d.lineDots(), 0);
     EXPECT_EQ(d.lineHeight(), 200) << "12 pt at 1200 dpi";
 }
 
@@ -405,9 +406,9 @@ TEST_F(Drucker, MovesTheLineByMillimetresTenthsAndLines)
         {"writing does not move the line", [](OverviewPrinter& p) { p.writeAt(36, "x"); }, 1000, 1000},
     };
     for (const auto& c : cases) {
-        d.Y = c.from;
+        d.setLineDots(c.from);
         c.op(d);
-        EXPECT_EQ(d.Y, c.to) << c.name;
+        EXPECT_EQ(d.lineDots(), c.to) << c.name;
         EXPECT_EQ(d.pages(), 1) << c.name;
     }
 }
@@ -422,8 +423,8 @@ TEST_F(Drucker, FontSizesAreLimitedTo2To128Points)
 
 TEST_F(Drucker, ALineThatWouldReachTheBottomMarginStartsANewPage)
 {
-    const int bottom = d.pageHeight - d.mmToDots(d.bottomMargin);
-    const int top = d.mmToDots(d.topMargin);
+    const int bottom = d.pageHeight() - d.mmToDots(d.margins().bottom);
+    const int top = d.mmToDots(d.margins().top);
     const int h = d.lineHeight();
     const struct {
         const char* name;
@@ -439,9 +440,9 @@ TEST_F(Drucker, ALineThatWouldReachTheBottomMarginStartsANewPage)
     };
     for (const auto& c : cases) {
         const int before = d.pages();
-        d.Y = c.from;
+        d.setLineDots(c.from);
         c.op(d);
-        EXPECT_EQ(d.Y, c.to) << c.name;
+        EXPECT_EQ(d.lineDots(), c.to) << c.name;
         EXPECT_EQ(d.pages() - before, c.pages) << c.name;
     }
 }

@@ -9,6 +9,7 @@
 #include "tests/ui/qt_print.h"
 #include "ui/Export.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramWindows.h"
 #include "ui/TerminalNameDialog.h"
 #include "ui/TransactionsPage.h"
 #include "ui/OverviewPrinter.h"
@@ -37,12 +38,11 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
     MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
     TerminalNameDialog names(settings, &window);
     dialogs.nameDialog = &names;
-    auto* exporter = new ExportCommands(window, dialogs);
-    auto* printer = new PrintCommand(window, dialogs);
-    exporter->saveDialog = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+    connectOutputs(window, dialogs);
+    dialogs.onSaveFileName = [&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir.file("export"));
     };
-    printer->printDialog = [&](QPrinter& p, QWidget*) {
+    dialogs.onChoosePrinter = [&](QPrinter& p, QWidget*) {
         p.setOutputFormat(QPrinter::PdfFormat);
         p.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
         return true;

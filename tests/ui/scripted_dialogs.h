@@ -1,8 +1,9 @@
 #pragma once
 // The main window's dialogs as a test answers them: notices and error boxes
 // go to functions the test sets (nothing happens without one), the currency
-// question is answered as set, and a real terminal-name dialog names the
-// terminals where a test gives one.
+// question and the save and print dialogs are answered as set (cancelled
+// without an answer), and a real terminal-name dialog names the terminals
+// where a test gives one.
 
 #include "ui/MessageDialog.h"
 #include "ui/TerminalNameDialog.h"
@@ -41,11 +42,32 @@ public:
         if (nameDialog && nameDialog->isVisible())
             nameDialog->cancel();
     }
+    QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
+                         const QString& filter) override
+    {
+        return onSaveFileName ? onSaveFileName(parent, title, folder, fileName, filter) : QString();
+    }
+    bool choosePrinter(QPrinter& printer, QWidget* parent) override
+    {
+        return onChoosePrinter && onChoosePrinter(printer, parent);
+    }
+    void showPreview(QPrintPreviewDialog& preview) override
+    {
+        if (onPreview)
+            onPreview(preview);
+    }
 
     std::function<void(const QString& caption, const QString& text, zentavo::ui::NoticeKind, QWidget* centreOn)>
         onNotice;
     std::function<void(const QString& text)> onErrorBox;
     std::function<std::optional<bool>(const QString& accountNumber)> onCardCurrency;
+    // The save dialog's answer (cancelled without one), the print dialog's
+    // (cancelled without one), and what becomes of the preview.
+    std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
+                          const QString& filter)>
+        onSaveFileName;
+    std::function<bool(QPrinter& printer, QWidget* parent)> onChoosePrinter;
+    std::function<void(QPrintPreviewDialog& preview)> onPreview;
     // The real terminal-name dialog, where a test wants it, and the window it
     // is centred on.
     QPointer<zentavo::ui::TerminalNameDialog> nameDialog;

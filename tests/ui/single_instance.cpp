@@ -39,7 +39,7 @@ TEST(SingleInstance, ASecondCopyAsksTheFirstToRaiseItsWindow)
     SingleInstance first(uniqueName());
     ASSERT_TRUE(first.tryBecomeFirst());
     int raised = 0;
-    first.onRaiseRequest = [&] { ++raised; };
+    QObject::connect(&first, &SingleInstance::raiseRequested, [&] { ++raised; });
 
     std::atomic<bool> secondWasFirst{true}, done{false};
     std::thread secondCopy([&] {
@@ -157,7 +157,7 @@ TEST(SingleInstance, AnotherUsersRequestIsRefused)
     ASSERT_TRUE(first.tryBecomeFirst());
     qputenv("XDG_RUNTIME_DIR", saved);
     int raised = 0;
-    first.onRaiseRequest = [&] { ++raised; };
+    QObject::connect(&first, &SingleInstance::raiseRequested, [&] { ++raised; });
     ::chmod(runtime.path().c_str(), 0755);
     ::chmod(QFile::encodeName(first.socketPath()).constData(), 0777);
 
