@@ -22,7 +22,9 @@ public:
     // answers: lines such as "00B202E421 = 6A83", as in a profile.
     explicit ScriptedCard(const std::string& profile, const std::vector<std::string>& answers = {})
     {
-        std::string text = testkit::readFile(testkit::dataPath("cards/" + profile));
+        // A name under tests/data/cards, or the path of a profile a test wrote.
+        const bool path = profile.find('/') != std::string::npos;
+        std::string text = testkit::readFile(path ? profile : testkit::dataPath("cards/" + profile));
         if (text.empty())
             throw std::runtime_error("no card profile " + profile);
         for (const std::string& a : answers)

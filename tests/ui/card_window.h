@@ -9,6 +9,7 @@
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
 #include "tests/ui/scripted_dialogs.h"
+#include "tests/ui/card_settings.h"
 #include "ui/Export.h"
 #include "ui/MainWindow.h"
 #include "ui/OverviewPrinter.h"
@@ -68,9 +69,5 @@ protected:
     std::unique_ptr<zentavo::ui::MainWindow> window;
     QStringList notices, errors;
 };
-
-// The EUR card's settings: amounts in EUR, one named terminal.
-inline const char* const kEurSettings =
-    "[FORM]\r\ndm = 0\r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n";
 
 }  // namespace testkit

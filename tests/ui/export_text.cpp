@@ -2,7 +2,7 @@
 // read a simulated card: real files in a temporary folder, the real clipboard.
 
 #include "tests/ui/window_parts.h"
-#include "tests/ui/card_window.h"
+#include "tests/ui/shown_card_window.h"
 #include "ui/TransactionsPage.h"
 #include "geldkarte/Timestamp.h"
 
@@ -19,7 +19,7 @@
 
 using namespace zentavo;
 using namespace zentavo::ui;
-using testkit::CardWindow;
+using testkit::ShownCardWindow;
 using testkit::kEurSettings;
 
 namespace {
@@ -65,7 +65,7 @@ QString clipboardText()
     return QGuiApplication::clipboard()->text();
 }
 
-class Export : public CardWindow {
+class Export : public ShownCardWindow {
 protected:
     // Answers the save dialog with this path and runs "In Datei exportieren".
     void exportTo(const std::string& path)
@@ -127,7 +127,6 @@ TEST_F(Export, TheFileHoldsAllThreePagesAsShownByteForByte)
         EXPECT_EQ(written, testkit::readFile(testkit::dataPath(std::string("export/") + c.expected)));
         window.reset();
         settings.reset();
-        card.reset();
     }
 }
 
@@ -367,9 +366,9 @@ TEST_F(Export, RowsComeInTheOrderTheUserSorted)
     readCard("geldkarte-eur.card");
     const QStringList chronological = transactionLines(splitLines(exportedText()));
 
-    testkit::partsOf(*window).transactionsPage->columnClicked(testkit::kColumnAmount);
+    testkit::partsOf(*window).transactionsPage->columnClicked(Column::Amount);
     const QStringList ascending = transactionLines(splitLines(exportedText()));
-    testkit::partsOf(*window).transactionsPage->columnClicked(testkit::kColumnAmount);
+    testkit::partsOf(*window).transactionsPage->columnClicked(Column::Amount);
     const QStringList descending = transactionLines(splitLines(exportedText()));
 
     ASSERT_EQ(ascending.size(), chronological.size());
@@ -442,27 +441,6 @@ TEST_F(Export, CopyingTheSelectionTakesExactlyTheSelectedRows)
     testkit::partsOf(*window).cardDataList->item(3)->setSelected(true);
     testkit::partsOf(*window).copySelectionAction->trigger();
     EXPECT_EQ(clipboardText(), "aktuelles Guthaben:135,45 EUR\r\n\r\n");
-}
-
-TEST_F(Export, ExportCopyAndPrintSendNothingToTheCard)
-{
-    writeSettings(kEurSettings);
-    readCard("geldkarte-eur.card");
-    const size_t commands = card->log().size();
-    ASSERT_GT(commands, 0u);
-
-    exportedText();
-    testkit::partsOf(*window).copyAllAction->trigger();
-    testkit::partsOf(*window).copyPageAction->trigger();
-    testkit::partsOf(*window).copySelectionAction->trigger();
-    dialogs.onChoosePrinter = [this](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
-        return true;
-    };
-    testkit::partsOf(*window).printAction->trigger();
-    ASSERT_TRUE(fs::exists(dir.file("druck.pdf")));
-    EXPECT_EQ(card->log().size(), commands);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 
 #include "tests/ui/window_parts.h"
 #include "geldkarte/Timestamp.h"
-#include "tests/ui/card_window.h"
+#include "tests/ui/shown_card_window.h"
 #include "tests/ui/pdf_words.h"
+#include "ui/OverviewPrinter.h"
 #include "transactions/TransactionList.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@
 
 using namespace zentavo;
 using namespace zentavo::ui;
-using testkit::CardWindow;
+using testkit::ShownCardWindow;
 using testkit::kEurSettings;
 using testkit::PdfWord;
 
@@ -68,7 +69,7 @@ std::vector<PdfWord> lineOf(const std::vector<PdfWord>& words, const PdfWord& w)
     return wordsWhere(words, [&](const PdfWord& o) { return o.page == w.page && std::abs(o.yMin - w.yMin) < 0.1; });
 }
 
-class Print : public CardWindow {
+class Print : public ShownCardWindow {
 protected:
     // Prints through "Buchungen drucken", the dialog choosing a PDF file.
     std::vector<PdfWord> print()
