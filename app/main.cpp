@@ -1,6 +1,6 @@
 // Zentavo: shows what a GeldKarte holds.
 
-#include "ui/ProgramEntry.h"
+#include "app/ProgramEntry.h"
 
 int main(int argc, char** argv)
 {

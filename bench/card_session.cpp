@@ -19,10 +19,10 @@
 #include "tests/ui/window_parts.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
-#include "ui/CardSession.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramEntry.h"
-#include "ui/ProgramWindows.h"
+#include "ui/base/CardSession.h"
+#include "ui/window/MainWindow.h"
+#include "app/ProgramEntry.h"
+#include "ui/window/ProgramWindows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 
 #include "geldkarte/Timestamp.h"
 #include "transactions/TransactionList.h"
-#include "ui/TransactionsPage.h"
+#include "ui/pages/TransactionsPage.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -3,11 +3,11 @@
 #include "modal_helpers.h"
 #include "tests/ui/url_catcher.h"
 
-#include "ui/AboutDialog.h"
-#include "ui/Colours.h"
-#include "ui/HelpWindow.h"
-#include "ui/MessageDialog.h"
-#include "ui/WebLinks.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/base/Colours.h"
+#include "ui/dialogs/HelpWindow.h"
+#include "ui/dialogs/MessageDialog.h"
+#include "ui/dialogs/WebLinks.h"
 
 #include <QApplication>
 #include <QFile>

@@ -5,12 +5,12 @@
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
-#include "ui/AboutDialog.h"
-#include "ui/MessageDialog.h"
-#include "ui/MainWindow.h"
-#include "ui/TerminalNameDialog.h"
-#include "ui/PinDialog.h"
-#include "ui/TransactionsPage.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/MessageDialog.h"
+#include "ui/window/MainWindow.h"
+#include "ui/dialogs/TerminalNameDialog.h"
+#include "ui/dialogs/PinDialog.h"
+#include "ui/pages/TransactionsPage.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

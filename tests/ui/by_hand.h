@@ -4,8 +4,8 @@
 // the window.
 
 #include "tests/ui/window_parts.h"
-#include "ui/CardSession.h"
-#include "ui/MainWindow.h"
+#include "ui/base/CardSession.h"
+#include "ui/window/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

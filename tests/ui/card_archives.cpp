@@ -10,9 +10,9 @@
 #include "tests/ui/by_hand.h"
 #include "tests/ui/modal_helpers.h"
 #include "tests/ui/window_parts.h"
-#include "ui/ArchiveListDialog.h"
-#include "ui/Export.h"
-#include "ui/ProgramWindows.h"
+#include "ui/dialogs/ArchiveListDialog.h"
+#include "ui/outputs/Export.h"
+#include "ui/window/ProgramWindows.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -13,9 +13,9 @@
 #include "geldkarte/Amount.h"
 #include "geldkarte/Timestamp.h"
 #include "transactions/CsvExport.h"
-#include "ui/BalanceChart.h"
-#include "ui/Convert.h"
-#include "ui/MainWindow.h"
+#include "ui/pages/BalanceChart.h"
+#include "ui/base/Convert.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 #include <QHelpEvent>

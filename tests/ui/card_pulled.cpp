@@ -11,8 +11,8 @@
 #include "tests/ui/archived_load.h"
 #include "tests/ui/qt_print.h"
 #include "transactions/TransactionList.h"
-#include "ui/MainWindow.h"
-#include "ui/TransactionsPage.h"
+#include "ui/window/MainWindow.h"
+#include "ui/pages/TransactionsPage.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 #include "tests/ui/qt_print.h"
 #include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/card_settings.h"
-#include "ui/Export.h"
-#include "ui/MainWindow.h"
-#include "ui/OverviewPrinter.h"
-#include "ui/ProgramWindows.h"
+#include "ui/outputs/Export.h"
+#include "ui/window/MainWindow.h"
+#include "ui/outputs/OverviewPrinter.h"
+#include "ui/window/ProgramWindows.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "tests/testkit/testkit.h"
 #include "geldkarte/Timestamp.h"
-#include "ui/BalanceChart.h"
+#include "ui/pages/BalanceChart.h"
 
 #include <QDate>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 // The colour arithmetic behind the list icons and the currency glyphs.
 
-#include "ui/Colours.h"
+#include "ui/base/Colours.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -7,8 +7,8 @@
 #include "tests/transactions/python_csv.h"
 #include "tests/ui/pdf_words.h"
 #include "tests/ui/qt_print.h"
-#include "ui/CommandLine.h"
-#include "ui/SingleInstance.h"
+#include "commandline/CommandLine.h"
+#include "ui/window/SingleInstance.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,9 +4,9 @@
 #include "tests/testkit/testkit.h"
 #include "geldkarte/Timestamp.h"
 #include "transactions/TransactionList.h"
-#include "ui/BalanceChart.h"
-#include "ui/Colours.h"
-#include "ui/TransactionsPage.h"
+#include "ui/pages/BalanceChart.h"
+#include "ui/base/Colours.h"
+#include "ui/pages/TransactionsPage.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -3,7 +3,7 @@
 
 #include "tests/ui/window_parts.h"
 #include "tests/ui/shown_card_window.h"
-#include "ui/TransactionsPage.h"
+#include "ui/pages/TransactionsPage.h"
 #include "geldkarte/Timestamp.h"
 
 #include <QClipboard>

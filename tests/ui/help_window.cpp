@@ -3,10 +3,10 @@
 
 #include "modal_helpers.h"
 
-#include "ui/ApplicationTitle.h"
-#include "ui/CommandLine.h"
-#include "ui/HelpWindow.h"
-#include "ui/Installation.h"
+#include "ui/base/ApplicationTitle.h"
+#include "commandline/CommandLine.h"
+#include "ui/dialogs/HelpWindow.h"
+#include "ui/base/Installation.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Installed program or portable copy: where the program keeps its files.
 
 #include "tests/testkit/testkit.h"
-#include "ui/Installation.h"
+#include "ui/base/Installation.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramWindows.h"
-#include "ui/TransactionsPage.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramWindows.h"
+#include "ui/pages/TransactionsPage.h"
 
 #include <QApplication>
 #include <QTimer>

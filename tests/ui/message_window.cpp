@@ -1,7 +1,7 @@
 // The message window: how it lays itself out around a text, where it goes on
 // the screen, and how it closes.
 
-#include "ui/MessageDialog.h"
+#include "ui/dialogs/MessageDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,8 +8,8 @@
 #include "tests/ui/by_hand.h"
 #include "tests/ui/card_window.h"
 #include "tests/ui/program_run.h"
-#include "ui/CommandLine.h"
-#include "ui/TransactionsPage.h"
+#include "commandline/CommandLine.h"
+#include "ui/pages/TransactionsPage.h"
 
 #include <QSignalSpy>
 #include <QTest>

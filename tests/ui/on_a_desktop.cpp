@@ -4,13 +4,13 @@
 #include "system/SettingsFile.h"
 #include "tests/ui/scripted_dialogs.h"
 #include "tests/testkit/testkit.h"
-#include "ui/AboutDialog.h"
-#include "ui/MessageDialog.h"
-#include "ui/ProgramEntry.h"
-#include "ui/MainWindow.h"
-#include "ui/TerminalNameDialog.h"
-#include "ui/PinDialog.h"
-#include "ui/WebLinks.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/MessageDialog.h"
+#include "app/ProgramEntry.h"
+#include "ui/window/MainWindow.h"
+#include "ui/dialogs/TerminalNameDialog.h"
+#include "ui/dialogs/PinDialog.h"
+#include "ui/dialogs/WebLinks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The list icons and currency glyphs built from the drawn pictures.
 
-#include "ui/Pictures.h"
+#include "ui/base/Pictures.h"
 
 #include <gtest/gtest.h>
 

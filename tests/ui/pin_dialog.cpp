@@ -2,7 +2,7 @@
 
 #include "modal_helpers.h"
 
-#include "ui/PinDialog.h"
+#include "ui/dialogs/PinDialog.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -6,7 +6,7 @@
 #include "geldkarte/Timestamp.h"
 #include "tests/ui/shown_card_window.h"
 #include "tests/ui/pdf_words.h"
-#include "ui/OverviewPrinter.h"
+#include "ui/outputs/OverviewPrinter.h"
 #include "transactions/TransactionList.h"
 
 #include <QApplication>

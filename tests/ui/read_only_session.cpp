@@ -7,12 +7,12 @@
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
-#include "ui/Export.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramWindows.h"
-#include "ui/TerminalNameDialog.h"
-#include "ui/TransactionsPage.h"
-#include "ui/OverviewPrinter.h"
+#include "ui/outputs/Export.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramWindows.h"
+#include "ui/dialogs/TerminalNameDialog.h"
+#include "ui/pages/TransactionsPage.h"
+#include "ui/outputs/OverviewPrinter.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,7 +7,7 @@
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
-#include "ui/MainWindow.h"
+#include "ui/window/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

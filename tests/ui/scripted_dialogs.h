@@ -5,9 +5,9 @@
 // without an answer), and a real terminal-name dialog names the terminals
 // where a test gives one.
 
-#include "ui/MessageDialog.h"
-#include "ui/TerminalNameDialog.h"
-#include "ui/WindowDialogs.h"
+#include "ui/dialogs/MessageDialog.h"
+#include "ui/dialogs/TerminalNameDialog.h"
+#include "ui/base/WindowDialogs.h"
 
 #include <QPointer>
 #include <QWidget>

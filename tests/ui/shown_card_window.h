@@ -13,9 +13,9 @@
 #include "tests/ui/card_settings.h"
 #include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/window_parts.h"
-#include "ui/Convert.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramWindows.h"
+#include "ui/base/Convert.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramWindows.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // One copy per user: a second start asks the first copy to come forward and ends.
 
 #include "tests/testkit/testkit.h"
-#include "ui/SingleInstance.h"
+#include "ui/window/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

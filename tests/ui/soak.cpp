@@ -7,8 +7,8 @@
 #include "tests/ui/by_hand.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
-#include "ui/MainWindow.h"
-#include "ui/TransactionsPage.h"
+#include "ui/window/MainWindow.h"
+#include "ui/pages/TransactionsPage.h"
 
 #include <gtest/gtest.h>
 

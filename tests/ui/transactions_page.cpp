@@ -10,9 +10,9 @@
 #include "tests/ui/qt_print.h"
 #include "geldkarte/Timestamp.h"
 #include "transactions/TransactionList.h"
-#include "ui/MainWindow.h"
-#include "ui/TerminalNameDialog.h"
-#include "ui/TransactionsPage.h"
+#include "ui/window/MainWindow.h"
+#include "ui/dialogs/TerminalNameDialog.h"
+#include "ui/pages/TransactionsPage.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -4,8 +4,8 @@
 #include "modal_helpers.h"
 #include "tests/ui/url_catcher.h"
 
-#include "ui/ApplicationTitle.h"
-#include "ui/WebLinks.h"
+#include "ui/base/ApplicationTitle.h"
+#include "ui/dialogs/WebLinks.h"
 
 #include <QMessageBox>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // The main window's controls as a test finds them: by their objectName, as
 // a screen reader or a user's script would.
 
-#include "ui/BalanceChart.h"
-#include "ui/MainWindow.h"
-#include "ui/StatusLine.h"
-#include "ui/TransactionsPage.h"
+#include "ui/pages/BalanceChart.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/StatusLine.h"
+#include "ui/pages/TransactionsPage.h"
 
 #include <QAction>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
-#include "ui/MainWindow.h"
-#include "ui/TransactionsPage.h"
+#include "ui/window/MainWindow.h"
+#include "ui/pages/TransactionsPage.h"
 
 #include <QHeaderView>
 #include <gtest/gtest.h>

@@ -1,0 +1,101 @@
+#include "app/ProgramEntry.h"
+
+#include "system/Folders.h"
+#include "system/SettingsFile.h"
+#include "system/Version.h"
+#include "ui/dialogs/AboutPictures.h"
+#include "ui/base/ApplicationTitle.h"
+#include "commandline/CommandLine.h"
+#include "ui/base/FileProblem.h"
+#include "ui/dialogs/HelpWindow.h"
+#include "ui/base/Installation.h"
+#include "ui/window/SingleInstance.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/ProgramWindows.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include <cstdio>
+#include <memory>
+
+namespace zentavo::ui {
+
+namespace {
+
+QString versionText(const char* programPath)
+{
+    // The short form, e.g. "V1.63"; a file without version gives the fallback.
+    return QString::fromStdString(readFileVersionText(programPath, "1.61"));
+}
+
+void loadGermanQtTexts(QApplication& app)
+{
+    auto* qt = new QTranslator(&app);
+    if (qt->load(QLocale(QLocale::German), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qt);
+}
+
+}  // namespace
+
+void configureApplication(QApplication& app, const QString& title)
+{
+    // No application display name: Qt would add it to the caption of every
+    // window ("Namenverwaltung — Zentavo V1.63").
+    QApplication::setApplicationName("Zentavo");
+    setApplicationTitle(title);
+    QGuiApplication::setDesktopFileName(desktopFileName());
+    QApplication::setWindowIcon(applicationIcon());
+    loadGermanQtTexts(app);
+}
+
+int runProgram(int argc, char** argv)
+{
+    const QString version = versionText("/proc/self/exe");
+    const QString title = "Zentavo " + version;
+    const CommandLine command = parseCommandLine(argc, argv);
+    if (command.action != CommandLine::Action::Window)
+        return runCommandLine(command, argc, argv, title);
+
+    QApplication app(argc, argv);
+    configureApplication(app, title);
+
+    SingleInstance instance;
+    if (!instance.tryBecomeFirst()) {
+        instance.askFirstToRaise();
+        return 0;
+    }
+
+    const std::string dataFolder = programDataFolder();
+    auto settings = std::make_unique<SettingsFile>(dataFolder + "zvm.ini");
+    setHelpFile(findHelpFile(QString::fromStdString(programFolder())));
+
+    int exitCode = 0;
+    {
+        ProgramWindows windows(*settings, dataFolder, title, version);
+        MainWindow& window = windows.mainWindow();
+        QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+        });
+        window.show();
+        if (!settings->writesAllowed())
+            windows.messageWindow().showNotice(QStringLiteral("Zentavo"),
+                                               settingsUnreadableText(settings->fileName(), settings->loadResult()),
+                                               NoticeKind::Error, &window);
+        window.startSession();
+        exitCode = app.exec();
+    }
+    // The settings once more, as the program always wrote them at its end.
+    try {
+        settings->save();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zentavo: %s\n", e.what());
+    }
+    return exitCode;
+}
+
+}  // namespace zentavo::ui

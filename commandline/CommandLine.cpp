@@ -1,0 +1,511 @@
+#include "commandline/CommandLine.h"
+
+#include "geldkarte/Amount.h"
+#include "geldkarte/Timestamp.h"
+#include "session/ArchivedCard.h"
+#include "system/Folders.h"
+#include "system/SettingsFile.h"
+#include "transactions/ArchiveFolder.h"
+#include "ui/base/ApplicationTitle.h"
+#include "ui/outputs/Export.h"
+#include "ui/base/FileProblem.h"
+#include "ui/base/Installation.h"
+#include "ui/base/CardSession.h"
+#include "ui/base/Convert.h"
+#include "ui/outputs/OverviewPrinter.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QLocale>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+
+namespace zentavo::ui {
+
+namespace {
+
+constexpr double kMaxTimeoutSeconds = 24 * 3600;
+
+void say(FILE* to, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), to);
+}
+
+void fail(const QString& line)
+{
+    say(stderr, "zentavo: " + line + "\n");
+}
+
+// A message window's text, whose '|' break its lines, as one line.
+QString oneLine(QString text)
+{
+    return text.replace('|', ' ');
+}
+
+// The options QApplication takes for a window (-platform offscreen, -style
+// Fusion, -reverse, ...); they pass the parser untouched.
+const char* const kQtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                           "geometry", "qwindowicon", "qwindowtitle", "title", "style", "stylesheet",
+                                           "session", "display", "name", "visual", "ncols", "cmap"};
+const char* const kQtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "qwindowalwaysontop"};
+
+CommandLine invalid(const QString& error)
+{
+    CommandLine c;
+    c.action = CommandLine::Action::Invalid;
+    c.error = error;
+    return c;
+}
+
+// Qt's own notes (a missing runtime folder, a font substitution) would bury
+// the one line a script reads on standard error; only real errors pass.
+void quietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        fail(message);
+}
+
+// Writes the export text or the PDF of what was read; false when it could
+// not be written.
+bool writeTarget(const CommandLine& command, const CardSnapshot& card, bool displayDM, const TerminalNames& names)
+{
+    if (command.action == CommandLine::Action::PrintPdf)
+        return printTransactionsToPdf(card, displayDM, names, command.target);
+    if (command.action == CommandLine::Action::ExportCsv)
+        return writeTransactionsCsvFile(command.target, card, displayDM, names);
+    return writeExportTextFile(command.target, card, displayDM, names);
+}
+
+// An export never writes over a card archive or zvm.ini of the data folder:
+// said in one line before anything is read.
+bool refusedTarget(const CommandLine& command, const std::string& dataFolder)
+{
+    if (command.target == QStringLiteral("-") ||
+        !isDataFolderFile(dataFolder, QFile::encodeName(command.target).toStdString()))
+        return false;
+    fail(QString::fromUtf8("%1 ist eine Datei von Zentavo (ein Kartenarchiv oder zvm.ini) und wird nicht "
+                           "überschrieben.")
+             .arg(command.target));
+    return true;
+}
+
+// Ends the process with code, also while the card session is stuck in a
+// PC/SC call that never returns: nothing may wait for it.
+[[noreturn]] void endNow(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
+
+// What the command line takes from the data folder's zvm.ini, which it only
+// reads: the command line must leave the user's file exactly as it was (a
+// window may be running beside it).
+struct CommandSettings {
+    std::string dataFolder = programDataFolder();
+    SettingsFile settings{dataFolder + "zvm.ini", true};
+    bool problem = false;  // zvm.ini exists but could not be read (said already)
+    bool displayDM = true;
+    TerminalNames names;
+
+    CommandSettings()
+    {
+        if (!settings.writesAllowed()) {
+            fail(oneLine(settingsUnreadableText(settings.fileName(), settings.loadResult())));
+            problem = true;
+        }
+        displayDM = settings.readInteger("FORM", "dm", 1) == 1;
+        names = [this](const QString& nr) {
+            return QString::fromStdString(settings.readString("Names", nr.toStdString(), ""));
+        };
+    }
+    CommandSettings(const CommandSettings&) = delete;
+};
+
+}  // namespace
+
+int writeFirstCardRead(const CommandLine& command)
+{
+    const CommandSettings given;
+    const std::string& dataFolder = given.dataFolder;
+    const SettingsFile& settings = given.settings;
+    const bool dataFolderProblem = given.problem;
+    const bool displayDM = given.displayDM;
+    const TerminalNames& names = given.names;
+    if (refusedTarget(command, dataFolder))
+        return ExitNotWritten;
+
+    CardSession session(dataFolder);
+    session.setUseArchive(settings.readInteger("FORM", "archiv", 1) == 1);
+    bool pcscAvailable = false;
+    int readers = 0;
+    CardSnapshotPtr read, part;
+    bool readBegun = false;
+    QObject::connect(&session, &CardSession::started, [&](bool available, int count) {
+        pcscAvailable = available;
+        readers = count;
+        if (!available || count == 0)
+            QCoreApplication::quit();
+    });
+    QObject::connect(&session, &CardSession::partRead, [&part](const CardSnapshotPtr& card) { part = card; });
+    QObject::connect(&session, &CardSession::readStarted, [&part, &readBegun] {
+        part.reset();
+        readBegun = true;
+    });
+    QObject::connect(&session, &CardSession::readFinished, [&read](const CardSnapshotPtr& card) {
+        if (read)
+            return;
+        read = card;
+        QCoreApplication::quit();
+    });
+    // The time the program took to start counts: the timeout bounds the run.
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - command.begun);
+    QTimer::singleShot(std::max<long long>(0, command.timeoutMs - spent.count()), qApp, &QCoreApplication::quit);
+    session.start();
+    QCoreApplication::exec();
+    const bool started = session.hasStarted();
+    const bool heldElsewhere = session.cardHeldElsewhere();
+    // A read ends at its next command; a worker that has not ended within
+    // this grace is stuck in a PC/SC call, and the process ends without it.
+    constexpr int kGraceMs = 150;
+    const bool stuck = !session.stop(kGraceMs);
+    auto ended = [stuck](int code) {
+        if (stuck)
+            endNow(code);
+        return code;
+    };
+
+    const QString seconds = QLocale(QLocale::German).toString(command.timeoutMs / 1000.0);
+    if (!started) {
+        fail(QString("der PC/SC-Dienst antwortet nicht innerhalb von %1 Sekunden.").arg(seconds));
+        endNow(ExitNoPcsc);
+    }
+    if (!pcscAvailable) {
+        fail(QString::fromUtf8("PC/SC ist nicht verfügbar: pcsc-lite fehlt oder pcscd läuft nicht."));
+        return ended(ExitNoPcsc);
+    }
+    if (readers == 0) {
+        fail(QStringLiteral("kein Kartenleser angeschlossen."));
+        return ended(ExitNoCard);
+    }
+    if (!read && stuck && !readBegun) {
+        // pcscd answered at first, then no more, before any card was read.
+        fail(QString("der PC/SC-Dienst antwortet nicht innerhalb von %1 Sekunden.").arg(seconds));
+        endNow(ExitNoPcsc);
+    }
+    if (!read && readBegun) {
+        // The card answered part of the read (or nothing), then no more: what
+        // it gave is written.
+        const CardSnapshot nothingYet;
+        if (!writeTarget(command, part ? *part : nothingYet, displayDM, names)) {
+            fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
+            endNow(ExitNotWritten);
+        }
+        fail(QString::fromUtf8("das Lesen der Karte endete nicht innerhalb von %1 Sekunden; geschrieben ist, was "
+                               "bis dahin gelesen war.").arg(seconds));
+        endNow(ExitReadBroken);
+    }
+    if (!read && heldElsewhere) {
+        fail(QStringLiteral("die Karte wird von einem anderen Programm verwendet."));
+        return ended(ExitNoCard);
+    }
+    if (!read) {
+        fail(QString("keine Karte innerhalb von %1 Sekunden gelesen.").arg(seconds));
+        return ended(ExitNoCard);
+    }
+    if (read->end == ReadEnd::NoGeldKarte) {
+        fail(QStringLiteral("Keine Geldkarte!"));
+        return ended(ExitNoGeldKarte);
+    }
+    // An archive that could not be read is named as the window names it.
+    if (read->complete() && read->archive.readFailed())
+        fail(oneLine(archiveUnreadableText(read->archive.path, read->archive.read)));
+    if (!writeTarget(command, *read, displayDM, names)) {
+        fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
+        return ended(ExitNotWritten);
+    }
+    if (!read->complete()) {
+        const QString why = QString::fromStdString(read->unreadableData);
+        fail(QStringLiteral("das Lesen der Karte wurde abgebrochen; geschrieben ist, was bis dahin gelesen war.") +
+             (why.isEmpty() ? QString() : " (" + why + ")"));
+        return ended(ExitReadBroken);
+    }
+    const ArchiveResult& archive = read->archive;
+    if (archive.writeFailed() && !archive.readFailed())
+        fail(oneLine(archiveUnwritableText(archive.path, archive.write)));
+    if (archive.readFailed() || archive.writeFailed() || dataFolderProblem)
+        return ended(ExitDataFolder);
+    return ended(ExitOk);
+}
+
+int writeArchivedCard(const CommandLine& command)
+{
+    const CommandSettings given;
+    if (refusedTarget(command, given.dataFolder))
+        return ExitNotWritten;
+    const std::string& baseName = command.archive;
+    const std::optional<bool> cardInDM =
+        command.archiveInDM ? command.archiveInDM : rememberedCardInDM(given.settings, baseName);
+    CardSnapshot card = archivedCardSnapshot(given.dataFolder, baseName, cardInDM.value_or(false), decimalSeparator());
+    // Shown in the currency asked for from the start: the outputs then need
+    // no copy of a long history to show it.
+    card.transactions.setShowInDM(given.displayDM);
+    if (card.archive.read.error == FileError::Missing) {
+        fail(QString::fromUtf8("kein Archiv %1 im Datenordner %2.")
+                 .arg(QString::fromStdString(baseName), QString::fromStdString(given.dataFolder)));
+        return ExitNoArchive;
+    }
+    if (!card.archive.read) {
+        fail(oneLine(archiveUnreadableText(card.archive.path, card.archive.read)));
+        return ExitNoArchive;
+    }
+    if (!cardInDM) {
+        fail(QString::fromUtf8("die Währung der Karte %1 ist nicht bekannt: --currency DM oder --currency EUR "
+                               "angeben.")
+                 .arg(QString::fromStdString(card.purseAccount.accountNumber)));
+        return ExitNoArchive;
+    }
+    if (!writeTarget(command, card, given.displayDM, given.names)) {
+        fail(command.target + QStringLiteral(" kann nicht geschrieben werden."));
+        return ExitNotWritten;
+    }
+    return given.problem ? ExitDataFolder : ExitOk;
+}
+
+int listArchives()
+{
+    const CommandSettings given;
+    bool unreadable = false;
+    for (const ArchiveSummary& archive : findArchives(given.dataFolder, decimalSeparator())) {
+        QStringList fields{QString::fromStdString(archive.accountNumber), QString::fromStdString(archive.bankCode)};
+        const std::optional<bool> cardInDM = rememberedCardInDM(given.settings, archive.baseName);
+        if (!archive.readable()) {
+            fail(oneLine(archiveUnreadableText(archive.path, archive.read)));
+            unreadable = true;
+            fields << QString() << QString() << QString() << QString() << QString();
+        } else {
+            const bool dated = archive.transactions > 0;
+            // The number alone, with the CSV export's decimal comma.
+            const QString balance =
+                dated ? QString::fromStdString(formatAmountNumber(archive.lastBalance, true, true, ',')) : QString();
+            fields << QString::number(archive.transactions)
+                   << (dated ? QString::fromStdString(dateText(archive.firstTimestamp)) : QString())
+                   << (dated ? QString::fromStdString(dateText(archive.lastTimestamp)) : QString()) << balance
+                   << (cardInDM ? (*cardInDM ? QStringLiteral("DM") : QStringLiteral("EUR")) : QString());
+        }
+        say(stdout, fields.join(';') + "\n");
+    }
+    return unreadable || given.problem ? ExitDataFolder : ExitOk;
+}
+
+namespace {
+
+// The command line's run: an application without any window, and without a
+// display (the printer's fonts are all that needs a platform).
+int readAndWrite(const CommandLine& command, int argc, char** argv, const QString& title)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quietQtNotes);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Zentavo");
+    setApplicationTitle(title);
+    return command.archive.empty() ? writeFirstCardRead(command) : writeArchivedCard(command);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv)
+{
+    QCommandLineParser parser;
+    // "-platform xcb" as Qt spells its own options; then "-v" is one unknown
+    // option, not the letter v of a group.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version("version");
+    const QCommandLineOption timeout("timeout", {}, "SEKUNDEN");
+    const QCommandLineOption listArchivesOption("list-archives");
+    const QCommandLineOption archive("archive", {}, "KONTO_BLZ");
+    const QCommandLineOption currency("currency", {}, "DM|EUR");
+    const std::pair<QCommandLineOption, CommandLine::Action> writers[] = {
+        {QCommandLineOption("export", {}, "DATEI"), CommandLine::Action::Export},
+        {QCommandLineOption("export-csv", {}, "DATEI"), CommandLine::Action::ExportCsv},
+        {QCommandLineOption("print-pdf", {}, "DATEI"), CommandLine::Action::PrintPdf},
+    };
+    parser.addOptions({help, version, timeout, listArchivesOption, archive, currency});
+    for (const auto& [option, action] : writers)
+        parser.addOption(option);
+    // Qt's own options, which the window hands to QApplication.
+    for (const char* name : kQtOptionsWithValue)
+        parser.addOption(QCommandLineOption(name, {}, "WERT"));
+    for (const char* name : kQtSwitches)
+        parser.addOption(QCommandLineOption(name));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments)) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().first();
+            return invalid(QString::fromUtf8("unbekannte Option %1%2").arg(name.size() == 1 ? "-" : "--", name));
+        }
+        // The one other failure: an option's value is missing at the end.
+        const QString last = arguments.last();
+        if (last.endsWith("timeout"))
+            return invalid(QStringLiteral("--timeout braucht eine Zahl von Sekunden über 0"));
+        if (last.endsWith("archive"))
+            return invalid(QStringLiteral("--archive braucht Kontonummer_Bankleitzahl eines Archivs"));
+        if (last.endsWith("currency"))
+            return invalid(QStringLiteral("--currency braucht DM oder EUR"));
+        return invalid(QString::fromUtf8("%1 braucht einen Dateinamen (oder - für die Standardausgabe)").arg(last));
+    }
+
+    CommandLine c;
+    if (parser.isSet(help)) {
+        c.action = CommandLine::Action::Help;
+        return c;
+    }
+    if (parser.isSet(version)) {
+        c.action = CommandLine::Action::Version;
+        return c;
+    }
+    for (const auto& [option, action] : writers) {
+        if (!parser.isSet(option))
+            continue;
+        if (c.action != CommandLine::Action::Window || parser.values(option).size() > 1)
+            return invalid(QStringLiteral("--export, --export-csv und --print-pdf gehen nur einzeln"));
+        c.target = parser.value(option);
+        if (c.target.isEmpty())
+            return invalid(QString::fromUtf8("--%1 braucht einen Dateinamen (oder - für die Standardausgabe)")
+                               .arg(option.names().first()));
+        c.action = action;
+    }
+    // An option given twice is a wrong call, whichever value was meant.
+    for (const QCommandLineOption* option : {&timeout, &archive, &currency})
+        if (parser.values(*option).size() > 1)
+            return invalid(QStringLiteral("--%1 geht nur einmal").arg(option->names().first()));
+    if (parser.isSet(listArchivesOption)) {
+        if (c.action != CommandLine::Action::Window || parser.isSet(archive))
+            return invalid(QStringLiteral("--list-archives geht nur allein"));
+        c.action = CommandLine::Action::ListArchives;
+    }
+    if (parser.isSet(archive)) {
+        if (c.action == CommandLine::Action::Window)
+            return invalid(QStringLiteral("--archive gilt nur mit --export, --export-csv oder --print-pdf"));
+        c.archive = parser.value(archive).toStdString();
+        if (!isArchiveBaseName(c.archive))
+            return invalid(QStringLiteral("--archive braucht Kontonummer_Bankleitzahl eines Archivs"));
+    }
+    if (parser.isSet(currency)) {
+        if (c.archive.empty())
+            return invalid(QStringLiteral("--currency gilt nur mit --archive"));
+        const QString value = parser.value(currency).toUpper();
+        if (value != QStringLiteral("DM") && value != QStringLiteral("EUR"))
+            return invalid(QStringLiteral("--currency braucht DM oder EUR"));
+        c.archiveInDM = value == QStringLiteral("DM");
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(parser.positionalArguments().first()));
+    if (parser.isSet(timeout)) {
+        if (c.action == CommandLine::Action::Window || c.action == CommandLine::Action::ListArchives)
+            return invalid(QStringLiteral("--timeout gilt nur mit --export, --export-csv oder --print-pdf"));
+        bool ok = false;
+        const double seconds = parser.value(timeout).toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds)
+            return invalid(QStringLiteral("--timeout braucht eine Zahl von Sekunden über 0"));
+        c.timeoutMs = int(std::ceil(seconds * 1000));
+    }
+    if (c.action != CommandLine::Action::Window) {
+        // A script's command takes none of Qt's window options.
+        for (const char* name : kQtOptionsWithValue)
+            if (parser.isSet(name))
+                return invalid(QString::fromUtf8("unerwartetes Argument -%1").arg(name));
+        for (const char* name : kQtSwitches)
+            if (parser.isSet(name))
+                return invalid(QString::fromUtf8("unerwartetes Argument -%1").arg(name));
+    }
+    return c;
+}
+
+QString helpText()
+{
+    return QString::fromUtf8(
+        "Aufruf: zentavo [OPTION]...\n"
+        "Zeigt, was eine GeldKarte enthält. Ohne Optionen öffnet sich das Programmfenster.\n"
+        "\n"
+        "  --export DATEI      wartet auf die erste Karte, liest sie und schreibt ihre\n"
+        "                      Daten so, wie \"In Datei exportieren\" sie schreibt, in\n"
+        "                      DATEI (UTF-8, Zeilenenden CR LF); - schreibt sie auf die\n"
+        "                      Standardausgabe. Ohne Fenster und ohne Bildschirm.\n"
+        "  --print-pdf DATEI   ebenso, schreibt aber die Buchungsübersicht von\n"
+        "                      \"Buchungen drucken\" als PDF (A4) in DATEI.\n"
+        "  --export-csv DATEI  ebenso, schreibt aber die Buchungen als CSV-Datei für\n"
+        "                      Tabellenprogramme (Semikolon, Dezimalkomma, UTF-8).\n"
+        "  --timeout SEKUNDEN  so lange auf eine Karte warten, höchstens so lange\n"
+        "                      läuft der ganze Aufruf (Vorgabe: 30)\n"
+        "  --list-archives     listet jedes Kartenarchiv des Datenordners, das neueste\n"
+        "                      zuerst: Konto;BLZ;Buchungen;erste Buchung;letzte Buchung;\n"
+        "                      letztes Guthaben;Währung\n"
+        "  --archive KONTO_BLZ\n"
+        "                      mit --export, --export-csv oder --print-pdf: schreibt\n"
+        "                      den Verlauf dieser Karte aus ihrem Archiv, ohne Karte,\n"
+        "                      Kartenleser und PC/SC\n"
+        "  --currency DM|EUR   mit --archive: die Währung der Karte, wenn sie nicht\n"
+        "                      verzeichnet ist (das Programmfenster merkt sie sich bei\n"
+        "                      jedem vollständigen Lesen)\n"
+        "  -h, --help          diese Hilfe anzeigen\n"
+        "      --version       die Programmversion anzeigen\n"
+        "\n"
+        "Einstellungen (zvm.ini), Kartenarchive und die angezeigte Währung kommen aus\n"
+        "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
+        "ist, sonst ~/.local/share/zentavo/. zvm.ini wird dabei nicht verändert.\n"
+        "\n"
+        "Rückgabewerte von --export, --export-csv, --print-pdf und --list-archives:\n"
+        "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"
+        "  1  DATEI kann nicht geschrieben werden\n"
+        "  2  falscher Aufruf\n"
+        "  3  PC/SC ist nicht verfügbar (pcsc-lite fehlt oder pcscd läuft nicht),\n"
+        "     oder pcscd antwortet nicht innerhalb der Wartezeit\n"
+        "  4  keine Karte innerhalb der Wartezeit gelesen, oder kein Kartenleser\n"
+        "  5  die Karte ist keine GeldKarte; DATEI wird nicht geschrieben\n"
+        "  6  das Lesen wurde abgebrochen (Karte gezogen, Fehlerantwort der Karte,\n"
+        "     unlesbare Daten, keine Antwort mehr innerhalb der Wartezeit); DATEI\n"
+        "     enthält, was bis dahin gelesen war\n"
+        "  7  DATEI ist geschrieben, aber das Archiv der Karte oder zvm.ini konnte\n"
+        "     nicht gelesen oder geschrieben werden und bleibt unverändert\n"
+        "     (--list-archives: ein Archiv kann nicht gelesen werden)\n"
+        "  8  --archive: kein solches Archiv, es kann nicht gelesen werden, oder\n"
+        "     die Währung der Karte ist nicht bekannt\n");
+}
+
+int runCommandLine(const CommandLine& command, int argc, char** argv, const QString& title)
+{
+    switch (command.action) {
+    case CommandLine::Action::Window:
+        return -1;
+    case CommandLine::Action::Help:
+        say(stdout, helpText());
+        return ExitOk;
+    case CommandLine::Action::Version:
+        say(stdout, QStringLiteral("zentavo " ZENTAVO_VERSION "\n"));
+        return ExitOk;
+    case CommandLine::Action::Invalid:
+        fail(command.error + QString::fromUtf8(" (mehr mit zentavo --help)"));
+        return ExitUsage;
+    case CommandLine::Action::Export:
+    case CommandLine::Action::ExportCsv:
+    case CommandLine::Action::PrintPdf:
+        return readAndWrite(command, argc, argv, title);
+    case CommandLine::Action::ListArchives:
+        return listArchives();
+    }
+    return ExitUsage;
+}
+
+}  // namespace zentavo::ui

@@ -1,0 +1,284 @@
+#include "ui/outputs/Export.h"
+
+#include "system/SafeFile.h"
+#include "transactions/ArchiveFolder.h"
+#include "transactions/CsvExport.h"
+#include "transactions/RowText.h"
+#include "ui/base/CardLines.h"
+#include "ui/base/Convert.h"
+
+#include "ui/base/TransactionRows.h"
+#include "ui/base/WindowDialogs.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <string>
+#include <memory>
+#include <unordered_map>
+
+namespace zentavo::ui {
+
+namespace {
+
+// Spacer entries of the list boxes consist of blanks (or control characters) only.
+bool isBlank(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() > ' ')
+            return false;
+    return true;
+}
+
+void addPage(const QStringList& pageLines, ExportPages page, const LineSelected& selected, QStringList& lines)
+{
+    for (int i = 0; i < pageLines.size(); ++i)
+        if ((!selected || selected(page, i)) && !isBlank(pageLines[i]))
+            lines << pageLines[i];
+    lines << QString();
+}
+
+// Everything from the last dot of the file's name on is its extension, as the
+// program has always taken it: ".daten" is a name with an extension.
+bool hasExtension(const QString& path)
+{
+    return QFileInfo(path).fileName().contains('.');
+}
+
+}  // namespace
+
+namespace {
+
+// The list with amounts in the currency shown: the card's own list when it
+// already shows that currency, otherwise a copy held in keep.
+const TransactionList& listShown(const CardSnapshot& card, bool displayDM, TransactionList& keep)
+{
+    if (card.transactions.showInDM() == displayDM)
+        return card.transactions;
+    keep = card.transactions;
+    keep.setShowInDM(displayDM);
+    return keep;
+}
+
+// The user's terminal names as the core asks for them; a long history names
+// the same few terminals again and again, so each is looked up once.
+TerminalNameLookup namesOnce(const TerminalNames& names)
+{
+    auto known = std::make_shared<std::unordered_map<std::string, std::string>>();
+    return [names, known](const std::string& nr) -> std::string {
+        auto [at, added] = known->try_emplace(nr);
+        if (added && names)
+            at->second = fromQ(names(toQ(nr)));
+        return at->second;
+    };
+}
+
+// Calls line with the export line of each transaction, in order, in UTF-8
+// and without line end.
+void forEachTransactionLine(const CardSnapshot& card, bool displayDM, const TerminalNames& names, RowOrder order,
+                            const std::function<void(const std::string&)>& line)
+{
+    TransactionList copy;
+    const TransactionList& shown = listShown(card, displayDM, copy);
+    const char sep = shown.decimalSeparator();
+    const TerminalNameLookup name = namesOnce(names);
+    std::string text;
+    auto lineOf = [&](const Transaction& r, const QString* nameShown) {
+        text.clear();
+        const std::string terminal(rowTerminalNumber(r));
+        if (appendRowLine(text, r, sep, nameShown ? fromQ(*nameShown) : name(terminal)))
+            return line(text);
+        // A terminal number that is not plain ASCII shows as the table shows it.
+        line(fromQ(transactionLine(rowTexts(makeTableRow(r, names), sep))));
+    };
+    if (order.column == RowOrder::kListOrder) {  // a row at a time, none kept
+        for (const Transaction& r : shown)
+            lineOf(r, nullptr);
+        return;
+    }
+    for (const TableRow& row : transactionRows(shown, names, order))
+        lineOf(*row.record, &row.terminalName);
+}
+
+const char* pageHead(ExportPages page)
+{
+    switch (page) {
+    case ExportPages::CardData:
+        return "KARTENINFOS:";
+    case ExportPages::Transactions:
+        return "BUCHUNGEN:";
+    default:
+        return "SYSTEMINFOS:";
+    }
+}
+
+}  // namespace
+
+PageLines pageLines(const CardSnapshot* card, bool displayDM, const TerminalNames& names, RowOrder order)
+{
+    PageLines pages;
+    if (!card)
+        return pages;
+    pages.cardData = lineTexts(cardDataLines(*card, displayDM));
+    forEachTransactionLine(*card, displayDM, names, order,
+                           [&](const std::string& line) { pages.transactions << toQ(line); });
+    pages.system = lineTexts(systemLines(*card));
+    return pages;
+}
+
+QStringList exportLines(const PageLines& pages, ExportPages which, const LineSelected& selected)
+{
+    QStringList lines;
+    const bool heads = !selected;
+    const std::pair<ExportPages, const QStringList*> parts[] = {
+        {ExportPages::CardData, &pages.cardData},
+        {ExportPages::Transactions, &pages.transactions},
+        {ExportPages::System, &pages.system},
+    };
+    for (const auto& [page, text] : parts) {
+        if (which != ExportPages::All && which != page)
+            continue;
+        if (heads)
+            lines << QString::fromLatin1(pageHead(page));
+        addPage(*text, page, selected, lines);
+    }
+    return lines;
+}
+
+QString exportText(const QStringList& lines)
+{
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+QByteArray exportBytes(const QStringList& lines)
+{
+    return exportText(lines).toUtf8();
+}
+
+QString exportFileName(const QString& chosen, const QString& extension)
+{
+    return hasExtension(chosen) ? chosen : chosen + extension;
+}
+
+namespace {
+
+bool writeExportContent(const QString& path, const ContentWriter& content)
+{
+    std::fflush(stdout);  // anything buffered goes first
+    const QString target = path == QStringLiteral("-") ? QStringLiteral("/dev/stdout") : path;
+    return writeExport(QFile::encodeName(target).toStdString(), content).ok();
+}
+
+}  // namespace
+
+QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const TerminalNames& names)
+{
+    if (!card)
+        return QByteArray::fromStdString(transactionsCsv(TransactionList(decimalSeparator()), displayDM, {}));
+    return QByteArray::fromStdString(transactionsCsv(card->transactions, displayDM, namesOnce(names)));
+}
+
+bool writeTransactionsCsvFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names)
+{
+    const TerminalNameLookup lookup = namesOnce(names);
+    return writeExportContent(path, [&](const ContentSink& put) {
+        return writeTransactionsCsv(card.transactions, displayDM, lookup, put);
+    });
+}
+
+bool writeExportTextFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names)
+{
+    // The pages around the transactions are short; the transactions go out
+    // a line at a time, never held whole as text.
+    PageLines pages;
+    pages.cardData = lineTexts(cardDataLines(card, displayDM));
+    pages.system = lineTexts(systemLines(card));
+    return writeExportContent(path, [&](const ContentSink& put) {
+        PieceBuffer out(put);
+        bool ok = true;
+        auto putLine = [&](std::string_view line) {
+            out.text().append(line).append("\r\n");
+            ok = ok && out.pass();
+        };
+        auto putLines = [&](const QStringList& lines) {
+            for (const QString& line : lines)
+                putLine(fromQ(line));
+        };
+        putLines(exportLines(pages, ExportPages::CardData));
+        putLine(pageHead(ExportPages::Transactions));
+        forEachTransactionLine(card, displayDM, names, {}, putLine);
+        putLine({});
+        putLines(exportLines(pages, ExportPages::System));
+        return ok && out.flush();
+    });
+}
+
+bool writeExportFile(const QString& path, const QByteArray& bytes)
+{
+    const std::string_view content(bytes.constData(), size_t(bytes.size()));
+    return writeExportContent(path, [content](const ContentSink& put) { return put(content); });
+}
+
+namespace {
+
+// The save dialog, again while the name chosen is one of the data folder's
+// own files, then the write; the message window when it fails.
+void saveAs(const QString& title, const QString& fileName, const QString& filter, const QString& extension,
+            const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent,
+            const std::function<QByteArray()>& bytes)
+{
+    QString chosen = fileName;
+    QString target;
+    for (;;) {
+        chosen = dialogs.saveFileName(parent, title, QString::fromStdString(dataFolder), chosen, filter);
+        if (chosen.isEmpty())
+            return;
+        target = exportFileName(chosen, extension);
+        if (!isDataFolderFile(dataFolder, QFile::encodeName(target).toStdString()))
+            break;
+        // The card archives and the settings are the program's own: the
+        // dialog comes again for another name.
+        dialogs.notice(QStringLiteral("Zentavo"),
+                       QString::fromUtf8("%1|ist eine Datei von Zentavo (ein Kartenarchiv oder zvm.ini)|"
+                                         "und wird nicht überschrieben. Bitte einen anderen Namen wählen.")
+                           .arg(target),
+                       NoticeKind::Error, parent);
+    }
+    if (writeExportFile(target, bytes()))
+        return;
+    dialogs.notice(QStringLiteral("Zentavo"),
+                   QString::fromUtf8("Die Datei kann nicht erstellt werden.|"
+                                     "Möglicherweise ist die Datei schreibgeschützt oder|"
+                                     "wird von einer anderen Anwendung verwendet."),
+                   NoticeKind::Error, parent);
+}
+
+}  // namespace
+
+void exportToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent)
+{
+    saveAs(QStringLiteral("Geldkartendaten speichern"), QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"),
+           QStringLiteral(".txt"), dataFolder, dialogs, parent, [&shown] {
+               return exportBytes(exportLines(pageLines(shown.card.get(), shown.displayDM, shown.names, shown.order)));
+           });
+}
+
+void exportCsvToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent)
+{
+    saveAs(QStringLiteral("Buchungen als CSV exportieren"), QStringLiteral("buchungen.csv"),
+           QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral(".csv"), dataFolder, dialogs, parent,
+           [&shown] { return transactionsCsvBytes(shown.card.get(), shown.displayDM, shown.names); });
+}
+
+void copyToClipboard(const QStringList& lines)
+{
+    QGuiApplication::clipboard()->setText(exportText(lines));
+}
+
+}  // namespace zentavo::ui
