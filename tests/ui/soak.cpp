@@ -22,12 +22,14 @@ using testkit::SimCard;
 
 namespace {
 
-// Under AddressSanitizer freed memory waits in a quarantine, so the resident
-// set tells nothing about leaks there; LeakSanitizer reports them at exit.
-#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer freed memory waits in a quarantine, and
+// ThreadSanitizer keeps a history of every thread's accesses that grows as
+// it likes, so the resident set tells nothing about leaks there;
+// LeakSanitizer reports them at exit of the AddressSanitizer build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kResidentSetTellsLeaks = false;
 #elif defined(__has_feature)
-constexpr bool kResidentSetTellsLeaks = !__has_feature(address_sanitizer);
+constexpr bool kResidentSetTellsLeaks = !__has_feature(address_sanitizer) && !__has_feature(thread_sanitizer);
 #else
 constexpr bool kResidentSetTellsLeaks = true;
 #endif
