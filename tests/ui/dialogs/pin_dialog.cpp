@@ -1,6 +1,6 @@
 // The PIN entry dialog: masked input of at most 16 characters, and how it ends.
 
-#include "modal_helpers.h"
+#include "tests/ui/modal_helpers.h"
 
 #include "ui/dialogs/PinDialog.h"
 

@@ -1,7 +1,7 @@
 // The hidden update entries of the help menu: the page each opens, and the
 // message when no browser can be found.
 
-#include "modal_helpers.h"
+#include "tests/ui/modal_helpers.h"
 #include "tests/ui/url_catcher.h"
 
 #include "ui/base/ApplicationTitle.h"

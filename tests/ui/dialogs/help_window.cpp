@@ -1,7 +1,7 @@
 // The help file: where the program finds it, what it covers, and the help
 // window that shows it.
 
-#include "modal_helpers.h"
+#include "tests/ui/modal_helpers.h"
 
 #include "ui/base/ApplicationTitle.h"
 #include "commandline/CommandLine.h"

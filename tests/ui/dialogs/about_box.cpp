@@ -1,6 +1,6 @@
 // The about box: its texts, where it appears, the web link and its keys.
 
-#include "modal_helpers.h"
+#include "tests/ui/modal_helpers.h"
 #include "tests/ui/url_catcher.h"
 
 #include "ui/dialogs/AboutDialog.h"
