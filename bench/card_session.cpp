@@ -222,14 +222,20 @@ void BM_OpenTenThousandLineArchive(benchmark::State& state)
     for (auto _ : state) {
         PaintWatch watch;
         watch.target = parts.transactionsPage->findChild<QTreeView*>("transactionsView")->viewport();
+        // The archive is read aside: the time runs until its rows are painted.
+        bool shown = false;
+        const QMetaObject::Connection done =
+            QObject::connect(&window, &MainWindow::archiveShown, [&shown] { shown = true; });
         QElapsedTimer t;
         t.start();
         window.showArchivedCard(baseName);
-        parts.pages->setCurrentWidget(parts.transactionsPage);
+        runUntil([&] { return shown; }, 10000);
         qApp->installEventFilter(&watch);
+        parts.pages->setCurrentWidget(parts.transactionsPage);
         runUntil([&] { return watch.painted; }, 10000);
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         qApp->removeEventFilter(&watch);
+        QObject::disconnect(done);
         if (parts.transactionsPage->model().rowCount() < 10000)
             state.SkipWithError("the archive was not shown");
         parts.pages->setCurrentWidget(parts.cardDataList->parentWidget());
