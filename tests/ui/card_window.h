@@ -9,7 +9,7 @@
 #include "tests/testkit/testkit.h"
 #include "tests/ui/qt_print.h"
 #include "tests/ui/scripted_dialogs.h"
-#include "tests/ui/card_settings.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/outputs/Export.h"
 #include "ui/window/MainWindow.h"
 #include "ui/outputs/OverviewPrinter.h"
@@ -28,14 +28,9 @@ namespace testkit {
 // The transaction list view's columns, to click them as the user does.
 constexpr int kColumnAmount = 2;
 
-class CardWindow : public testing::Test {
+class CardWindow : public WindowFixture {
 protected:
     void SetUp() override { ASSERT_NE(Harness::get().port, 0); }
-
-    void writeSettings(const std::string& text)
-    {
-        std::ofstream(dir.file("zvm.ini"), std::ios::binary) << text;
-    }
 
     // Puts the card into reader 0 and reads it as the window does on its first tick.
     void readCard(const std::string& profile, const std::vector<std::string>& simArgs = {})
@@ -47,27 +42,14 @@ protected:
         ASSERT_TRUE(window->hasCardData()) << "the card was read";
     }
 
-    // The window as the program builds it, without a card read yet.
+    // The window as the program builds it, its card session looked at by hand.
     void open()
     {
-        settings = std::make_unique<zentavo::SettingsFile>(dir.file("zvm.ini"));
-        dialogs.onNotice = [this](const QString& caption, const QString& text, zentavo::ui::NoticeKind kind,
-                                  QWidget* centreOn) {
-            notices << caption + "|" + text + "|" + QString::number(int(kind)) +
-                           (centreOn == window.get() ? "|centred on the main window" : "");
-        };
-        dialogs.onErrorBox = [this](const QString& text) { errors << text; };
-        window = std::make_unique<zentavo::ui::MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
-        zentavo::ui::connectOutputs(*window, dialogs);
-        testkit::startByHand(*window);  // looked at by hand
+        buildWindow();
+        testkit::startByHand(*window);
     }
 
-    TempDir dir;
     std::unique_ptr<SimCard> card;
-    std::unique_ptr<zentavo::SettingsFile> settings;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<zentavo::ui::MainWindow> window;
-    QStringList notices, errors;
 };
 
 }  // namespace testkit
