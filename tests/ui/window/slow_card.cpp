@@ -23,6 +23,9 @@ using testkit::SimCard;
 namespace {
 
 const std::vector<std::string> kSlowReader = {"--delay", "30"};
+// Slow enough that the logs are still being read when the window closes,
+// however late a loaded machine's window takes the news that they began.
+const std::vector<std::string> kVerySlowReader = {"--delay", "150"};
 constexpr const char* kArchive = "0012345678_76050101.txt";
 
 using SlowCard = CardWindow;
@@ -81,7 +84,7 @@ TEST_F(SlowCard, ClosingTheWindowMidReadLetsTheCardGoAndWritesNothing)
 {
     std::ofstream(dir.file(kArchive), std::ios::binary) << "01;0;08;01;2003;12;31;07;2.85;47.15;0;\r\n";
     const std::string archiveBefore = testkit::readFile(dir.file(kArchive));
-    card = std::make_unique<SimCard>("geldkarte-eur.card", 0, kSlowReader);
+    card = std::make_unique<SimCard>("geldkarte-eur.card", 0, kVerySlowReader);
     ASSERT_TRUE(card->waitPresent());
     open();
 
