@@ -11,6 +11,7 @@
 #include "ui/base/Installation.h"
 #include "ui/window/SingleInstance.h"
 #include "ui/window/MainWindow.h"
+#include "ui/dialogs/MessageDialog.h"
 #include "ui/window/ProgramWindows.h"
 
 #include <QApplication>

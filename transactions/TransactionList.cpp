@@ -305,22 +305,28 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
     const std::string path = archivePath(folder, baseName);
 
     // Room for every line, and for the gap entries markGaps adds, so that
-    // they do not move the whole list to a larger place: the lines are
-    // counted first (a second read of a file comes from memory).
+    // they do not move the whole list to a larger place. A text kept for
+    // saveArchive is read once and its lines counted in memory; otherwise
+    // the lines are counted in a first read (the second comes from memory)
+    // and the file is never held whole.
+    std::string text;
     size_t lines = 1;
-    const FileResult counted = readRegularFilePieces(path, kMaxArchiveBytes, [&lines](std::string_view piece) {
-        lines += size_t(std::count(piece.begin(), piece.end(), '\n'));
-        return true;
-    });
+    const FileResult counted =
+        keepText ? readRegularFile(path, kMaxArchiveBytes, text)
+                 : readRegularFilePieces(path, kMaxArchiveBytes, [&lines](std::string_view piece) {
+                       lines += size_t(std::count(piece.begin(), piece.end(), '\n'));
+                       return true;
+                   });
     if (!counted)
         return counted;
+    if (keepText)
+        lines += size_t(std::count(text.begin(), text.end(), '\n'));
     if (indexStale_)
         reindex();
     records_.reserve(records_.size() + lines + lines / 32 + 16);
     index_.reserve(records_, records_.size() + lines);
     const size_t before = records_.size();
-    std::string text;
-    const FileResult read = forEachFileLine(path, kMaxArchiveBytes, [this](std::string_view line, bool first) {
+    auto parseLine = [this](std::string_view line, bool first) {
         // Read straight into its place at the end of the list.
         Transaction& record = records_.emplace_back(0.0);
         const bool parsed = readArchiveLine(line, first, decimalSeparator_, record);
@@ -339,7 +345,12 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
         // version, and the user may still want it.
         if (!parsed && !trimBlanks(line).empty())
             rejectedLines_.emplace_back(line);
-    }, keepText ? &text : nullptr);
+    };
+    FileResult read;
+    if (keepText)
+        forEachLine(text, parseLine);
+    else
+        read = forEachFileLine(path, kMaxArchiveBytes, parseLine);
     if (!read) {  // the file changed or broke while it was read: nothing of it counts
         records_.erase(records_.begin() + std::ptrdiff_t(before), records_.end());
         rejectedLines_.clear();

@@ -46,10 +46,9 @@ void forEachLine(std::string_view text, Line line)
 }
 // Calls line for each line of a file as forEachLine does for a whole text,
 // reading the file a piece at a time (see readRegularFilePieces): a long
-// archive is never held whole. With whole, the file's bytes are also put
-// there. A failure may come after some lines were given.
+// archive is never held whole. A failure may come after some lines were given.
 template <typename Line>
-FileResult forEachFileLine(const std::string& path, std::size_t maxBytes, Line line, std::string* whole = nullptr)
+FileResult forEachFileLine(const std::string& path, std::size_t maxBytes, Line line)
 {
     std::string rest;  // the piece's last line, not yet ended
     bool firstSeen = false;
@@ -58,8 +57,6 @@ FileResult forEachFileLine(const std::string& path, std::size_t maxBytes, Line l
         firstSeen = true;
     };
     const FileResult read = readRegularFilePieces(path, maxBytes, [&](std::string_view piece) {
-        if (whole)
-            *whole += piece;
         rest += piece;
         // Up to the last line end that cannot be the CR of a CR LF split
         // between two pieces.

@@ -10,7 +10,6 @@
 #include "ui/base/FileProblem.h"
 #include "ui/base/Pictures.h"
 #include "ui/window/StatusLine.h"
-#include "ui/dialogs/TerminalNameDialog.h"
 #include "ui/pages/TransactionsPage.h"
 
 #include <QApplication>

@@ -8,7 +8,6 @@
 #include "transactions/CardMerge.h"
 #include "ui/base/CardSession.h"
 #include "ui/outputs/Export.h"
-#include "ui/dialogs/MessageDialog.h"
 #include "ui/window/StatusLine.h"
 #include "ui/base/WindowDialogs.h"
 
