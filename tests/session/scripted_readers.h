@@ -42,7 +42,6 @@ public:
     void pullAt(int reader, int command) { slots_.at(size_t(reader))->card->pullAt = command; }
     // pcscd stops on the card's command number `command`.
     void loseServiceAt(int reader, int command) { slots_.at(size_t(reader))->card->loseServiceAt = command; }
-    void loseService() { serviceUp_ = false; }
     void bringServiceBack() { serviceBack_ = true; }
     // Runs at the card's command number `command`, before it is answered.
     void atCommand(int reader, int command, std::function<void()> run)
@@ -51,7 +50,6 @@ public:
         card.runAt = command;
         card.run = std::move(run);
     }
-    bool watched() const { return static_cast<bool>(wake_); }
     // A card put in or taken out, as pcscd's status thread tells it.
     void tellChange()
     {

@@ -48,10 +48,6 @@ bool hasExtension(const QString& path)
     return QFileInfo(path).fileName().contains('.');
 }
 
-}  // namespace
-
-namespace {
-
 // The list with amounts in the currency shown: the card's own list when it
 // already shows that currency, otherwise a copy held in keep.
 const TransactionList& listShown(const CardSnapshot& card, bool displayDM, TransactionList& keep)
