@@ -3,6 +3,7 @@
 // they choose, not every 500 ms, and wait until what the session found is on
 // the window.
 
+#include "session/PcscReaders.h"
 #include "tests/ui/window_parts.h"
 #include "ui/base/CardSession.h"
 #include "ui/window/MainWindow.h"
@@ -15,15 +16,22 @@
 
 namespace testkit {
 
-// Starts the session without its cycle and waits until PC/SC is open (or
-// found missing), as the window's start-up does.
-inline void startByHand(zentavo::ui::MainWindow& window, const std::string& pcscLibrary = zentavo::kPcscLiteLibrary)
+// Starts the session without its cycle on the readers openReaders opens,
+// and waits until they are open (or found missing), as the window's start-up
+// does.
+inline void startByHand(zentavo::ui::MainWindow& window, zentavo::ui::CardSession::OpenReaders openReaders)
 {
     QSignalSpy started(&window.session(), &zentavo::ui::CardSession::started);
-    window.startSession(pcscLibrary, false);
+    window.startSession(std::move(openReaders), false);
     if (started.isEmpty()) {
         EXPECT_TRUE(started.wait(20000)) << "the card session starts";
     }
+}
+
+// The same on PC/SC, through pcscLibrary.
+inline void startByHand(zentavo::ui::MainWindow& window, const std::string& pcscLibrary = zentavo::kPcscLiteLibrary)
+{
+    startByHand(window, [pcscLibrary] { return zentavo::openPcscReaders(pcscLibrary); });
 }
 
 // One look at the readers, as a tick of the cycle takes it: a card put in

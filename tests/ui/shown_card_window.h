@@ -1,18 +1,13 @@
 #pragma once
-// The main window showing a card read in-process from a scripted card (the
-// simulator's card logic): the read is handed to the window as its card
-// session hands one over, so no pcscd is needed, only the offscreen platform.
+// The main window showing a card read by its card session from scripted
+// readers in-process (the simulator's card logic behind them): the whole
+// reading cycle runs, but no pcscd is needed, only the offscreen platform.
 // The outputs are connected as in the program, the dialogs are the test's,
 // the settings are in a temporary data folder.
 
-#include "geldkarte/GeldKarte.h"
-#include "session/CardReading.h"
-#include "tests/geldkarte/scripted_card.h"
+#include "tests/ui/scripted_session.h"
 #include "tests/ui/window_fixture.h"
-#include "tests/ui/window_parts.h"
-#include "ui/base/Convert.h"
 
-#include <memory>
 #include <string>
 
 namespace testkit {
@@ -20,27 +15,21 @@ namespace testkit {
 class ShownCardWindow : public WindowFixture {
 protected:
     // Reads the card of profile (a name under tests/data/cards, or a path)
-    // as the card session does, merged with its archive when the settings
-    // say so, and shows it.
+    // as the window does when it is put in, merged with its archive when the
+    // settings say so, and shows it.
     void readCard(const std::string& profile)
     {
         open();
-        zentavo::test::ScriptedCard scripted(profile);
-        const char separator = zentavo::ui::decimalSeparator();
-        zentavo::GeldKarte card(true, true, separator);
-        card.device = &scripted;
-        auto read = std::make_shared<zentavo::CardSnapshot>(zentavo::readCardSnapshot(card));
-        read->finished = true;
-        if (read->complete())
-            zentavo::mergeWithArchive(*read, settings->readInteger("FORM", "archiv", 1) == 1, dir.path() + "/",
-                                      separator);
-        emit window->session().readStarted();
-        emit window->session().readFinished(read);
+        readers = &startOnScriptedReaders(*window);
+        readers->putIn(0, profile);
+        lookAtReaders(*window);
         ASSERT_TRUE(window->hasCardData()) << "the card was read";
     }
 
     // The window, without a card read yet; its card session never started.
     void open() { buildWindow(); }
+
+    zentavo::test::ScriptedReaders* readers = nullptr;  // the session's, once a card was read
 };
 
 }  // namespace testkit

@@ -97,9 +97,9 @@ public:
 
     ReadingCycle& cycle() { return cycle_; }
 
-    void begin(const std::string& pcscLibrary, bool watch, int tickMs)
+    void begin(const OpenReaders& openReaders, bool watch, int tickMs)
     {
-        std::unique_ptr<CardReaders> readers = openPcscReaders(pcscLibrary);
+        std::unique_ptr<CardReaders> readers = openReaders();
         const bool any = readers != nullptr;
         cycle_.begin(std::move(readers), watch);
         if (!any || !watch)
@@ -143,6 +143,11 @@ CardSession::~CardSession()
 
 void CardSession::start(const std::string& pcscLibrary, bool cycle, int tickMs)
 {
+    start([pcscLibrary] { return openPcscReaders(pcscLibrary); }, cycle, tickMs);
+}
+
+void CardSession::start(OpenReaders openReaders, bool cycle, int tickMs)
+{
     if (thread_)
         return;
     if (state_->cancelled) {
@@ -161,7 +166,8 @@ void CardSession::start(const std::string& pcscLibrary, bool cycle, int tickMs)
     thread_->start();
     Host* host = host_;
     QMetaObject::invokeMethod(
-        host_, [host, pcscLibrary, cycle, tickMs] { host->begin(pcscLibrary, cycle, tickMs); }, Qt::QueuedConnection);
+        host_, [host, openReaders = std::move(openReaders), cycle, tickMs] { host->begin(openReaders, cycle, tickMs); },
+        Qt::QueuedConnection);
 }
 
 bool CardSession::stop(int waitMs)

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,11 +30,16 @@ public:
     // Stops the session (see stop).
     ~CardSession() override;
 
+    // Opens the readers, on the cycle's thread; none when PC/SC cannot be opened.
+    using OpenReaders = std::function<std::unique_ptr<CardReaders>()>;
+
     // Starts the cycle's thread: it opens PC/SC (pcscLibrary is the library
     // to load) and tells started(). With cycle, it then looks at the readers
     // whenever pcscd reports a card put in or taken out, and every tickMs
     // besides. Returns at once, whatever PC/SC does.
     void start(const std::string& pcscLibrary = kPcscLiteLibrary, bool cycle = true, int tickMs = 500);
+    // The same with readers of the caller's own (tests: scripted readers in-process).
+    void start(OpenReaders openReaders, bool cycle = true, int tickMs = 500);
     // Ends a read at its next command (the card is let go, nothing merged)
     // and ends the cycle: its timer and readers are freed on its own thread,
     // and the thread then frees the cycle. False when the cycle did not end

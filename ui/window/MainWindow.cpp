@@ -2,6 +2,7 @@
 
 #include "session/ArchivedCard.h"
 #include "session/CardReading.h"
+#include "session/PcscReaders.h"
 #include "system/SettingsFile.h"
 #include "transactions/CardMerge.h"
 #include "ui/pages/CardPages.h"
@@ -318,8 +319,13 @@ void MainWindow::nameForAccessibility()
 
 void MainWindow::startSession(const std::string& pcscLibrary, bool cycle)
 {
+    startSession([pcscLibrary] { return openPcscReaders(pcscLibrary); }, cycle);
+}
+
+void MainWindow::startSession(CardSession::OpenReaders openReaders, bool cycle)
+{
     session_.setUseArchive(useArchiveAction_->isChecked());
-    session_.start(pcscLibrary, cycle);
+    session_.start(std::move(openReaders), cycle);
 }
 
 void MainWindow::sessionStarted(bool pcscAvailable)

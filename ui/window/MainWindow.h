@@ -73,6 +73,7 @@ public:
     // window shows the start-up error and asks the program to end. Without
     // cycle the session looks at the readers only when asked (tests).
     void startSession(const std::string& pcscLibrary = kPcscLiteLibrary, bool cycle = true);
+    void startSession(CardSession::OpenReaders openReaders, bool cycle);
     void loadWindowSettings(const QRect& screen);
     void loadWindowSettings();
     void loadColumnWidths();

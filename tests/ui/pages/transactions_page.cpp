@@ -1,9 +1,9 @@
-// The transactions page with a real card and a real archive: rows, icons,
+// The transactions page with a card read by the window's session and a real archive: rows, icons,
 // colours, sorting, selection, and naming terminals.
 
 #include "tests/ui/window_parts.h"
 #include "tests/ui/scripted_dialogs.h"
-#include "tests/ui/by_hand.h"
+#include "tests/ui/scripted_session.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/archived_load.h"
@@ -45,21 +45,19 @@ class TransactionsPageTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(testkit::Harness::get().port, 0);
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = 0\r\n";
         std::ofstream(dir.file(kArchive), std::ios::binary) << archivedLoad();
     }
 
     void open(const char* profile = "geldkarte-eur.card")
     {
-        card = std::make_unique<testkit::SimCard>(profile);
-        ASSERT_TRUE(card->waitPresent());
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
         nameDialog = std::make_unique<TerminalNameDialog>(*settings, window.get());
         dialogs.nameDialog = nameDialog.get();
         dialogs.nameDialogOver = window.get();
-        testkit::startByHand(*window);  // looked at by hand
+        readers = &testkit::startOnScriptedReaders(*window);  // looked at by hand
+        readers->putIn(0, profile);
         testkit::lookAtReaders(*window);
         page = testkit::partsOf(*window).transactionsPage;
         testkit::partsOf(*window).pages->setCurrentWidget(page);
@@ -93,11 +91,11 @@ protected:
     }
 
     testkit::TempDir dir;
-    std::unique_ptr<testkit::SimCard> card;
     std::unique_ptr<SettingsFile> settings;
     testkit::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<TerminalNameDialog> nameDialog;
+    test::ScriptedReaders* readers = nullptr;  // the window's session's
     TransactionsPage* page = nullptr;
 };
 
@@ -252,8 +250,7 @@ TEST_F(TransactionsPageTest, RemovingTheCardClosesTheNameDialogAsCancelled)
     page->selectRow(1);
     answerNameDialog([this](TerminalNameDialog& d) {
         nameEdit(d)->setText("Neu");
-        card->pull();
-        ASSERT_TRUE(card->waitAbsent());
+        readers->takeOut(0);
         testkit::lookAtReaders(*window);  // the tick that finds the reader empty
     });
     window->nameTerminal();

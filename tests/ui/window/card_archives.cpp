@@ -7,7 +7,7 @@
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/archived_load.h"
-#include "tests/ui/by_hand.h"
+#include "tests/ui/scripted_session.h"
 #include "tests/ui/modal_helpers.h"
 #include "tests/ui/window_parts.h"
 #include "ui/dialogs/ArchiveListDialog.h"
@@ -321,28 +321,23 @@ TEST_F(CardArchives, WhatCannotBeReadCannotBeOpenedAndIsNeverWritten)
 
 TEST_F(CardArchives, ACardPutInTakesOverAndItsCurrencyIsRemembered)
 {
-    ASSERT_NE(testkit::Harness::get().port, 0);
-    testkit::startByHand(window());
+    test::ScriptedReaders& readers = testkit::startOnScriptedReaders(window());
     ASSERT_TRUE(showArchived(kEurCard));
-    {
-        testkit::SimCard card("geldkarte-eur.card");
-        ASSERT_TRUE(card.waitPresent());
-        testkit::lookAtReaders(window());
-        ASSERT_TRUE(window().snapshot());
-        EXPECT_FALSE(window().showsArchive());
-        EXPECT_EQ(testkit::partsOf(window()).statusLine->fullText().trimmed(), "Guthaben: 135,45 EUR");
-        EXPECT_EQ(rememberedCardInDM(SettingsFile(dir.file("zvm.ini")), kDemoCard), std::optional<bool>(false));
+    readers.putIn(0, "geldkarte-eur.card");
+    testkit::lookAtReaders(window());
+    ASSERT_TRUE(window().snapshot());
+    EXPECT_FALSE(window().showsArchive());
+    EXPECT_EQ(testkit::partsOf(window()).statusLine->fullText().trimmed(), "Guthaben: 135,45 EUR");
+    EXPECT_EQ(rememberedCardInDM(SettingsFile(dir.file("zvm.ini")), kDemoCard), std::optional<bool>(false));
 
-        // An archive opened while that card is in: taking the card out
-        // leaves the archive shown, it is not that card.
-        ASSERT_TRUE(showArchived(kDmCard));
-        card.pull();
-        ASSERT_TRUE(card.waitAbsent());
-        testkit::lookAtReaders(window());
-        EXPECT_TRUE(window().showsArchive());
-        EXPECT_EQ(testkit::partsOf(window()).statusLine->fullText().trimmed(),
-                  "Archiv von Karte 0350146872 (nicht eingesteckt)");
-    }
+    // An archive opened while that card is in: taking the card out
+    // leaves the archive shown, it is not that card.
+    ASSERT_TRUE(showArchived(kDmCard));
+    readers.takeOut(0);
+    testkit::lookAtReaders(window());
+    EXPECT_TRUE(window().showsArchive());
+    EXPECT_EQ(testkit::partsOf(window()).statusLine->fullText().trimmed(),
+              "Archiv von Karte 0350146872 (nicht eingesteckt)");
     expectArchivesUnchanged();
 }
 

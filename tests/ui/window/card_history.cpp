@@ -5,7 +5,7 @@
 #include "tests/ui/window_parts.h"
 #include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/archived_load.h"
-#include "tests/ui/by_hand.h"
+#include "tests/ui/scripted_session.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/transactions/python_csv.h"
@@ -69,8 +69,6 @@ double labelValue(const QString& label)
 
 class CardHistory : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(testkit::Harness::get().port, 0); }
-
     // The demo card read by the main window; dm: the DM button is down.
     void open(bool dm, const std::string& archive = "", const std::string& names = "")
     {
@@ -79,11 +77,10 @@ protected:
         std::filesystem::remove(dir.file(kArchive));  // the reading writes one each time
         if (!archive.empty())
             std::ofstream(dir.file(kArchive), std::ios::binary) << archive;
-        card = std::make_unique<testkit::SimCard>("geldkarte-eur.card");
-        ASSERT_TRUE(card->waitPresent());
         settings = std::make_unique<SettingsFile>(dir.file("zvm.ini"));
         window = std::make_unique<MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);
-        testkit::startByHand(*window);  // looked at by hand
+        readers = &testkit::startOnScriptedReaders(*window);  // looked at by hand
+        readers->putIn(0, "geldkarte-eur.card");
         testkit::lookAtReaders(*window);
         chart = testkit::partsOf(*window).balanceChartPage;
         testkit::partsOf(*window).pages->setCurrentWidget(chart);  // the page at its size in the window
@@ -98,10 +95,10 @@ protected:
     }
 
     testkit::TempDir dir;
-    std::unique_ptr<testkit::SimCard> card;
     std::unique_ptr<SettingsFile> settings;
     testkit::ScriptedDialogs dialogs;
     std::unique_ptr<MainWindow> window;
+    test::ScriptedReaders* readers = nullptr;  // the window's session's
     BalanceChart* chart = nullptr;
 };
 
@@ -125,7 +122,6 @@ TEST_F(CardHistory, TheChartShowsEveryRecordAtItsBalance)
     for (const ChartCase& c : kChartCases) {
         SCOPED_TRACE(c.name);
         window.reset();
-        card.reset();
         open(c.dm, c.archive ? archiveBeforeTheCard() : "");
         ASSERT_FALSE(HasFailure());
         const QImage image = screenshot(c.name);
@@ -241,8 +237,7 @@ TEST_F(CardHistory, TheChartFollowsTheCurrencyTheArchiveOptionAndTheCard)
     testkit::switchArchive(*window);
     EXPECT_EQ(chart->entries().size(), 20u) << "without the archive: the card's 18 records and two gaps";
 
-    card->pull();
-    ASSERT_TRUE(card->waitAbsent());
+    readers->takeOut(0);
     testkit::lookAtReaders(*window);
     EXPECT_TRUE(chart->entries().empty());
     EXPECT_FALSE(chart->showsNote()) << "no card, no note";

@@ -172,8 +172,9 @@ TEST_F(NothingLost, AnArchiveThatCannotBeTakenWholeIsNeverWritten)
         EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
         EXPECT_TRUE(fs::exists(dir.file("out.txt"))) << "the export is written all the same";
         EXPECT_EQ(describe(archive()), before) << "the archive is left as it was";
-        if (!linkedBefore.empty())
+        if (!linkedBefore.empty()) {
             EXPECT_EQ(describe(fs::read_symlink(archive())), linkedBefore) << "and so is what it links to";
+        }
     }
 }
 
