@@ -1,6 +1,5 @@
 #include "cardreader/MemoryCardLibrary.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
@@ -63,42 +62,26 @@ std::string withTrailingSlash(std::string folder)
     return folder;
 }
 
-template <typename Fn>
-bool resolve(void* lib, const char* name, Fn& slot)
+void resolveAll(SharedLibrary& lib, MemoryCardLibrary::EntryPoints& e)
 {
-    slot = reinterpret_cast<Fn>(dlsym(lib, name));
-    return slot != nullptr;
-}
-
-bool resolveAll(void* lib, MemoryCardLibrary::EntryPoints& e)
-{
-    // Every entry point is looked up, even after a miss, so a missing one
-    // never hides behind another.
-    bool ok = true;
-    ok &= resolve(lib, "MCardInitialize", e.Initialize);
-    ok &= resolve(lib, "MCardShutdown", e.shutdown);
-    ok &= resolve(lib, "MCardConnect", e.connect);
-    ok &= resolve(lib, "MCardDisconnect", e.disconnect);
-    ok &= resolve(lib, "MCardGetAttrib", e.getAttrib);
-    ok &= resolve(lib, "MCardSetAttrib", e.setAttrib);
-    ok &= resolve(lib, "MCardReadMemory", e.readMemory);
-    ok &= resolve(lib, "MCardWriteMemory", e.writeMemory);
-    ok &= resolve(lib, "MCardSetMemoryWriteProtection", e.setMemoryWriteProtection);
-    ok &= resolve(lib, "MCardSetMemoryReadProtection", e.setMemoryReadProtection);
-    ok &= resolve(lib, "MCardReadMemoryStatus", e.readMemoryStatus);
-    ok &= resolve(lib, "MCardVerifyPIN", e.verifyPIN);
-    ok &= resolve(lib, "MCardChangePIN", e.changePIN);
-    ok &= resolve(lib, "MCardChallengeResponse", e.challengeResponse);
-    ok &= resolve(lib, "MCardDecrementCounter", e.decrementCounter);
-    return ok;
+    lib.resolve("MCardInitialize", e.Initialize);
+    lib.resolve("MCardShutdown", e.shutdown);
+    lib.resolve("MCardConnect", e.connect);
+    lib.resolve("MCardDisconnect", e.disconnect);
+    lib.resolve("MCardGetAttrib", e.getAttrib);
+    lib.resolve("MCardSetAttrib", e.setAttrib);
+    lib.resolve("MCardReadMemory", e.readMemory);
+    lib.resolve("MCardWriteMemory", e.writeMemory);
+    lib.resolve("MCardSetMemoryWriteProtection", e.setMemoryWriteProtection);
+    lib.resolve("MCardSetMemoryReadProtection", e.setMemoryReadProtection);
+    lib.resolve("MCardReadMemoryStatus", e.readMemoryStatus);
+    lib.resolve("MCardVerifyPIN", e.verifyPIN);
+    lib.resolve("MCardChangePIN", e.changePIN);
+    lib.resolve("MCardChallengeResponse", e.challengeResponse);
+    lib.resolve("MCardDecrementCounter", e.decrementCounter);
 }
 
 }  // namespace
-
-void MemoryCardLibrary::LibraryCloser::operator()(void* handle) const
-{
-    dlclose(handle);
-}
 
 MemoryCardLibrary::MemoryCardLibrary()
     : MemoryCardLibrary(executableFolder())
@@ -137,7 +120,7 @@ std::string MemoryCardLibrary::sharedObjectName(const std::string& fileName)
     return "lib" + stem + ".so";
 }
 
-MemoryCardLibrary::Library MemoryCardLibrary::open(const std::string& fileName) const
+SharedLibrary MemoryCardLibrary::open(const std::string& fileName) const
 {
     const std::string soName = sharedObjectName(fileName);
     // A copy in the program folder is the one meant, even if it turns out not
@@ -145,9 +128,9 @@ MemoryCardLibrary::Library MemoryCardLibrary::open(const std::string& fileName) 
     if (!folder_.empty()) {
         const std::string path = folder_ + soName;
         if (access(path.c_str(), F_OK) == 0)
-            return Library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+            return SharedLibrary(path);
     }
-    return Library(dlopen(soName.c_str(), RTLD_NOW | RTLD_LOCAL));
+    return SharedLibrary(soName);
 }
 
 uint32_t MemoryCardLibrary::loadLibrary(const std::string& readerName)
@@ -157,11 +140,12 @@ uint32_t MemoryCardLibrary::loadLibrary(const std::string& readerName)
     selectLibrary(readerName, fileName);
     if (fileName.empty())
         return 2;
-    Library lib = open(fileName);
-    if (!lib)
+    SharedLibrary lib = open(fileName);
+    if (!lib.loaded())
         return 2;
     auto api = std::make_unique<EntryPoints>();
-    if (!resolveAll(lib.get(), *api))
+    resolveAll(lib, *api);
+    if (!lib.complete())
         return 3;  // an incomplete library is released again at once
 
     lib_ = std::move(lib);
@@ -184,7 +168,7 @@ bool MemoryCardLibrary::unloadLibrary()
         return false;
     loaded_ = false;
     api_.reset();
-    lib_.reset();
+    lib_ = SharedLibrary();
     readerName_.clear();
     fileName_.clear();
     return true;

@@ -5,6 +5,8 @@
 // a library the reader's vendor supplies. The reader's name tells which one;
 // it is loaded at run time and needs all of its fifteen entry points.
 
+#include "cardreader/SharedLibrary.h"
+
 #include <winscard.h>
 
 #include <cstdint>
@@ -62,7 +64,7 @@ public:
 
     bool loaded() const { return loaded_; }
     const std::string& libraryFileName() const { return fileName_; }
-    void* libraryHandle() const { return lib_.get(); }
+    void* libraryHandle() const { return lib_.handle(); }
     const std::string& readerName() const { return readerName_; }
     const std::string& libraryFolder() const { return folder_; }
 
@@ -77,16 +79,11 @@ public:
     struct EntryPoints;  // the table of the fifteen entry points, defined in the .cpp
 
 private:
-    struct LibraryCloser {
-        void operator()(void* handle) const;
-    };
-    using Library = std::unique_ptr<void, LibraryCloser>;
-
-    Library open(const std::string& fileName) const;
+    SharedLibrary open(const std::string& fileName) const;
 
     bool loaded_ = false;
     std::string fileName_;
-    Library lib_;
+    SharedLibrary lib_;
     std::string readerName_;
     std::unique_ptr<EntryPoints> api_;
     std::string folder_;

@@ -1,7 +1,5 @@
 #include "cardreader/PcscLibrary.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -34,37 +32,26 @@ struct PcscLibrary::EntryPoints {
 
 namespace {
 
-template <typename Fn>
-bool resolve(void* lib, const char* name, Fn& slot)
+void resolveAll(SharedLibrary& lib, PcscLibrary::EntryPoints& e)
 {
-    slot = reinterpret_cast<Fn>(dlsym(lib, name));
-    return slot != nullptr;
-}
-
-bool resolveAll(void* lib, PcscLibrary::EntryPoints& e)
-{
-    // Every entry point is looked up, even after a miss, so a missing one
-    // never hides behind another.
-    bool ok = true;
-    ok &= resolve(lib, "SCardBeginTransaction", e.beginTransaction);
-    ok &= resolve(lib, "SCardCancel", e.cancel);
-    ok &= resolve(lib, "SCardConnect", e.connect);
-    ok &= resolve(lib, "SCardControl", e.control);
-    ok &= resolve(lib, "SCardDisconnect", e.disconnect);
-    ok &= resolve(lib, "SCardEndTransaction", e.endTransaction);
-    ok &= resolve(lib, "SCardEstablishContext", e.establishContext);
-    ok &= resolve(lib, "SCardFreeMemory", e.freeMemory);
-    ok &= resolve(lib, "SCardGetAttrib", e.getAttrib);
-    ok &= resolve(lib, "SCardGetStatusChange", e.getStatusChange);
-    ok &= resolve(lib, "SCardListReaders", e.listReaders);
-    ok &= resolve(lib, "SCardListReaderGroups", e.listReaderGroups);
-    ok &= resolve(lib, "SCardReconnect", e.reconnect);
-    ok &= resolve(lib, "SCardReleaseContext", e.releaseContext);
-    ok &= resolve(lib, "SCardSetAttrib", e.setAttrib);
-    ok &= resolve(lib, "SCardStatus", e.statusLine);
-    ok &= resolve(lib, "SCardTransmit", e.transmit);
-    ok &= resolve(lib, "pcsc_stringify_error", e.stringifyError);
-    return ok;
+    lib.resolve("SCardBeginTransaction", e.beginTransaction);
+    lib.resolve("SCardCancel", e.cancel);
+    lib.resolve("SCardConnect", e.connect);
+    lib.resolve("SCardControl", e.control);
+    lib.resolve("SCardDisconnect", e.disconnect);
+    lib.resolve("SCardEndTransaction", e.endTransaction);
+    lib.resolve("SCardEstablishContext", e.establishContext);
+    lib.resolve("SCardFreeMemory", e.freeMemory);
+    lib.resolve("SCardGetAttrib", e.getAttrib);
+    lib.resolve("SCardGetStatusChange", e.getStatusChange);
+    lib.resolve("SCardListReaders", e.listReaders);
+    lib.resolve("SCardListReaderGroups", e.listReaderGroups);
+    lib.resolve("SCardReconnect", e.reconnect);
+    lib.resolve("SCardReleaseContext", e.releaseContext);
+    lib.resolve("SCardSetAttrib", e.setAttrib);
+    lib.resolve("SCardStatus", e.statusLine);
+    lib.resolve("SCardTransmit", e.transmit);
+    lib.resolve("pcsc_stringify_error", e.stringifyError);
 }
 
 std::string hexCode(PcscResult code)
@@ -75,11 +62,6 @@ std::string hexCode(PcscResult code)
 }
 
 }  // namespace
-
-void PcscLibrary::LibraryCloser::operator()(void* handle) const
-{
-    dlclose(handle);
-}
 
 PcscLibrary::PcscLibrary(std::string libraryPath)
     : libraryPath_(std::move(libraryPath))
@@ -93,11 +75,12 @@ PcscLibrary::~PcscLibrary()
 
 PcscResult PcscLibrary::loadLibraries()
 {
-    std::unique_ptr<void, LibraryCloser> lib(dlopen(libraryPath_.c_str(), RTLD_NOW | RTLD_LOCAL));
-    if (!lib)
+    SharedLibrary lib(libraryPath_);
+    if (!lib.loaded())
         return 2;
     auto api = std::make_unique<EntryPoints>();
-    if (!resolveAll(lib.get(), *api))
+    resolveAll(lib, *api);
+    if (!lib.complete())
         return 3;
     lib_ = std::move(lib);
     api_ = std::move(api);
@@ -111,7 +94,7 @@ bool PcscLibrary::unloadLibraries()
         return false;
     loaded_ = false;
     api_.reset();
-    lib_.reset();
+    lib_ = SharedLibrary();
     return true;
 }
 

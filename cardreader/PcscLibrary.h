@@ -3,6 +3,8 @@
 // loaded at run time, so the program starts (and says what is missing) on a
 // machine without it.
 
+#include "cardreader/SharedLibrary.h"
+
 #include <winscard.h>
 
 #include <cstdint>
@@ -70,13 +72,9 @@ public:
     struct EntryPoints;  // the table of function pointers, defined in the .cpp
 
 private:
-    struct LibraryCloser {
-        void operator()(void* handle) const;
-    };
-
     std::string libraryPath_;
     bool loaded_ = false;
-    std::unique_ptr<void, LibraryCloser> lib_;
+    SharedLibrary lib_;
     std::unique_ptr<EntryPoints> api_;
 };
 
