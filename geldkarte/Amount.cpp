@@ -199,9 +199,4 @@ bool amountFromPackedDigits(const uint8_t* threeBytes, double& amount)
     return true;
 }
 
-PurseAmounts::PurseAmounts(bool displayDM, bool cardDM, char decimalSeparator)
-    : displayDM(displayDM), cardDM(cardDM), decimalSeparator(decimalSeparator)
-{
-}
-
 }  // namespace zentavo

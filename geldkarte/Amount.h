@@ -37,30 +37,4 @@ double amountFromCents(int64_t cents);
 // 00 12 34 gives 12.34. False, and amount untouched, when a nibble is above 9.
 bool amountFromPackedDigits(const uint8_t* threeBytes, double& amount);
 
-// The card's three amounts and the two currency facts.
-class PurseAmounts {
-public:
-    // decimalSeparator: the user's, taken from the locale by the program.
-    PurseAmounts(bool displayDM, bool cardDM, char decimalSeparator = ',');
-
-    std::string formatBalance() const { return format(balance); }
-    std::string formatMaxBalance() const { return format(maxBalance); }
-    std::string formatMaxTransaction() const { return format(maxTransaction); }
-
-    void setDisplayDM(bool dm) { displayDM = dm; }
-    void setCardDM(bool dm) { cardDM = dm; }
-    void setDecimalSeparator(char separator) { decimalSeparator = separator; }
-
-    // In units of the card's own currency.
-    double balance = 0;
-    double maxBalance = 0;
-    double maxTransaction = 0;
-    bool displayDM;
-    bool cardDM;
-    char decimalSeparator;
-
-private:
-    std::string format(double v) const { return formatAmountText(v, cardDM, displayDM, decimalSeparator); }
-};
-
 }  // namespace zentavo

@@ -19,7 +19,8 @@ std::string message(CardDataError::Field field, const std::string& where, const 
 }  // namespace
 
 CardDataError::CardDataError(Field field, const std::string& where, const std::string& digits)
-    : std::runtime_error(message(field, where, digits)), field_(field)
+    : field_(field)
+    , text_(message(field, where, digits))
 {
 }
 

@@ -16,7 +16,7 @@ public:
     // One complete command APDU in; the card's response with SW1 SW2 at its
     // end out. receiveLength is the size of the receive area on entry and the
     // response length on return. 0 on success, any other code when the reader
-    // delivered no response.
+    // delivered no response. Never throws: a failure is a code.
     virtual PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                                    uint32_t& receiveLength) = 0;
 };

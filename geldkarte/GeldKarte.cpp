@@ -1,6 +1,7 @@
 #include "geldkarte/GeldKarte.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zentavo {
 namespace {
@@ -54,11 +55,6 @@ const Bytes GeldKarte::kPurseAidNewer = {0xD2, 0x76, 0x00, 0x00, 0x25, 0x45, 0x5
 const Bytes GeldKarte::kPurseAidOlder = {0xD2, 0x76, 0x00, 0x00, 0x25, 0x45, 0x50, 0x01, 0x00};
 const Bytes GeldKarte::kSelectionLost = Bytes(8, '.');
 
-GeldKarte::GeldKarte(bool showDM, bool cardDM, char decimalSeparator)
-    : amounts_(showDM, cardDM, decimalSeparator)
-{
-}
-
 // --- Command layer ---------------------------------------------------------
 
 Bytes GeldKarte::sendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode,
@@ -81,12 +77,8 @@ Bytes GeldKarte::sendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, i
 
     uint8_t response[kResponseArea] = {};
     uint32_t length = kResponseArea;
-    try {
-        if (device->transmit(command.data(), uint32_t(command.size()), response, length) != 0)
-            return {};
-    } catch (...) {
-        return {};  // a reader that throws is a reader that gave no answer
-    }
+    if (device->transmit(command.data(), uint32_t(command.size()), response, length) != 0)
+        return {};
     if (length > kResponseArea)
         return {};  // a length beyond our area is no answer we could have received
 
@@ -176,143 +168,144 @@ bool GeldKarte::readRecord(RecordFile file, uint8_t recordNumber, uint8_t le)
 
 bool GeldKarte::open()
 {
-    forgetCard();
+    unexpectedAnswer_ = false;
     if (!selectMasterFile())
         return false;  // no master file
     return selectPurse();  // no GeldKarte
 }
 
-void GeldKarte::forgetCard()
-{
-    read_ = {};
-    unexpectedAnswer_ = false;
-    pinCounter_ = {};
-    identity_ = {};
-    errorLog_ = {};
-    version_ = {};
-    purseAccount_ = {};
-    loadLog_ = {};
-    debitLog_ = {};
-    // The amounts too: a card whose amounts are never read must not show the last card's.
-    amounts_.balance = amounts_.maxBalance = amounts_.maxTransaction = 0;
-}
-
 // --- Card files --------------------------------------------------------------
 
-bool GeldKarte::readMasterFileRecord(uint16_t fileId, uint8_t recordNumber, uint8_t le)
+namespace {
+
+// Where a card file lives and how its records are read: under the master
+// file by its file identifier, or in the purse by its short identifier.
+struct FileRecords {
+    bool inPurse;
+    uint16_t id;
+    int records;          // how many the file holds at most
+    uint8_t le, leOlder;  // record length; leOlder in the older purse application
+};
+
+constexpr FileRecords kVersionFile{false, kEfVersion, 1, kLeVersion, kLeVersion};
+constexpr FileRecords kErrorLogFile{false, kEfErrorLog, kErrorLogEntries, kLeErrorEntry, kLeErrorEntry};
+constexpr FileRecords kPinCounterFile{false, kEfPinCounter, 1, kLePinCounter, kLePinCounter};
+constexpr FileRecords kIdentityFile{true, kSfiIdentity, 1, kLeIdentityNewer, kLeIdentityOlder};
+constexpr FileRecords kPurseAccountFile{true, kSfiPurseAccount, 1, kLePurseAccount, kLePurseAccount};
+constexpr FileRecords kAmountsFile{true, kSfiAmounts, 1, kLeAmountsNewer, kLeAmountsOlder};
+constexpr FileRecords kLoadLogFile{true, kSfiLoadLog, kLoadLogEntries, kLeLoadEntry, kLeLoadEntry};
+constexpr FileRecords kDebitLogFile{true, kSfiDebitLog, kDebitLogEntries, kLeDebitEntry, kLeDebitEntry};
+
+// Selects the file's folder and reads its records in turn, each handed to
+// take(value, record, number), until the card gives no more or take tells of
+// digits that are no number. fileMissing: the file's SELECT was answered 6A82.
+template <typename T, typename Take>
+CardFile<T> readFile(GeldKarte& card, const FileRecords& file, Take take, bool* fileMissing = nullptr)
 {
-    return selectMasterFile() && readRecord(RecordFile::byFileId(fileId), recordNumber, le);
+    CardFile<T> result;
+    if (file.inPurse ? card.selectPurse() : card.selectMasterFile()) {
+        const RecordFile records = file.inPurse ? RecordFile::byShortId(uint8_t(file.id)) : RecordFile::byFileId(file.id);
+        const uint8_t le = card.purseVersion2() ? file.le : file.leOlder;
+        for (int n = 1; n <= file.records; ++n) {
+            if (!card.readRecord(records, uint8_t(n), le))
+                break;
+            if (std::optional<CardDataError> error = take(result.value, card.recordBuffer(), n)) {
+                result.failure = CardFailure::Unreadable;
+                result.unreadable = error->text();
+                return result;
+            }
+        }
+        if (fileMissing)
+            *fileMissing = card.fileNotFound();
+    }
+    if (card.exchangeFailed())
+        result.failure = CardFailure::NoAnswer;
+    else if (card.unexpectedAnswer())
+        result.failure = CardFailure::Refused;
+    return result;
 }
 
-PinCounter GeldKarte::readPinCounter()
+// A file of one record that cannot hold digits that are no number.
+template <typename T, typename Decode>
+CardFile<T> readRecordFile(GeldKarte& card, const FileRecords& file, Decode decode, bool* fileMissing = nullptr)
 {
-    if (read_.pinCounter)
-        return pinCounter_;
-    read_.pinCounter = true;
+    return readFile<T>(
+        card, file,
+        [&](T& value, const Bytes& record, int) -> std::optional<CardDataError> {
+            value = decode(record);
+            return std::nullopt;
+        },
+        fileMissing);
+}
+
+// A log: record n into slot n - 1, as far as its digits are numbers.
+template <typename Entry, size_t N, typename Decode>
+CardFile<std::array<Entry, N>> readLog(GeldKarte& card, const FileRecords& file, Decode decode)
+{
+    return readFile<std::array<Entry, N>>(
+        card, file, [&](std::array<Entry, N>& log, const Bytes& record, int n) -> std::optional<CardDataError> {
+            Decoded<Entry> entry = decode(record, n);
+            if (entry.ok())
+                log[size_t(n - 1)] = std::move(entry.value);
+            return std::move(entry.error);
+        });
+}
+
+}  // namespace
+
+CardFile<PinCounter> GeldKarte::readPinCounter()
+{
+    // Cards without a PIN answer 6A82 to the file's SELECT.
     bool absent = false;
-    if (selectMasterFile()) {
-        if (readRecord(RecordFile::byFileId(kEfPinCounter), 1, kLePinCounter))
-            pinCounter_ = decodePinCounter(recordBuffer_);
-        // Cards without a PIN answer 6A82 to the file's SELECT.
-        absent = fileNotFound_;
-    }
-    pinCounter_.absent = absent;
-    return pinCounter_;
+    CardFile<PinCounter> pin = readRecordFile<PinCounter>(*this, kPinCounterFile, decodePinCounter, &absent);
+    pin.value.absent = absent;
+    return pin;
 }
 
-CardVersion GeldKarte::readVersion()
+CardFile<CardVersion> GeldKarte::readVersion()
 {
-    if (read_.version)
-        return version_;
-    read_.version = true;
-    if (readMasterFileRecord(kEfVersion, 1, kLeVersion))
-        version_ = decodeVersion(recordBuffer_);
-    return version_;
+    return readRecordFile<CardVersion>(*this, kVersionFile, decodeVersion);
 }
 
-std::array<ErrorLogEntry, kErrorLogEntries> GeldKarte::readErrorLog()
+CardFile<std::array<ErrorLogEntry, kErrorLogEntries>> GeldKarte::readErrorLog()
 {
-    if (read_.errorLog)
-        return errorLog_;
-    read_.errorLog = true;
-    if (!selectMasterFile())
-        return errorLog_;
-    for (int n = 1; n <= kErrorLogEntries; ++n) {
-        if (!readRecord(RecordFile::byFileId(kEfErrorLog), uint8_t(n), kLeErrorEntry))
-            break;
-        errorLog_[size_t(n - 1)] = decodeErrorEntry(recordBuffer_);
-    }
-    return errorLog_;
+    return readLog<ErrorLogEntry, kErrorLogEntries>(*this, kErrorLogFile, [](const Bytes& record, int) {
+        return Decoded<ErrorLogEntry>{decodeErrorEntry(record), std::nullopt};
+    });
 }
 
-CardIdentity GeldKarte::readIdentity()
+CardFile<CardIdentity> GeldKarte::readIdentity()
 {
-    if (read_.identity)
-        return identity_;
-    read_.identity = true;
-    if (!selectPurse())
-        return identity_;
     // The older application's identity record is two bytes shorter.
-    if (readRecord(RecordFile::byShortId(kSfiIdentity), 1, purseVersion2_ ? kLeIdentityNewer : kLeIdentityOlder))
-        identity_ = decodeIdentity(recordBuffer_);
-    return identity_;
+    return readRecordFile<CardIdentity>(*this, kIdentityFile, decodeIdentity);
 }
 
-PurseAmounts& GeldKarte::readAmounts()
+CardFile<PurseAccount> GeldKarte::readPurseAccount()
 {
-    if (read_.amounts)
-        return amounts_;
-    read_.amounts = true;
-    amounts_.balance = amounts_.maxBalance = amounts_.maxTransaction = 0;
-    if (!selectPurse())
-        return amounts_;
-    if (readRecord(RecordFile::byShortId(kSfiAmounts), 1, purseVersion2_ ? kLeAmountsNewer : kLeAmountsOlder)) {
-        const AmountRecord a = decodeAmounts(recordBuffer_);
-        amounts_.balance = a.balance;
-        amounts_.maxBalance = a.maxBalance;
-        amounts_.maxTransaction = a.maxTransaction;
-    }
-    return amounts_;
+    return readRecordFile<PurseAccount>(*this, kPurseAccountFile, decodePurseAccount);
 }
 
-PurseAccount GeldKarte::readPurseAccount()
+CardFile<PurseAmounts> GeldKarte::readAmounts()
 {
-    if (read_.purseAccount)
-        return purseAccount_;
-    read_.purseAccount = true;
-    if (selectPurse() && readRecord(RecordFile::byShortId(kSfiPurseAccount), 1, kLePurseAccount))
-        purseAccount_ = decodePurseAccount(recordBuffer_);
-    return purseAccount_;
+    return readFile<PurseAmounts>(*this, kAmountsFile,
+                                  [](PurseAmounts& amounts, const Bytes& record, int) -> std::optional<CardDataError> {
+                                      Decoded<PurseAmounts> read = decodeAmounts(record);
+                                      if (read.ok())
+                                          amounts = read.value;
+                                      return std::move(read.error);
+                                  });
 }
 
-std::array<LoadEntry, kLoadLogEntries> GeldKarte::readLoadLog()
+CardFile<std::array<LoadEntry, kLoadLogEntries>> GeldKarte::readLoadLog()
 {
-    if (read_.loadLog)
-        return loadLog_;
-    read_.loadLog = true;
-    if (!selectPurse())
-        return loadLog_;
-    for (int n = 1; n <= kLoadLogEntries; ++n) {
-        if (!readRecord(RecordFile::byShortId(kSfiLoadLog), uint8_t(n), kLeLoadEntry))
-            break;
-        loadLog_[size_t(n - 1)] = decodeLoadEntry(recordBuffer_, n);
-    }
-    return loadLog_;
+    return readLog<LoadEntry, kLoadLogEntries>(*this, kLoadLogFile, decodeLoadEntry);
 }
 
-std::array<DebitEntry, kDebitLogEntries> GeldKarte::readDebitLog()
+CardFile<std::array<DebitEntry, kDebitLogEntries>> GeldKarte::readDebitLog()
 {
-    if (read_.debitLog)
-        return debitLog_;
-    read_.debitLog = true;
-    if (!selectPurse())
-        return debitLog_;
-    for (int n = 1; n <= kDebitLogEntries; ++n) {
-        if (!readRecord(RecordFile::byShortId(kSfiDebitLog), uint8_t(n), kLeDebitEntry))
-            break;
-        debitLog_[size_t(n - 1)] = decodeDebitEntry(recordBuffer_, !purseVersion2_, n);
-    }
-    return debitLog_;
+    const bool older = !purseVersion2_;
+    return readLog<DebitEntry, kDebitLogEntries>(
+        *this, kDebitLogFile, [older](const Bytes& record, int n) { return decodeDebitEntry(record, older, n); });
 }
 
 }  // namespace zentavo

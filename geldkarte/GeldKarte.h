@@ -1,16 +1,15 @@
 #pragma once
 // GeldKarte: the program's only view of the purse application on a GeldKarte.
 //
-// The lower half builds ISO 7816-4 commands, exchanges them through Device and
-// keeps track of what the card has selected, so no selection is sent twice.
-// The upper half reads each card file once per card and decodes it.
+// The lower half builds ISO 7816-4 commands, exchanges them through device and
+// keeps track of what the card has selected, so no selection is sent twice;
+// its answers are booleans, the status word and exchangeFailed. The upper
+// half reads a card file, decodes it and returns it with what stopped the
+// read, if anything; it keeps nothing of the file (the snapshot does).
 //
 // It only reads: every command is a SELECT or a READ RECORD with class 00. No
-// PIN is presented, nothing is written. Failures are booleans, status words
-// and exchangeFailed; the only exception is CardDataError (ConvertError.h) from
-// a read operation when card data holds digits that are no number.
+// PIN is presented, nothing is written. Nothing throws.
 
-#include "geldkarte/Amount.h"
 #include "geldkarte/CardTransmitter.h"
 #include "geldkarte/RecordDecoder.h"
 #include "geldkarte/Records.h"
@@ -41,6 +40,26 @@ private:
     uint16_t value_;
 };
 
+// What stopped a read of a card file.
+enum class CardFailure {
+    None,
+    NoAnswer,    // an exchange got no answer: the card was pulled out, the reader went away
+    Refused,     // the card answered a read with an error or a warning
+    Unreadable,  // digits that are no number where the program needs one
+};
+
+// A card file as read. A file the card does not have, or cannot select, is
+// no failure: its value stays empty (a log ends at the first record the card
+// does not give). On a failure the value holds nothing to rely on.
+template <typename T>
+struct [[nodiscard]] CardFile {
+    T value{};
+    CardFailure failure = CardFailure::None;
+    std::string unreadable;  // Unreadable: which digits, in German, for the user
+
+    bool ok() const { return failure == CardFailure::None; }
+};
+
 class GeldKarte {
 public:
     // Application identifiers of the purse (ISO 7816-5 national registration D2 76).
@@ -49,8 +68,7 @@ public:
     // currentDfName when the card's selection is not known.
     static const Bytes kSelectionLost;  // "........"
 
-    // showDM, cardDM and the decimal separator go to the owned PurseAmounts.
-    GeldKarte(bool showDM, bool cardDM, char decimalSeparator = ',');
+    GeldKarte() = default;
     GeldKarte(const GeldKarte&) = delete;
     GeldKarte& operator=(const GeldKarte&) = delete;
 
@@ -64,7 +82,6 @@ public:
     // data, if any); lengthMode <= 0: the data with Lc in front, or the bare
     // header when there is none. Gives the response data without SW1 SW2 (empty
     // when the exchange failed) and sets lastStatusWord and exchangeFailed.
-    // Never throws, whatever the device does.
     Bytes sendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode,
                       const Bytes& data = {});
     // Each true on status 9000, or at once without sending when the card is
@@ -81,9 +98,10 @@ public:
     // cannot be selected, or a short identifier above 31, gives false without
     // sending anything and leaves recordBuffer alone.
     bool readRecord(RecordFile file, uint8_t recordNumber, uint8_t le);
-    // Start of work with a newly inserted card: forgets every file read from
-    // the card before, selects the master file and then the purse. False for a
-    // card without the purse application (or without a master file).
+    // Start of work with a newly inserted card: forgets what the card before
+    // refused, selects the master file and then the purse. False for a card
+    // without the purse application (or without a master file), and when the
+    // card gave no answer (exchangeFailed).
     bool open();
 
     // Name of the dedicated file the card is believed to have selected: empty
@@ -101,47 +119,26 @@ public:
     bool fileNotFound() const { return fileNotFound_; }
     // The last exchange got no response from the reader.
     bool exchangeFailed() const { return exchangeFailed_; }
-    // Since Open, a READ RECORD was answered with a status that is neither
+    // Since open(), a READ RECORD was answered with a status that is neither
     // success nor "file not found" (6A82) or "record not found" (6A83): a
     // technical error or a warning, after which nothing the card said can be
     // taken as complete. The reading cycle stops as for a card pulled out.
     bool unexpectedAnswer() const { return unexpectedAnswer_; }
 
-    // --- Card files, each read at most once between two Open calls ---------
-    // A file that cannot be selected or read leaves its result empty, and it
-    // is not tried again for this card. The logs stop at the first record that
-    // cannot be read. readAmounts, readLoadLog and readDebitLog throw
-    // CardDataError for digits that are no number; what was decoded before
-    // stays.
+    // --- Card files ------------------------------------------------------
+    // Each selects what it needs and reads its records, a log up to the first
+    // record the card does not give.
 
-    PinCounter readPinCounter();
-    CardVersion readVersion();
-    std::array<ErrorLogEntry, kErrorLogEntries> readErrorLog();
-    CardIdentity readIdentity();
-    // The amounts object itself; its amounts are 0 when the card's could not be read.
-    PurseAmounts& readAmounts();
-    PurseAccount readPurseAccount();
-    std::array<LoadEntry, kLoadLogEntries> readLoadLog();
-    std::array<DebitEntry, kDebitLogEntries> readDebitLog();
-
-    // --- Currency, forwarded to the amounts ---------------------------------
-    void setDisplayDM() { amounts_.setDisplayDM(true); }
-    void setDisplayEUR() { amounts_.setDisplayDM(false); }
-    void setCardDM() { amounts_.setCardDM(true); }
-    void setCardEUR() { amounts_.setCardDM(false); }
-    void setDecimalSeparator(char separator) { amounts_.setDecimalSeparator(separator); }
+    CardFile<PinCounter> readPinCounter();
+    CardFile<CardVersion> readVersion();
+    CardFile<std::array<ErrorLogEntry, kErrorLogEntries>> readErrorLog();
+    CardFile<CardIdentity> readIdentity();
+    CardFile<PurseAccount> readPurseAccount();
+    CardFile<PurseAmounts> readAmounts();
+    CardFile<std::array<LoadEntry, kLoadLogEntries>> readLoadLog();
+    CardFile<std::array<DebitEntry, kDebitLogEntries>> readDebitLog();
 
 private:
-    // One flag per card file: set on the first request after Open.
-    struct ReadOnce {
-        bool pinCounter = false, identity = false, errorLog = false, version = false;
-        bool amounts = false, purseAccount = false, loadLog = false, debitLog = false;
-    };
-
-    // The master file, then record n of the file with this identifier.
-    bool readMasterFileRecord(uint16_t fileId, uint8_t recordNumber, uint8_t le);
-    void forgetCard();
-
     Bytes currentDfName_;
     uint16_t currentFileId_ = 0;
     uint16_t lastStatusWord_ = 0xFFFF;
@@ -150,16 +147,6 @@ private:
     bool fileNotFound_ = false;
     bool exchangeFailed_ = false;
     bool unexpectedAnswer_ = false;
-
-    ReadOnce read_;
-    PinCounter pinCounter_;
-    CardIdentity identity_;
-    std::array<ErrorLogEntry, kErrorLogEntries> errorLog_;
-    CardVersion version_;
-    PurseAccount purseAccount_;
-    std::array<LoadEntry, kLoadLogEntries> loadLog_;
-    std::array<DebitEntry, kDebitLogEntries> debitLog_;
-    PurseAmounts amounts_;
 };
 
 }  // namespace zentavo

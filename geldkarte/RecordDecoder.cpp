@@ -74,26 +74,37 @@ std::optional<int> packedNumber(const Bytes& record, int p, int n)
     return v;
 }
 
+// Notes the first field of a record whose digits are no number. The
+// decoder goes on past it, but its result then holds nothing to rely on.
+void noteUnreadable(std::optional<CardDataError>& error, CardDataError::Field field, const std::string& where,
+                    const Bytes& record, int p, int n)
+{
+    if (!error)
+        error.emplace(field, where, hexBytes(record, p, n));
+}
+
 // Six packed-decimal digits at p as an amount. A record too short to hold
 // them has no amount there, which reads as 0.
-double amountField(const Bytes& record, int p, const std::string& where)
+double amountField(const Bytes& record, int p, const std::string& where, std::optional<CardDataError>& error)
 {
     if (!holds(record, p, 3))
         return 0;
     double amount = 0;
     if (!amountFromPackedDigits(record.data() + (p - 1), amount))
-        throw CardDataError(CardDataError::Field::Amount, where, hexBytes(record, p, 3));
+        noteUnreadable(error, CardDataError::Field::Amount, where, record, p, 3);
     return amount;
 }
 
 // Year (two bytes), month and day from p on.
-double datePart(const Bytes& record, int p, const std::string& where)
+double datePart(const Bytes& record, int p, const std::string& where, std::optional<CardDataError>& error)
 {
     const auto year = packedNumber(record, p, 2);
     const auto month = packedNumber(record, p + 2, 1);
     const auto day = packedNumber(record, p + 3, 1);
-    if (!year || !month || !day)
-        throw CardDataError(CardDataError::Field::Date, where, hexBytes(record, p, 4));
+    if (!year || !month || !day) {
+        noteUnreadable(error, CardDataError::Field::Date, where, record, p, 4);
+        return 0;
+    }
     return dateValue(*year, *month, *day);
 }
 
@@ -277,32 +288,34 @@ PurseAccount decodePurseAccount(const Bytes& record)
     return b;
 }
 
-AmountRecord decodeAmounts(const Bytes& record)
+Decoded<PurseAmounts> decodeAmounts(const Bytes& record)
 {
-    AmountRecord a;
-    a.balance = amountField(record, 1, "Guthaben");
-    a.maxBalance = amountField(record, 4, "maximales Guthaben");
-    a.maxTransaction = amountField(record, 7, "maximaler Betrag einer Transaktion");
-    return a;
+    Decoded<PurseAmounts> d;
+    PurseAmounts& a = d.value;
+    a.balance = amountField(record, 1, "Guthaben", d.error);
+    a.maxBalance = amountField(record, 4, "maximales Guthaben", d.error);
+    a.maxTransaction = amountField(record, 7, "maximaler Betrag einer Transaktion", d.error);
+    return d;
 }
 
-LoadEntry decodeLoadEntry(const Bytes& record, int recordNumber)
+Decoded<LoadEntry> decodeLoadEntry(const Bytes& record, int recordNumber)
 {
-    LoadEntry e;
+    Decoded<LoadEntry> d;
+    LoadEntry& e = d.value;
     if (record.empty() || loadOperation(record[0]).empty())
-        return e;
+        return d;
     const std::string where = "Ladeprotokoll, Eintrag " + std::to_string(recordNumber);
     e.operation = cutField(loadOperation(record[0]), kCapOperation);
-    e.amount = amountField(record, 5, where + ", Betrag");
-    e.balance = amountField(record, 8, where + ", Saldo");
+    e.amount = amountField(record, 5, where + ", Betrag", d.error);
+    e.balance = amountField(record, 8, where + ", Saldo", d.error);
     e.terminalId = cutField(bcdField(record, 14, 8), kCapLoadTerminal);
     // A load's time of day that is not digits only loses the time, not the entry.
-    e.timestamp = datePart(record, 25, where) + timePart(record, 29).value_or(0.0);
+    e.timestamp = datePart(record, 25, where, d.error) + timePart(record, 29).value_or(0.0);
     e.valid = e.amount != 0;
-    return e;
+    return d;
 }
 
-DebitEntry decodeDebitEntry(const Bytes& record, bool olderApplication, int recordNumber)
+Decoded<DebitEntry> decodeDebitEntry(const Bytes& record, bool olderApplication, int recordNumber)
 {
     struct Layout {
         int amount, terminal, balance, date, time;
@@ -311,13 +324,14 @@ DebitEntry decodeDebitEntry(const Bytes& record, bool olderApplication, int reco
     static constexpr Layout kNewer{18, 4, 24, 29, 33};
     const Layout& at = olderApplication ? kOlder : kNewer;
 
-    DebitEntry e;
+    Decoded<DebitEntry> d;
+    DebitEntry& e = d.value;
     if (record.empty() || debitOperation(record[0]).empty())
-        return e;
+        return d;
     const std::string where = "Abbuchungsprotokoll, Eintrag " + std::to_string(recordNumber);
     e.operation = cutField(debitOperation(record[0]), kCapOperation);
-    e.amount = amountField(record, at.amount, where + ", Betrag");
-    e.balance = amountField(record, at.balance, where + ", Saldo");
+    e.amount = amountField(record, at.amount, where + ", Betrag", d.error);
+    e.balance = amountField(record, at.balance, where + ", Saldo", d.error);
 
     // The tenth byte's low nibble is filler (often F): it is not part of the number.
     if (holds(record, at.terminal, 10)) {
@@ -331,11 +345,11 @@ DebitEntry decodeDebitEntry(const Bytes& record, bool olderApplication, int reco
         e.terminalId = kUngueltig;
     }
 
-    const double date = datePart(record, at.date, where);
+    const double date = datePart(record, at.date, where, d.error);
     const auto time = timePart(record, at.time);
     if (!time)
-        throw CardDataError(CardDataError::Field::Time, where, hexBytes(record, at.time, 3));
-    e.timestamp = date + *time;
+        noteUnreadable(d.error, CardDataError::Field::Time, where, record, at.time, 3);
+    e.timestamp = date + time.value_or(0.0);
 
     if (olderApplication) {
         e.valid = true;
@@ -347,7 +361,7 @@ DebitEntry decodeDebitEntry(const Bytes& record, bool olderApplication, int reco
             if (holds(record, p, 1) && record[size_t(p - 1)] != 0)
                 e.valid = true;
     }
-    return e;
+    return d;
 }
 
 }  // namespace zentavo

@@ -7,6 +7,7 @@
 // field beyond its end reads "ungültig" (an amount or a date number 0), never
 // past the end of the record.
 
+#include "geldkarte/CardDataError.h"
 #include "geldkarte/Records.h"
 
 #include <array>
@@ -40,29 +41,21 @@ std::string cutToCapacity(const std::string& text, size_t capacity);
 std::string loadOperation(uint8_t code);
 std::string debitOperation(uint8_t code);
 
-// The card's three amounts, in units of its own currency.
-struct AmountRecord {
-    double balance = 0;
-    double maxBalance = 0;
-    double maxTransaction = 0;
-};
-
 // Record decoders. The record is what READ RECORD returned; the result is
-// Valid as each file's rule says. The decoders that need a number from digits
-// throw CardDataError (geldkarte/ConvertError.h) when a nibble is above 9,
-// naming what could not be read; nothing else throws.
+// valid as each file's rule says. The decoders that need a number from digits
+// tell the first field whose digits are no number (a nibble above 9) in
+// their result.
 PinCounter decodePinCounter(const Bytes& record);
 CardVersion decodeVersion(const Bytes& record);
 ErrorLogEntry decodeErrorEntry(const Bytes& record);
 CardIdentity decodeIdentity(const Bytes& record);
 PurseAccount decodePurseAccount(const Bytes& record);
-AmountRecord decodeAmounts(const Bytes& record);  // throws CardDataError
+Decoded<PurseAmounts> decodeAmounts(const Bytes& record);
 // recordNumber only names the entry in the error text. An entry with an
 // operation code the log does not know comes back empty.
-LoadEntry decodeLoadEntry(const Bytes& record, int recordNumber);  // throws CardDataError
+Decoded<LoadEntry> decodeLoadEntry(const Bytes& record, int recordNumber);
 // olderApplication: the purse answered only to the older identifier, whose
 // debit records are laid out differently.
-DebitEntry decodeDebitEntry(const Bytes& record, bool olderApplication,
-                                    int recordNumber);  // throws CardDataError
+Decoded<DebitEntry> decodeDebitEntry(const Bytes& record, bool olderApplication, int recordNumber);
 
 }  // namespace zentavo

@@ -27,6 +27,13 @@ struct CardIdentity {
     std::string currencyQualifier;  // up to 6
 };
 
+// The card's three amounts, in units of its own currency.
+struct PurseAmounts {
+    double balance = 0;
+    double maxBalance = 0;
+    double maxTransaction = 0;
+};
+
 // Purse-account record.
 struct PurseAccount {
     bool valid = false;

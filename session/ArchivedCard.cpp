@@ -30,7 +30,6 @@ CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& 
     card.purseAccount.valid = true;
     card.purseAccount.accountNumber = summary.accountNumber;
     card.purseAccount.bankCode = summary.bankCode;
-    card.amounts = PurseAmounts(cardInDM, cardInDM, decimalSeparator);
     card.amounts.balance = summary.lastBalance;
     return card;
 }

@@ -1,19 +1,10 @@
 #include "session/CardReading.h"
 
-#include "geldkarte/CardDataError.h"
-
 #include <cctype>
 
 namespace zentavo {
 
 namespace {
-
-// False when the read must stop: the last exchange got no answer, or the
-// card refused a read.
-bool mayGoOn(const GeldKarte& card)
-{
-    return !card.exchangeFailed() && !card.unexpectedAnswer();
-}
 
 bool isEuro(const std::string& currency)
 {
@@ -23,7 +14,36 @@ bool isEuro(const std::string& currency)
     return lower == "eur";
 }
 
-// Reads into snapshot as far as the card lets it; throws CardDataError.
+ReadEnd readEndOf(CardFailure failure)
+{
+    switch (failure) {
+    case CardFailure::None:
+        break;
+    case CardFailure::NoAnswer:
+        return ReadEnd::CardGone;
+    case CardFailure::Refused:
+        return ReadEnd::CardRefused;
+    case CardFailure::Unreadable:
+        return ReadEnd::DataUnreadable;
+    }
+    return ReadEnd::Complete;
+}
+
+// Takes the file into `into` when it was read whole; otherwise the read of
+// the card ends here, and the snapshot says how.
+template <typename T>
+bool took(CardFile<T>&& file, T& into, CardSnapshot& snapshot)
+{
+    if (!file.ok()) {
+        snapshot.end = readEndOf(file.failure);
+        snapshot.unreadableData = std::move(file.unreadable);
+        return false;
+    }
+    into = std::move(file.value);
+    return true;
+}
+
+// Reads into snapshot as far as the card lets it, and sets how the read ended.
 void readParts(GeldKarte& card, CardSnapshot& snapshot, const ReadingObserver& observer)
 {
     auto step = [&](ReadStep s) {
@@ -35,58 +55,59 @@ void readParts(GeldKarte& card, CardSnapshot& snapshot, const ReadingObserver& o
             observer.partRead(snapshot);
     };
 
-    if (!card.open())
+    if (!card.open()) {
+        snapshot.end = card.exchangeFailed() ? ReadEnd::CardGone : ReadEnd::NoGeldKarte;
         return;
+    }
     snapshot.isGeldKarte = true;
 
+    // A card pulled out is not a card without version: every part is shown
+    // only when the card gave it whole.
     step(ReadStep::SystemData);
-    snapshot.version = card.readVersion();
-    if (!mayGoOn(card))
-        return;  // a card pulled out is not a card without version
-    snapshot.versionRead = true;
-    const auto errorLog = card.readErrorLog();
-    if (!mayGoOn(card))
+    if (!took(card.readVersion(), snapshot.version, snapshot))
         return;
-    snapshot.errorLog = errorLog;
+    snapshot.versionRead = true;
+    if (!took(card.readErrorLog(), snapshot.errorLog, snapshot))
+        return;
     snapshot.errorLogRead = true;
     part();
 
-    step(ReadStep::CardData);
-    const PinCounter pinCounter = card.readPinCounter();
-    if (!mayGoOn(card))
-        return;
-    const CardIdentity identity = card.readIdentity();
-    step(ReadStep::PurseData);
-    if (!mayGoOn(card))
-        return;
     // The page shows the account and the balance: records the card never
     // answered would read as an empty account and 0,00.
-    const PurseAccount purseAccount = card.readPurseAccount();
-    const PurseAmounts amounts = card.readAmounts();
-    if (!mayGoOn(card))
+    step(ReadStep::CardData);
+    PinCounter pinCounter;
+    CardIdentity identity;
+    PurseAccount purseAccount;
+    PurseAmounts amounts;
+    if (!took(card.readPinCounter(), pinCounter, snapshot))
+        return;
+    CardFile<CardIdentity> identityRead = card.readIdentity();
+    step(ReadStep::PurseData);
+    if (!took(std::move(identityRead), identity, snapshot) || !took(card.readPurseAccount(), purseAccount, snapshot) ||
+        !took(card.readAmounts(), amounts, snapshot))
         return;
     snapshot.pinCounter = pinCounter;
     snapshot.identity = identity;
     snapshot.purseAccount = purseAccount;
     snapshot.cardInDM = !isEuro(identity.currency);
     snapshot.amounts = amounts;
-    snapshot.amounts.setCardDM(snapshot.cardInDM);
     snapshot.cardDataRead = true;
     part();
 
-    step(ReadStep::LoadLog);
-    const auto loads = card.readLoadLog();
-    if (!mayGoOn(card))
-        return;
-    step(ReadStep::DebitLog);
-    const auto debits = card.readDebitLog();
     // Half a debit log would show the debits not read as deleted ones and
     // would rewrite the archive from a broken read.
-    if (!mayGoOn(card))
+    step(ReadStep::LoadLog);
+    std::array<LoadEntry, kLoadLogEntries> loads;
+    if (!took(card.readLoadLog(), loads, snapshot))
+        return;
+    step(ReadStep::DebitLog);
+    std::array<DebitEntry, kDebitLogEntries> debits;
+    if (!took(card.readDebitLog(), debits, snapshot))
         return;
     snapshot.loadLog = loads;
     snapshot.debitLog = debits;
     snapshot.logsRead = true;
+    snapshot.end = ReadEnd::Complete;
 }
 
 }  // namespace
@@ -94,21 +115,7 @@ void readParts(GeldKarte& card, CardSnapshot& snapshot, const ReadingObserver& o
 CardSnapshot readCardSnapshot(GeldKarte& card, const ReadingObserver& observer)
 {
     CardSnapshot snapshot;
-    try {
-        readParts(card, snapshot, observer);
-    } catch (const CardDataError& e) {
-        snapshot.unreadableData = e.what();
-    }
-    if (!snapshot.unreadableData.empty())
-        snapshot.end = ReadEnd::DataUnreadable;
-    else if (card.exchangeFailed())
-        snapshot.end = ReadEnd::CardGone;
-    else if (card.unexpectedAnswer())
-        snapshot.end = ReadEnd::CardRefused;
-    else if (!snapshot.isGeldKarte)
-        snapshot.end = ReadEnd::NoGeldKarte;
-    else
-        snapshot.end = ReadEnd::Complete;
+    readParts(card, snapshot, observer);
     return snapshot;
 }
 

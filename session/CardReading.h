@@ -25,10 +25,11 @@ struct ReadingObserver {
     std::function<void(const CardSnapshot&)> partRead;
 };
 
-// Reads the card behind card.device into a snapshot. The transactions are
-// not merged yet (that needs the archive), and finished stays false for the
-// caller to set. Never throws: digits that are no number end the read as
-// DataUnreadable, with what was read before.
+// Reads the card behind card.device into a snapshot, up to the first file
+// the card does not give whole; the snapshot's end says how the read ended
+// (digits that are no number: DataUnreadable, with what was read before).
+// The transactions are not merged yet (that needs the archive), and finished
+// stays false for the caller to set.
 CardSnapshot readCardSnapshot(GeldKarte& card, const ReadingObserver& observer = {});
 
 // Merges the card's logs with its archive in folder (when useArchive): the

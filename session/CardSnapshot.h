@@ -49,8 +49,8 @@ struct CardSnapshot {
     PinCounter pinCounter;
     CardIdentity identity;
     PurseAccount purseAccount;
-    PurseAmounts amounts{true, true};  // in the card's currency; displayDM is not used
-    bool cardInDM = true;              // the card keeps its amounts in DM
+    PurseAmounts amounts;  // in the card's currency
+    bool cardInDM = true;  // the card keeps its amounts in DM
 
     // Both logs, read whole. Only then are there transactions.
     bool logsRead = false;

@@ -48,7 +48,6 @@ ReadingCycle::ReadingCycle(std::string dataFolder, char decimalSeparator, CycleR
     , reports_(reports)
     , state_(std::move(state))
     , post_(std::move(post))
-    , card_(true, true, decimalSeparator)
 {
     lastState_.fill(CardState::Empty);
 }

@@ -4,6 +4,7 @@
 // card gone. Nothing may crash, read out of bounds or loop; every text must
 // stay within its capacity.
 
+#include "geldkarte/Amount.h"
 #include "geldkarte/CardDataError.h"
 #include "geldkarte/GeldKarte.h"
 #include "geldkarte/RecordDecoder.h"
@@ -62,44 +63,53 @@ void checkLog(const zentavo::LogEntry& e, size_t terminalCapacity)
     within(e.terminalId, terminalCapacity);
 }
 
-// The whole read of the reading cycle; a conversion error ends it, as there.
+// An unreadable field is told in a text for the user.
+template <typename T>
+const T& checked(const T& value, const std::optional<zentavo::CardDataError>& error)
+{
+    if (error && error->text().empty())
+        __builtin_trap();
+    return value;
+}
+
+// The whole read of the reading cycle, on past a failure: each file is
+// read by itself, whatever the one before left selected.
 void readCard(zentavo::GeldKarte& card)
 {
-    try {
-        const auto version = card.readVersion();
-        within(version.version, 16);
-        for (const auto& e : card.readErrorLog()) {
-            within(e.command, 4);
-            within(e.statusWord, 4);
-            within(e.path, 12);
-        }
-        const auto pin = card.readPinCounter();
-        within(pin.total, 3);
-        within(pin.remaining, 3);
-        const auto id = card.readIdentity();
-        within(id.shortBankCode, 6);
-        within(id.cardNumber, 10);
-        within(id.validUntil, 5);
-        within(id.activatedOn, 8);
-        within(id.countryCode, 4);
-        within(id.currency, 3);
-        within(id.currencyQualifier, 6);
-        const auto account = card.readPurseAccount();
-        within(account.cardType, 20);
-        within(account.bankCode, 8);
-        within(account.accountNumber, 10);
-        const auto& amounts = card.readAmounts();
-        amounts.formatBalance();
-        amounts.formatMaxBalance();
-        amounts.formatMaxTransaction();
-        for (const auto& e : card.readLoadLog())
-            checkLog(e, 16);
-        for (const auto& e : card.readDebitLog())
-            checkLog(e, 20);
-    } catch (const zentavo::CardDataError& e) {
-        if (std::strlen(e.what()) == 0)
+    auto take = [](auto file) {
+        if (file.failure == zentavo::CardFailure::Unreadable && file.unreadable.empty())
             __builtin_trap();
+        return file.value;
+    };
+    const auto version = take(card.readVersion());
+    within(version.version, 16);
+    for (const auto& e : take(card.readErrorLog())) {
+        within(e.command, 4);
+        within(e.statusWord, 4);
+        within(e.path, 12);
     }
+    const auto pin = take(card.readPinCounter());
+    within(pin.total, 3);
+    within(pin.remaining, 3);
+    const auto id = take(card.readIdentity());
+    within(id.shortBankCode, 6);
+    within(id.cardNumber, 10);
+    within(id.validUntil, 5);
+    within(id.activatedOn, 8);
+    within(id.countryCode, 4);
+    within(id.currency, 3);
+    within(id.currencyQualifier, 6);
+    const auto account = take(card.readPurseAccount());
+    within(account.cardType, 20);
+    within(account.bankCode, 8);
+    within(account.accountNumber, 10);
+    const auto amounts = take(card.readAmounts());
+    for (const double amount : {amounts.balance, amounts.maxBalance, amounts.maxTransaction})
+        zentavo::formatAmountText(amount, true, false, ',');
+    for (const auto& e : take(card.readLoadLog()))
+        checkLog(e, 16);
+    for (const auto& e : take(card.readDebitLog()))
+        checkLog(e, 20);
 }
 
 // Every record decoder over one answer, as if any file had sent it.
@@ -110,19 +120,13 @@ void decodeAll(const Bytes& record)
     zentavo::decodeErrorEntry(record);
     zentavo::decodeIdentity(record);
     zentavo::decodePurseAccount(record);
-    try {
-        zentavo::decodeAmounts(record);
-    } catch (const zentavo::CardDataError&) {
-    }
-    try {
-        checkLog(zentavo::decodeLoadEntry(record, 1), 16);
-    } catch (const zentavo::CardDataError&) {
-    }
+    const auto amounts = zentavo::decodeAmounts(record);
+    checked(amounts.value, amounts.error);
+    const auto load = zentavo::decodeLoadEntry(record, 1);
+    checkLog(checked(load.value, load.error), 16);
     for (bool older : {false, true}) {
-        try {
-            checkLog(zentavo::decodeDebitEntry(record, older, 1), 20);
-        } catch (const zentavo::CardDataError&) {
-        }
+        const auto debit = zentavo::decodeDebitEntry(record, older, 1);
+        checkLog(checked(debit.value, debit.error), 20);
     }
 }
 
@@ -131,7 +135,7 @@ void decodeAll(const Bytes& record)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     AnswerScript script(data, size);
-    zentavo::GeldKarte card(true, true);
+    zentavo::GeldKarte card;
     card.device = &script;
     // Twice: the second card meets whatever selection the first one left.
     for (int i = 0; i < 2; ++i)

@@ -150,30 +150,5 @@ TEST(amountFromPackedDigits, ReadsSixDigitsAsHundredths)
     }
 }
 
-TEST(PurseAmounts, SwitchingTheDisplayCurrencyTwiceGivesTheFirstTextAgain)
-{
-    PurseAmounts amounts(DM, DM);
-    amounts.balance = 12.34;
-    amounts.maxBalance = 400;
-    amounts.maxTransaction = 0.01;
-    const std::string first = amounts.formatBalance();
-    amounts.setDisplayDM(false);
-    EXPECT_EQ(amounts.formatBalance(), "6,31 EUR");
-    EXPECT_EQ(amounts.formatMaxBalance(), "204,52 EUR");
-    EXPECT_EQ(amounts.formatMaxTransaction(), "0,01 EUR");
-    amounts.setDisplayDM(true);
-    EXPECT_EQ(amounts.formatBalance(), first);
-    EXPECT_EQ(first, "12,34 DM");
-    EXPECT_EQ(amounts.balance, 12.34);
-}
-
-TEST(PurseAmounts, ShowsDMBeforeAnyCardWasRead)
-{
-    const PurseAmounts amounts(true, true);
-    EXPECT_EQ(amounts.formatBalance(), "0,00 DM");
-    EXPECT_EQ(amounts.formatMaxBalance(), "0,00 DM");
-    EXPECT_EQ(amounts.formatMaxTransaction(), "0,00 DM");
-}
-
 }  // namespace
 }  // namespace zentavo

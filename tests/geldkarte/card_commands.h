@@ -59,23 +59,29 @@ struct CardContents {
     PinCounter pin;
     CardIdentity identity;
     PurseAccount purseAccount;
-    AmountRecord amounts;
+    PurseAmounts amounts;
     std::array<LoadEntry, kLoadLogEntries> loads;
     std::array<DebitEntry, kDebitLogEntries> debits;
+    CardFailure failure = CardFailure::None;  // the first file that was not read whole
 };
 
+// Reads every file, also past a failure (which failure notes).
 inline CardContents readWholeCard(GeldKarte& card)
 {
     CardContents c;
-    c.version = card.readVersion();
-    c.errorLog = card.readErrorLog();
-    c.pin = card.readPinCounter();
-    c.identity = card.readIdentity();
-    c.purseAccount = card.readPurseAccount();
-    const PurseAmounts& a = card.readAmounts();
-    c.amounts = {a.balance, a.maxBalance, a.maxTransaction};
-    c.loads = card.readLoadLog();
-    c.debits = card.readDebitLog();
+    auto take = [&c](auto file) {
+        if (c.failure == CardFailure::None)
+            c.failure = file.failure;
+        return file.value;
+    };
+    c.version = take(card.readVersion());
+    c.errorLog = take(card.readErrorLog());
+    c.pin = take(card.readPinCounter());
+    c.identity = take(card.readIdentity());
+    c.purseAccount = take(card.readPurseAccount());
+    c.amounts = take(card.readAmounts());
+    c.loads = take(card.readLoadLog());
+    c.debits = take(card.readDebitLog());
     return c;
 }
 

@@ -38,12 +38,12 @@ TEST_P(CardReadThroughReader, SendsExactlyTheExpectedReadOnlyCommands)
     ASSERT_EQ(device->connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), 0u);
 
     ReaderTransmitter reader(*device);
-    GeldKarte card(true, true);
+    GeldKarte card;
     card.device = &reader;
     ASSERT_TRUE(card.open());
     EXPECT_EQ(card.purseVersion2(), c.newer);
     const test::CardContents read = test::readWholeCard(card);
-    EXPECT_FALSE(card.exchangeFailed());
+    EXPECT_EQ(read.failure, CardFailure::None);
 
     const std::vector<std::string> log = sim.log();
     EXPECT_EQ(log, c.commands());
@@ -56,7 +56,7 @@ TEST_P(CardReadThroughReader, SendsExactlyTheExpectedReadOnlyCommands)
 
     // The reader delivers the records unchanged: the same card read in-process decodes alike.
     test::ScriptedCard inProcess(c.profile);
-    GeldKarte reference(true, true);
+    GeldKarte reference;
     reference.device = &inProcess;
     ASSERT_TRUE(reference.open());
     EXPECT_EQ(test::describe(read), test::describe(test::readWholeCard(reference)));

@@ -4,7 +4,6 @@
 #include "card_commands.h"
 #include "scripted_card.h"
 
-#include "geldkarte/CardDataError.h"
 #include "geldkarte/GeldKarte.h"
 #include "geldkarte/Timestamp.h"
 
@@ -27,7 +26,7 @@ struct Card {
         gk.device = &sim;
     }
     ScriptedCard sim;
-    GeldKarte gk{true, true};
+    GeldKarte gk;
 };
 
 bool sent(const ScriptedCard& card, const std::string& command)
@@ -44,6 +43,7 @@ TEST(CardRead, NewerCardGetsExactlyTheCommandTable)
     EXPECT_TRUE(card.gk.purseVersion2());
     const test::CardContents c = test::readWholeCard(card.gk);
     EXPECT_EQ(card.sim.log, test::newerCardCommands());
+    EXPECT_EQ(c.failure, CardFailure::None);
 
     EXPECT_EQ(c.version.version, "0212000500314417");
     EXPECT_EQ(c.errorLog[1].command, "0020");
@@ -72,6 +72,7 @@ TEST(CardRead, OlderCardSendsBothPurseSelectsBeforeEveryPurseFile)
     EXPECT_FALSE(card.gk.purseVersion2());
     const test::CardContents c = test::readWholeCard(card.gk);
     EXPECT_EQ(card.sim.log, test::olderCardCommands());
+    EXPECT_EQ(c.failure, CardFailure::None);
 
     // The 22-byte identity still holds every field (the last one used is byte 21).
     EXPECT_EQ(c.identity.shortBankCode, "370501");
@@ -97,7 +98,7 @@ TEST(CardRead, OlderCardSendsBothPurseSelectsBeforeEveryPurseFile)
     EXPECT_EQ(c.debits[4].timestamp, 36965 + 51725.0 / 86400);
 }
 
-TEST(CardRead, AskingAgainForAnyFileSendsNothing)
+TEST(CardRead, ReadingAgainGivesTheSameAndSelectsNothingTwice)
 {
     for (const char* profile : {"geldkarte-eur.card", "geldkarte-dm.card"}) {
         SCOPED_TRACE(profile);
@@ -106,10 +107,10 @@ TEST(CardRead, AskingAgainForAnyFileSendsNothing)
         const test::CardContents first = test::readWholeCard(card.gk);
         card.sim.log.clear();
         const test::CardContents again = test::readWholeCard(card.gk);
-        EXPECT_TRUE(card.sim.log.empty());
-        EXPECT_EQ(again.identity.cardNumber, first.identity.cardNumber);
-        EXPECT_EQ(again.debits[3].timestamp, first.debits[3].timestamp);
-        EXPECT_EQ(again.amounts.balance, first.amounts.balance);
+        EXPECT_EQ(test::describe(again), test::describe(first));
+        for (size_t i = 1; i < card.sim.log.size(); ++i)
+            EXPECT_FALSE(card.sim.log[i] == card.sim.log[i - 1] && card.sim.log[i].rfind("00A4", 0) == 0)
+                << card.sim.log[i] << " sent twice in a row";
     }
 }
 
@@ -124,9 +125,9 @@ TEST(CardRead, NextCardIsOpenedFromTheMasterFileAndReadAfresh)
     first.gk.device = &next;
     ASSERT_TRUE(first.gk.open());
     EXPECT_EQ(next.log, (std::vector<std::string>{kSelectMf, kSelectPurseNewer}));
-    EXPECT_EQ(first.gk.readIdentity().cardNumber, "9000312057");
-    EXPECT_EQ(first.gk.readAmounts().balance, 0.0) << "never the amounts of the card before";
-    EXPECT_EQ(first.gk.readLoadLog()[1].valid, false);
+    EXPECT_EQ(first.gk.readIdentity().value.cardNumber, "9000312057");
+    EXPECT_EQ(first.gk.readAmounts().value.balance, 0.0) << "never the amounts of the card before";
+    EXPECT_EQ(first.gk.readLoadLog().value[1].valid, false);
 }
 
 TEST(CardRead, OpenRefusesACardWithoutThePurse)
@@ -166,7 +167,7 @@ TEST(PinCounter, IsAbsentExactlyWhenItsSelectIsAnswered6A82)
         SCOPED_TRACE(c.name);
         Card card(c.profile, c.answers);
         ASSERT_TRUE(card.gk.open());
-        const PinCounter pin = card.gk.readPinCounter();
+        const PinCounter pin = card.gk.readPinCounter().value;
         EXPECT_EQ(pin.valid, c.valid);
         EXPECT_EQ(pin.absent, c.absent);
         EXPECT_EQ(card.gk.fileNotFound(), c.absent);
@@ -178,11 +179,12 @@ TEST(LoadLog, WithOneRecordStopsAfterTheFailingSecondRead)
     Card card("geldkarte-eur.card", {"00B202E421 = 6A83"});
     ASSERT_TRUE(card.gk.open());
     const auto loads = card.gk.readLoadLog();
+    EXPECT_TRUE(loads.ok()) << "a log ends where the card has no more records";
     EXPECT_TRUE(sent(card.sim, "00B202E421"));
     EXPECT_FALSE(sent(card.sim, "00B203E421"));
-    EXPECT_TRUE(loads[0].valid);
-    EXPECT_FALSE(loads[1].valid);
-    EXPECT_FALSE(loads[2].valid);
+    EXPECT_TRUE(loads.value[0].valid);
+    EXPECT_FALSE(loads.value[1].valid);
+    EXPECT_FALSE(loads.value[2].valid);
 }
 
 TEST(DebitLog, MalformedDigitsEndTheReadWithAConversionErrorAndKeepWhatCameBefore)
@@ -192,20 +194,14 @@ TEST(DebitLog, MalformedDigitsEndTheReadWithAConversionErrorAndKeepWhatCameBefor
               {"00B203EC25 = 51 01 98 2800000005512308846F 00003321 000F00 000000 010980 0000 "
                "20030310191236 0000 9000"});
     ASSERT_TRUE(card.gk.open());
-    try {
-        card.gk.readDebitLog();
-        FAIL() << "no conversion error";
-    } catch (const CardDataError& e) {
-        EXPECT_EQ(e.which(), CardDataError::Field::Amount);
-        EXPECT_NE(std::string(e.what()).find("Abbuchungsprotokoll, Eintrag 3"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("00 0F 00"), std::string::npos) << e.what();
-    }
-    EXPECT_FALSE(sent(card.sim, "00B204EC25"));
-    card.sim.log.clear();
     const auto debits = card.gk.readDebitLog();
-    EXPECT_TRUE(card.sim.log.empty()) << "a failed read is not repeated";
-    EXPECT_TRUE(debits[1].valid);
-    EXPECT_FALSE(debits[2].valid);
+    EXPECT_EQ(debits.failure, CardFailure::Unreadable);
+    EXPECT_NE(debits.unreadable.find("Betrag auf der Karte nicht lesbar"), std::string::npos) << debits.unreadable;
+    EXPECT_NE(debits.unreadable.find("Abbuchungsprotokoll, Eintrag 3"), std::string::npos) << debits.unreadable;
+    EXPECT_NE(debits.unreadable.find("00 0F 00"), std::string::npos) << debits.unreadable;
+    EXPECT_FALSE(sent(card.sim, "00B204EC25"));
+    EXPECT_TRUE(debits.value[1].valid);
+    EXPECT_FALSE(debits.value[2].valid);
 }
 
 // --- The command layer ------------------------------------------------------
@@ -228,7 +224,7 @@ TEST(CommandLayer, BuildsEachLengthModeAndSplitsOffTheStatusWord)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedCard sim("geldkarte-eur.card", {std::string(c.command) + " = 01 02 03 90 00"});
-        GeldKarte gk(true, true);
+        GeldKarte gk;
         gk.device = &sim;
         const Bytes response = gk.sendCommand(0x00, c.ins, c.p1, c.p2, c.lengthMode, c.data);
         EXPECT_EQ(sim.log, std::vector<std::string>{c.command});
@@ -244,25 +240,22 @@ TEST(CommandLayer, AnswersWithoutStatusWordOrWithoutReaderFailTheCommand)
         const char* name;
         std::vector<std::string> answers;
         PcscResult failWith;
-        bool throws;
         uint32_t claimLength;
         bool exchangeFailed;
     };
     const Case cases[] = {
-        {"the reader reports an error", {}, 0x80100069, false, 0, true},
-        {"the exchange raises an error", {}, 0, true, 0, true},
+        {"the reader reports an error", {}, 0x80100069, 0, true},
         // No status word is no answer: the reading cycle then stops as for a pulled card.
-        {"an empty answer", {"00A4020C020017 ="}, 0, false, 0, true},
-        {"a one-byte answer", {"00A4020C020017 = 90"}, 0, false, 0, true},
-        {"a reader claiming more than the response area", {}, 0, false, 1000, true},
+        {"an empty answer", {"00A4020C020017 ="}, 0, 0, true},
+        {"a one-byte answer", {"00A4020C020017 = 90"}, 0, 0, true},
+        {"a reader claiming more than the response area", {}, 0, 1000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedCard sim("geldkarte-eur.card", c.answers);
         sim.failWith = c.failWith;
-        sim.throwOnTransmit = c.throws;
         sim.claimLength = c.claimLength;
-        GeldKarte gk(true, true);
+        GeldKarte gk;
         gk.device = &sim;
         const bool selected = gk.selectFile(0x0017);
         EXPECT_EQ(gk.exchangeFailed(), c.exchangeFailed);
@@ -276,7 +269,7 @@ TEST(CommandLayer, NoDeviceSendsNothingButKnownSelectionsStillAnswerTrue)
 {
     Card card("geldkarte-eur.card");
     ASSERT_TRUE(card.gk.open());
-    card.gk.readPinCounter();  // leaves the master file and 0016 selected
+    ASSERT_TRUE(card.gk.readPinCounter().ok());  // leaves the master file and 0016 selected
     card.sim.log.clear();
     card.gk.device = nullptr;
 
@@ -287,7 +280,7 @@ TEST(CommandLayer, NoDeviceSendsNothingButKnownSelectionsStillAnswerTrue)
     EXPECT_TRUE(card.gk.selectFile(0x0016));
     EXPECT_TRUE(card.gk.exchangeFailed()) << "a selection that sends nothing changes nothing";
     EXPECT_FALSE(card.gk.selectPurse());
-    EXPECT_FALSE(card.gk.readIdentity().valid);
+    EXPECT_FALSE(card.gk.readIdentity().value.valid);
     EXPECT_TRUE(card.sim.log.empty());
 }
 
@@ -295,7 +288,7 @@ TEST(CommandLayer, StatusOnlyAnswerToReadRecordGivesAnEmptyBufferAndFalse)
 {
     Card card("geldkarte-eur.card", {"00B2010408 = 90 00"});
     ASSERT_TRUE(card.gk.open());
-    EXPECT_FALSE(card.gk.readVersion().valid);
+    EXPECT_FALSE(card.gk.readVersion().value.valid);
     EXPECT_TRUE(card.gk.recordBuffer().empty());
     EXPECT_EQ(card.gk.lastStatusWord(), 0x9000);
 }

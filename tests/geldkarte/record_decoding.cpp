@@ -19,6 +19,29 @@ Bytes hex(const std::string& text)
     return sim::parseHex(text);
 }
 
+// A record whose digits are all numbers, decoded.
+template <typename T>
+T decodedWhole(Decoded<T> decoded)
+{
+    EXPECT_TRUE(decoded.ok()) << decoded.error->text();
+    return decoded.value;
+}
+
+PurseAmounts amounts(const Bytes& record)
+{
+    return decodedWhole(decodeAmounts(record));
+}
+
+LoadEntry loadEntry(const Bytes& record, int recordNumber)
+{
+    return decodedWhole(decodeLoadEntry(record, recordNumber));
+}
+
+DebitEntry debitEntry(const Bytes& record, bool olderApplication, int recordNumber)
+{
+    return decodedWhole(decodeDebitEntry(record, olderApplication, recordNumber));
+}
+
 // The record with the bytes from 1-based position p on replaced.
 Bytes patched(const std::string& record, int p, const std::string& bytes)
 {
@@ -182,14 +205,14 @@ TEST(MasterFileRecords, DecodePinCounterVersionAndErrorLog)
 
 TEST(AmountRecord, ReadsThreeAmountsAndZeroWhereTheRecordEnds)
 {
-    const AmountRecord full = decodeAmounts(hex("013545 020000 999999 000000"));
+    const PurseAmounts full = amounts(hex("013545 020000 999999 000000"));
     EXPECT_EQ(full.balance, 135.45);
     EXPECT_EQ(full.maxBalance, 200.0);
     EXPECT_EQ(full.maxTransaction, 9999.99);
-    const AmountRecord older = decodeAmounts(hex("000000 040000 040000"));
+    const PurseAmounts older = amounts(hex("000000 040000 040000"));
     EXPECT_EQ(older.balance, 0.0);
     EXPECT_EQ(older.maxTransaction, 400.0);
-    const AmountRecord cut = decodeAmounts(hex("013545 0200"));
+    const PurseAmounts cut = amounts(hex("013545 0200"));
     EXPECT_EQ(cut.balance, 135.45);
     EXPECT_EQ(cut.maxBalance, 0.0) << "an amount the record does not hold reads as 0";
     EXPECT_EQ(cut.maxTransaction, 0.0);
@@ -220,10 +243,10 @@ TEST(LogRecords, OperationCodesNameTheOperationOrLeaveTheEntryEmpty)
         SCOPED_TRACE(testing::Message() << "code " << std::hex << int(c.code));
         Bytes load = hex(kLoad), newer = hex(kDebitNewer), older = hex(kDebitOlder);
         load[0] = newer[0] = older[0] = c.code;
-        const LoadEntry l = decodeLoadEntry(load, 1);
+        const LoadEntry l = loadEntry(load, 1);
         EXPECT_EQ(l.operation, c.load ? c.load : "");
         EXPECT_EQ(l.valid, c.load != nullptr);
-        for (const DebitEntry& d : {decodeDebitEntry(newer, false, 1), decodeDebitEntry(older, true, 1)}) {
+        for (const DebitEntry& d : {debitEntry(newer, false, 1), debitEntry(older, true, 1)}) {
             EXPECT_EQ(d.operation, c.debit ? c.debit : "");
             EXPECT_EQ(d.valid, c.debit != nullptr);
         }
@@ -235,17 +258,17 @@ TEST(LogRecords, OperationCodesNameTheOperationOrLeaveTheEntryEmpty)
 
 TEST(LogRecords, FieldsComeFromTheirLayout)
 {
-    const LoadEntry load = decodeLoadEntry(hex(kLoad), 1);
+    const LoadEntry load = loadEntry(hex(kLoad), 1);
     EXPECT_EQ(load.amount, 30.0);
     EXPECT_EQ(load.balance, 139.80);
     EXPECT_EQ(load.terminalId, "7605010100000317");
 
-    const DebitEntry newer = decodeDebitEntry(hex(kDebitNewer), false, 1);
+    const DebitEntry newer = debitEntry(hex(kDebitNewer), false, 1);
     EXPECT_EQ(newer.amount, 2.85);
     EXPECT_EQ(newer.balance, 135.45);
     EXPECT_EQ(newer.terminalId, "2800000004711023001");
 
-    const DebitEntry older = decodeDebitEntry(hex(kDebitOlder), true, 1);
+    const DebitEntry older = debitEntry(hex(kDebitOlder), true, 1);
     EXPECT_EQ(older.amount, 10.0);
     EXPECT_EQ(older.balance, 126.0);
     EXPECT_EQ(older.terminalId, "2800000005512308846");
@@ -253,18 +276,18 @@ TEST(LogRecords, FieldsComeFromTheirLayout)
     // A record far longer than asked for decodes the same.
     Bytes longRecord = hex(kLoad);
     longRecord.resize(254, 0xFF);
-    const LoadEntry fromLong = decodeLoadEntry(longRecord, 1);
+    const LoadEntry fromLong = loadEntry(longRecord, 1);
     EXPECT_EQ(fromLong.terminalId, load.terminalId);
     EXPECT_EQ(fromLong.timestamp, load.timestamp);
 }
 
 TEST(LogRecords, ValidMeansMoneyMovedOnlyWhereTheLayoutSaysSo)
 {
-    EXPECT_FALSE(decodeLoadEntry(patched(kLoad, 5, "000000"), 1).valid) << "a load of nothing";
-    EXPECT_FALSE(decodeDebitEntry(patched(kDebitNewer, 18, "000000"), false, 1).valid)
+    EXPECT_FALSE(loadEntry(patched(kLoad, 5, "000000"), 1).valid) << "a load of nothing";
+    EXPECT_FALSE(debitEntry(patched(kDebitNewer, 18, "000000"), false, 1).valid)
         << "newer debit with amount bytes 18 to 20 all zero";
-    EXPECT_TRUE(decodeDebitEntry(patched(kDebitNewer, 18, "000001"), false, 1).valid);
-    EXPECT_TRUE(decodeDebitEntry(patched(kDebitOlder, 6, "000000"), true, 1).valid)
+    EXPECT_TRUE(debitEntry(patched(kDebitNewer, 18, "000001"), false, 1).valid);
+    EXPECT_TRUE(debitEntry(patched(kDebitOlder, 6, "000000"), true, 1).valid)
         << "older debit with a known code is always valid";
 }
 
@@ -284,10 +307,10 @@ TEST(LogRecords, DebitTerminalNumberIgnoresItsTenthLowNibble)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decodeDebitEntry(patched(kDebitNewer, 4, c.terminal), false, 1).terminalId, c.text);
-        EXPECT_EQ(decodeDebitEntry(patched(kDebitOlder, 9, c.terminal), true, 1).terminalId, c.text);
+        EXPECT_EQ(debitEntry(patched(kDebitNewer, 4, c.terminal), false, 1).terminalId, c.text);
+        EXPECT_EQ(debitEntry(patched(kDebitOlder, 9, c.terminal), true, 1).terminalId, c.text);
     }
-    EXPECT_EQ(decodeDebitEntry(firstBytes(kDebitNewer, 12), false, 1).terminalId, "ungültig")
+    EXPECT_EQ(debitEntry(firstBytes(kDebitNewer, 12), false, 1).terminalId, "ungültig")
         << "record ending inside the terminal number";
 }
 
@@ -313,35 +336,35 @@ TEST(LogRecords, TimestampsCountDaysSince30December1899)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decodeLoadEntry(patched(kLoad, 25, c.dateTime), 1).timestamp, c.timestamp);
-        EXPECT_EQ(decodeDebitEntry(patched(kDebitNewer, 29, c.dateTime), false, 1).timestamp, c.timestamp);
-        EXPECT_EQ(decodeDebitEntry(patched(kDebitOlder, 30, c.dateTime), true, 1).timestamp, c.timestamp);
+        EXPECT_EQ(loadEntry(patched(kLoad, 25, c.dateTime), 1).timestamp, c.timestamp);
+        EXPECT_EQ(debitEntry(patched(kDebitNewer, 29, c.dateTime), false, 1).timestamp, c.timestamp);
+        EXPECT_EQ(debitEntry(patched(kDebitOlder, 30, c.dateTime), true, 1).timestamp, c.timestamp);
     }
 }
 
 TEST(LogRecords, LoadTimeThatIsNoNumberKeepsOnlyTheDate)
 {
-    EXPECT_EQ(decodeLoadEntry(patched(kLoad, 29, "1F2205"), 1).timestamp, 36965);
+    EXPECT_EQ(loadEntry(patched(kLoad, 29, "1F2205"), 1).timestamp, 36965);
 }
 
 TEST(LogRecords, ShortRecordsLoseTheirMissingFieldsWithoutAnError)
 {
-    const LoadEntry load = decodeLoadEntry(firstBytes(kLoad, 10), 1);
+    const LoadEntry load = loadEntry(firstBytes(kLoad, 10), 1);
     EXPECT_EQ(load.amount, 30.0);
     EXPECT_EQ(load.terminalId, "ungültig");
     EXPECT_EQ(load.timestamp, 0);
     EXPECT_TRUE(load.valid);
 
-    const LoadEntry noAmount = decodeLoadEntry(firstBytes(kLoad, 6), 1);
+    const LoadEntry noAmount = loadEntry(firstBytes(kLoad, 6), 1);
     EXPECT_EQ(noAmount.amount, 0);
     EXPECT_FALSE(noAmount.valid);
 
-    const DebitEntry debit = decodeDebitEntry(firstBytes(kDebitNewer, 1), false, 1);
+    const DebitEntry debit = debitEntry(firstBytes(kDebitNewer, 1), false, 1);
     EXPECT_EQ(debit.operation, "Abbuchen");
     EXPECT_FALSE(debit.valid);
 }
 
-TEST(LogRecords, DigitsThatAreNoNumberRaiseTheConversionError)
+TEST(LogRecords, DigitsThatAreNoNumberAreTold)
 {
     using F = CardDataError::Field;
     struct Case {
@@ -365,22 +388,17 @@ TEST(LogRecords, DigitsThatAreNoNumberRaiseTheConversionError)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<CardDataError> error;
-        try {
-            if (c.debit)
-                decodeDebitEntry(patched(c.older ? kDebitOlder : kDebitNewer, c.p, c.bytes), c.older, 2);
-            else
-                decodeLoadEntry(patched(kLoad, c.p, c.bytes), 2);
-        } catch (const CardDataError& e) {
-            error = e;
-        }
+        const std::optional<CardDataError> error =
+            c.debit ? decodeDebitEntry(patched(c.older ? kDebitOlder : kDebitNewer, c.p, c.bytes), c.older, 2).error
+                    : decodeLoadEntry(patched(kLoad, c.p, c.bytes), 2).error;
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->which(), c.field);
-        const std::string text = error->what();
-        EXPECT_NE(text.find("nicht lesbar"), std::string::npos) << text;
-        EXPECT_NE(text.find(c.where), std::string::npos) << text;
+        EXPECT_NE(error->text().find("nicht lesbar"), std::string::npos) << error->text();
+        EXPECT_NE(error->text().find(c.where), std::string::npos) << error->text();
     }
-    EXPECT_THROW(decodeAmounts(hex("013545 02F000 020000")), CardDataError);
+    const std::optional<CardDataError> amountError = decodeAmounts(hex("013545 02F000 020000")).error;
+    ASSERT_TRUE(amountError.has_value());
+    EXPECT_NE(amountError->text().find("maximales Guthaben"), std::string::npos) << amountError->text();
 }
 
 }  // namespace

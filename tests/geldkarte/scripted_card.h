@@ -37,8 +37,6 @@ public:
     {
         const sim::Bytes command(send, send + sendLength);
         log.push_back(sim::toHex(command));
-        if (throwOnTransmit)
-            throw std::runtime_error("reader gone");
         if (failWith != 0)
             return failWith;
         const sim::Bytes response = card_->process(command);
@@ -51,7 +49,6 @@ public:
 
     std::vector<std::string> log;  // every command received, in hex
     PcscResult failWith = 0;       // the reader reports this code instead of an answer
-    bool throwOnTransmit = false;  // the exchange raises an error
     uint32_t claimLength = 0;      // a reader that reports more bytes than it delivered
 
 private:

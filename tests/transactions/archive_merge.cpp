@@ -422,10 +422,12 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
             dir.file(obstacle == Obstacle::LinkToAnotherName ? "elsewhere/.profile" : "elsewhere/" + kBase + ".txt");
         fs::rename(archive(), target);
         fs::create_symlink(target, archive());
-        if (obstacle == Obstacle::LinkOfAnotherUser)
+        if (obstacle == Obstacle::LinkOfAnotherUser) {
             ASSERT_EQ(lchown(archive().c_str(), kNobody, kNobody), 0);
-        if (obstacle == Obstacle::TargetOfAnotherUser)
+        }
+        if (obstacle == Obstacle::TargetOfAnotherUser) {
             ASSERT_EQ(chown(target.c_str(), kNobody, kNobody), 0);
+        }
         break;
     }
     }

@@ -1,5 +1,6 @@
 #include "ui/base/CardLines.h"
 
+#include "geldkarte/Amount.h"
 #include "geldkarte/Timestamp.h"
 #include "ui/base/Convert.h"
 
@@ -20,12 +21,10 @@ PageLine errorLogLine(const ErrorLogEntry& e)
             "CLA/INS:" + toQ(e.command) + " SW:" + toQ(e.statusWord) + " Pfad:" + toQ(e.path)};
 }
 
-// The amounts in the currency shown.
-PurseAmounts shownAmounts(const CardSnapshot& card, bool displayDM)
+// One of the card's amounts in the currency shown.
+QString shownAmount(const CardSnapshot& card, double amount, bool displayDM)
 {
-    PurseAmounts amounts = card.amounts;
-    amounts.setDisplayDM(displayDM);
-    return amounts;
+    return toQ(formatAmountText(amount, card.cardInDM, displayDM, decimalSeparator()));
 }
 
 // What the archive of a card in no reader knows of it.
@@ -35,7 +34,7 @@ QList<PageLine> archivedCardLines(const CardSnapshot& card, bool displayDM)
     QList<PageLine> lines;
     lines.append({QString::fromUtf8("Börsenkartenkonto:"), toQ(card.purseAccount.accountNumber)});
     lines.append({QString::fromUtf8("Börsenkarten-BLZ:"), toQ(card.purseAccount.bankCode)});
-    lines.append({"letztes Guthaben:", toQ(shownAmounts(card, displayDM).formatBalance()) + " laut Archiv"});
+    lines.append({"letztes Guthaben:", shownAmount(card, card.amounts.balance, displayDM) + " laut Archiv"});
     lines.append({QString::fromUtf8("Kartenwährung:"), card.cardInDM ? QStringLiteral("DM") : QStringLiteral("EUR")});
     lines.append({"Buchungen:", QString::number(archive.transactions)});
     if (archive.transactions > 0) {
@@ -64,16 +63,16 @@ QList<PageLine> cardDataLines(const CardSnapshot& card, bool displayDM)
     const PurseAccount& purse = card.purseAccount;
     const CardIdentity& id = card.identity;
     const PinCounter& pin = card.pinCounter;
-    const PurseAmounts amounts = shownAmounts(card, displayDM);
+    const PurseAmounts& amounts = card.amounts;
 
     QList<PageLine> lines;
     lines.append({"Kartentyp:", toQ(purse.cardType)});
     lines.append({"Kartennummer:", toQ(id.cardNumber)});
     if (!pin.absent)
         lines.append({"Pineingaben:", "es verbleiben " + toQ(pin.remaining) + " von " + toQ(pin.total) + " Versuchen"});
-    lines.append({"aktuelles Guthaben:", toQ(amounts.formatBalance())});
-    lines.append({"maximales Guthaben:", toQ(amounts.formatMaxBalance())});
-    lines.append({"Transaktionsbetrag:", toQ(amounts.formatMaxTransaction())});
+    lines.append({"aktuelles Guthaben:", shownAmount(card, amounts.balance, displayDM)});
+    lines.append({"maximales Guthaben:", shownAmount(card, amounts.maxBalance, displayDM)});
+    lines.append({"Transaktionsbetrag:", shownAmount(card, amounts.maxTransaction, displayDM)});
     lines.append({QString::fromUtf8("Börsenkartenkonto:"), toQ(purse.accountNumber)});
     lines.append({QString::fromUtf8("Börsenkarten-BLZ:"), toQ(purse.bankCode)});
     lines.append({"Kurz BLZ:", toQ(id.shortBankCode)});
@@ -117,7 +116,7 @@ QString balanceStatus(const CardSnapshot& card, bool displayDM)
 {
     if (card.fromArchiveOnly)
         return "Archiv von Karte " + toQ(card.purseAccount.accountNumber) + " (nicht eingesteckt)";
-    return "Guthaben: " + toQ(shownAmounts(card, displayDM).formatBalance());
+    return "Guthaben: " + shownAmount(card, card.amounts.balance, displayDM);
 }
 
 }  // namespace zentavo::ui

@@ -1,5 +1,6 @@
 #include "ui/outputs/OverviewPrinter.h"
 
+#include "geldkarte/Amount.h"
 #include "geldkarte/Timestamp.h"
 #include "ui/base/Convert.h"
 #include "ui/outputs/Export.h"
@@ -355,9 +356,7 @@ bool printTransactions(const CardSnapshot& card, bool displayDM, const TerminalN
     d.rule(3);
     d.boldOn();
     d.writeAt(90, QStringLiteral("neues Kartenguthaben: "));
-    PurseAmounts amounts = card.amounts;
-    amounts.setDisplayDM(displayDM);
-    d.writeRightAt(153, toQ(amounts.formatBalance()));
+    d.writeRightAt(153, toQ(formatAmountText(card.amounts.balance, card.cardInDM, displayDM, list.decimalSeparator())));
     d.nextLine();
     d.boldOff();
     d.rule(8);
