@@ -91,11 +91,8 @@ int runProgram(int argc, char** argv)
         exitCode = app.exec();
     }
     // The settings once more, as the program always wrote them at its end.
-    try {
-        settings->save();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "zentavo: %s\n", e.what());
-    }
+    if (const SettingsSaved saved = settings->save(); !saved)
+        std::fprintf(stderr, "zentavo: %s\n", saved.failure.c_str());
     return exitCode;
 }
 

@@ -66,13 +66,8 @@ ReaderManager::~ReaderManager()
 void ReaderManager::reportError(const std::string& context, PcscResult code, Reader* sender)
 {
     lastError_ = code;
-    if (!onError)
-        return;
-    try {
+    if (onError)
         onError(sender, context, code);
-    } catch (...) {
-        // A faulty handler must not disturb the operation that reported the error.
-    }
 }
 
 void ReaderManager::errorText(PcscResult code, std::string& text) const

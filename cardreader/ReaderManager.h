@@ -68,7 +68,8 @@ public:
     ReaderStatusThread* statusThread() const { return thread_.get(); }
 
     void errorText(PcscResult code, std::string& text) const;
-    // Records the code and calls onError; an exception from the handler is swallowed.
+    // The one place every failure passes: records the code and tells onError
+    // which function failed with which code (a handler must not throw).
     void reportError(const std::string& context, PcscResult code, Reader* sender);
     void selectDevice(Reader& device, bool selected);
 

@@ -50,17 +50,9 @@ std::string lowerValue(std::string_view value)
     return s;
 }
 
+const char* const kSettingsNotWritten = "Fehler beim Zugriff auf die Ini-Datei!";
+
 }  // namespace
-
-SettingsSaveError::SettingsSaveError()
-    : std::runtime_error("Fehler beim Zugriff auf die Ini-Datei!")
-{
-}
-
-SettingsSaveError::SettingsSaveError(const std::string& message)
-    : std::runtime_error(message)
-{
-}
 
 std::string inOutErrorText(const FileResult& result)
 {
@@ -324,10 +316,10 @@ void SettingsFile::mergeWith(const std::string& diskText)
     list_ = std::move(merged);
 }
 
-void SettingsFile::save()
+SettingsSaved SettingsFile::save()
 {
     if (readOnly_ || !writesAllowed())
-        return;  // a file it could not read is never written over: the program said so at start
+        return {};  // a file it could not read is never written over: the program said so at start
 
     // Another program may have saved since this one read the file (the
     // settings are shared by everything run on this data folder): under the
@@ -336,15 +328,16 @@ void SettingsFile::save()
     std::string onDisk;
     const FileResult read = readRegularFile(fileName_, kMaxSettingsBytes, onDisk);
     if (!read.ok() && read.error != FileError::Missing)
-        throw SettingsSaveError();
+        return {kSettingsNotWritten};
     if (onDisk != diskText_)
         mergeWith(onDisk);
 
     std::string text = formatSettingsText(list_);
     if (const FileResult written = replaceFile(fileName_, text); !written)
-        throw written.whileWriting ? SettingsSaveError() : SettingsSaveError(inOutErrorText(written));
+        return {written.whileWriting ? kSettingsNotWritten : inOutErrorText(written)};
     diskText_ = std::move(text);
     unsaved_.clear();
+    return {};
 }
 
 }  // namespace zentavo

@@ -1,13 +1,12 @@
 #pragma once
 // The settings file zvm.ini: sections of "key = value" lines, read whole into
-// memory when the object is created and written whole on Save and when it is
-// destroyed. The program's own reader and writer, so the bytes on disk are
-// exactly what earlier versions of the program read and wrote.
+// memory when the object is created and written whole when save() is asked
+// for. The program's own reader and writer, so the bytes on disk are exactly
+// what earlier versions of the program read and wrote.
 
 #include "system/SafeFile.h"
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,13 +15,15 @@
 
 namespace zentavo {
 
-// Raised by SettingsFile::Save when the settings file cannot be written:
-// "Fehler beim Zugriff auf die Ini-Datei!" when writing its lines fails, the
+// How SettingsFile::save ended: saved (or nothing to save), or why not, in
+// the words the user is shown: "Fehler beim Zugriff auf die Ini-Datei!" when
+// the file on disk cannot be read again or its lines cannot be written, the
 // runtime's input/output error ("E/A-Fehler 5") when it cannot be created.
-class SettingsSaveError : public std::runtime_error {
-public:
-    SettingsSaveError();
-    explicit SettingsSaveError(const std::string& message);
+struct [[nodiscard]] SettingsSaved {
+    std::string failure;  // empty when saved
+
+    bool ok() const { return failure.empty(); }
+    explicit operator bool() const { return ok(); }
 };
 
 // "E/A-Fehler n", n the number the runtime has always given for what went
@@ -120,7 +121,7 @@ public:
     // Loads the file at once; a missing or unreadable file gives empty settings.
     // A file that exists but cannot be read (no permission, not a regular
     // file, too large) is never written: see loadResult.
-    // readOnly: Save never writes, for a program that only looks at the
+    // readOnly: save() never writes, for a program that only looks at the
     // settings (the command line, which runs beside an open window).
     explicit SettingsFile(std::string fileName, bool readOnly = false);
     // Writes nothing: the settings are saved only when save() is asked for,
@@ -132,7 +133,7 @@ public:
     const std::string& fileName() const { return fileName_; }
     // How loading went: ok, Missing (a first start), or why the file could not be read.
     const FileResult& loadResult() const { return loadResult_; }
-    // False when the file exists but could not be read: Save then writes nothing.
+    // False when the file exists but could not be read: save() then writes nothing.
     bool writesAllowed() const;
     const SettingsSections& sections() const { return list_; }
 
@@ -153,10 +154,9 @@ public:
     // one step, so a crash or a full disk never leaves a half-written file.
     // Under a lock beside the file: when another program saved it since it
     // was read, its content is read again and this object's writes since its
-    // last save are applied on top. Throws SettingsSaveError when it cannot be
-    // written; the old file is then left as it was. Does nothing when the
-    // file could not be read at load.
-    void save();
+    // last save are applied on top. When it cannot be written, the old file
+    // is left as it was. Does nothing when the file could not be read at load.
+    SettingsSaved save();
 
 private:
     struct Write {

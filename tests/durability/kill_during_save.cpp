@@ -123,7 +123,7 @@ TEST_F(KilledWhileSaving, TheSettingsFileIsAlwaysTheOldOrTheNewVersion)
     for (int v : {0, 1}) {
         zentavo::SettingsFile settings(file);
         durability::setSettingsVersion(settings, v);
-        settings.save();
+        EXPECT_TRUE(settings.save());
         versions[v] = testkit::readFile(file);
     }
     ASSERT_NE(versions[0].size(), versions[1].size());
@@ -153,7 +153,7 @@ TEST_F(KilledWhileSaving, TheSettingsFileIsAlwaysTheOldOrTheNewVersion)
 
     {
         zentavo::SettingsFile settings(file);
-        settings.save();
+        EXPECT_TRUE(settings.save());
     }
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"zvm.ini", kNeighbour}));
 

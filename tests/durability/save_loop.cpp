@@ -46,11 +46,8 @@ int saveSettingsForever(const std::string& file)
     for (;;) {
         version = version == 0 ? 1 : 0;
         durability::setSettingsVersion(settings, version);
-        try {
-            settings.save();
-        } catch (const zentavo::SettingsSaveError&) {
+        if (!settings.save())
             return 1;
-        }
     }
 }
 

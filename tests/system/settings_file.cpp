@@ -138,7 +138,7 @@ TEST(SettingsLoadFile, KeyKeepsTheCaseItWasFirstSetWith)
 {
     TempDir dir;
     writeFile(dir.file("zvm.ini"), "[A]\r\nBreite = 1\r\nBREITE = 2\r\n");
-    SettingsFile(dir.file("zvm.ini")).save();
+    EXPECT_TRUE(SettingsFile(dir.file("zvm.ini")).save());
     EXPECT_EQ(readFile(dir.file("zvm.ini")), " \r\n[A]\r\nBreite = 2\r\n");
 }
 
@@ -207,7 +207,7 @@ TEST(SettingsSave, ProgramWrittenFileSurvivesLoadAndSaveByteForByte)
     writeFile(dir.file("zvm.ini"), original);
     {
         SettingsFile ini(dir.file("zvm.ini"));
-        ini.save();
+        EXPECT_TRUE(ini.save());
         EXPECT_EQ(readFile(dir.file("zvm.ini")), original);
     }  // and once more when the object goes
     EXPECT_EQ(readFile(dir.file("zvm.ini")), original);
@@ -218,7 +218,7 @@ TEST(SettingsSave, HandEditedFileIsWrittenBackInTheProgramsFormat)
     TempDir dir;
     writeFile(dir.file("zvm.ini"), readFile(dataPath("settings/hand-edited.ini")));
     SettingsFile ini(dir.file("zvm.ini"));
-    ini.save();
+    EXPECT_TRUE(ini.save());
     EXPECT_EQ(readFile(dir.file("zvm.ini")), readFile(dataPath("settings/hand-edited.expected")));
 }
 
@@ -231,7 +231,7 @@ TEST(SettingsSave, SettingsWrittenInMemoryReachTheFileInTheProgramsFormat)
         ini.writeString("FORM", "dm", "1");
         ini.writeStringVerbatim("Names", "0012345678901234", "Kiosk");
         ini.writeString("FORM", "hoehe", "440");
-        ini.save();
+        EXPECT_TRUE(ini.save());
     }
     EXPECT_EQ(readFile(dir.file("zvm.ini")),
               " \r\n[FORM]\r\nbreite = 620\r\ndm = 1\r\nhoehe = 440\r\n"
@@ -265,7 +265,7 @@ TEST(SettingsWrite, TheTwoWritesDifferOnlyOverAnExistingKey)
                 ini.writeStringVerbatim("Names", "t1", "Kiosk am Markt");
             else
                 ini.writeString("Names", "t1", "Kiosk am Markt");
-            ini.save();
+            EXPECT_TRUE(ini.save());
         }
         SettingsFile reread(dir.file("zvm.ini"));
         EXPECT_EQ(reread.readString("Names", "T1", "?"), c.stored);
@@ -282,7 +282,7 @@ TEST(SettingsWrite, AKeyLineThatLooksLikeAHeaderStaysAKeyLine)
     {
         SettingsFile ini(dir.file("zvm.ini"));
         ASSERT_EQ(ini.readString("Names", "[A]", "?"), "[B]");
-        ini.save();
+        EXPECT_TRUE(ini.save());
     }
     SettingsFile again(dir.file("zvm.ini"));
     EXPECT_EQ(again.readString("Names", "[A]", "?"), "[B]");
@@ -296,7 +296,7 @@ TEST(SettingsWrite, LineBreakInsideAValueCannotSplitTheFile)
     {
         SettingsFile ini(dir.file("zvm.ini"));
         ini.writeStringVerbatim("Names", "T1", "Kiosk\r\n[FORM]\ndm = 0");
-        ini.save();
+        EXPECT_TRUE(ini.save());
     }
     SettingsFile reread(dir.file("zvm.ini"));
     EXPECT_EQ(reread.sections().count(), 1u);
@@ -313,7 +313,7 @@ TEST(SettingsCharacterSet, NameWithUmlautsSurvivesSaveAndLoad)
     {
         SettingsFile ini(dir.file("zvm.ini"));
         ini.writeStringVerbatim("Names", "0012345678901234", name);
-        ini.save();
+        EXPECT_TRUE(ini.save());
     }
     EXPECT_NE(readFile(dir.file("zvm.ini")).find(name), std::string::npos) << "written in UTF-8";
     SettingsFile reread(dir.file("zvm.ini"));
@@ -330,7 +330,7 @@ TEST(SettingsCharacterSet, FileFromTheWindowsVersionLoadsItsUmlauts)
         EXPECT_EQ(ini.readString("Names", "0098765432109876", ""), "Caf\xC3\xA9 \xE2\x82\xAC-Wechsel");
         // A line that already is UTF-8 stays as it is.
         EXPECT_EQ(ini.readString("Names", "0011111111111111", ""), "Stra\xC3\x9F" "enbahn");
-        ini.save();
+        EXPECT_TRUE(ini.save());
     }
     const std::string rewritten = readFile(dir.file("zvm.ini"));
     EXPECT_NE(rewritten.find("B\xC3\xA4" "ckerei M\xC3\xBCller\r\n"), std::string::npos)
@@ -349,10 +349,10 @@ TEST(SettingsTwoPrograms, TheLaterSaveKeepsTheEarlierOnesSettings)
     {
         SettingsFile other(dir.file("zvm.ini"));
         other.writeStringVerbatim("Names", "2800000004711023001", "Kiosk am Markt");
-        other.save();
+        EXPECT_TRUE(other.save());
     }
     window.writeString("FORM", "dm", "0");
-    window.save();
+    EXPECT_TRUE(window.save());
     EXPECT_EQ(readFile(dir.file("zvm.ini")), " \r\n[FORM]\r\ndm = 0\r\n \r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n");
     EXPECT_EQ(window.readString("Names", "2800000004711023001", ""), "Kiosk am Markt") << "and knows them from then on";
 }
@@ -400,7 +400,7 @@ TEST(SettingsNotAFile, IsLeftAsItIsAndNeverWritten)
         EXPECT_EQ(ini.loadResult().error, c.error);
         EXPECT_FALSE(ini.writesAllowed());
         ini.writeString("FORM", "dm", "0");
-        EXPECT_NO_THROW(ini.save());
+        EXPECT_TRUE(ini.save()) << "nothing to save is no failure";
         EXPECT_EQ(fs::symlink_status(dir.file("zvm.ini")).type(), before) << "nothing written over it";
         EXPECT_EQ(ini.readInteger("FORM", "dm", 7), 0) << "the settings still hold for this run";
     }
@@ -416,7 +416,7 @@ TEST(SettingsSaveAtomic, LeavesNoTemporaryFileAndKeepsPermissions)
     {
         SettingsFile ini(dir.file("zvm.ini"));
         ini.writeString("FORM", "dm", "0");
-        ini.save();
+        EXPECT_TRUE(ini.save());
     }
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"zvm.ini"});
     struct stat st {};
@@ -433,7 +433,7 @@ TEST(SettingsSaveAtomic, SymbolicLinkStaysALinkToTheNewContent)
     {
         SettingsFile ini(dir.file("zvm.ini"));
         ini.writeString("FORM", "dm", "0");
-        ini.save();
+        EXPECT_TRUE(ini.save());
     }
     EXPECT_TRUE(fs::is_symlink(dir.file("zvm.ini")));
     EXPECT_EQ(readFile(dir.file("dotfiles/zvm.ini")), " \r\n[FORM]\r\ndm = 0\r\n");
@@ -454,12 +454,12 @@ TEST(SettingsSaveAtomic, TemporaryFilesOfKilledSavesAreClearedAndThoseOfRunningO
     {
         SettingsFile ini(dir.file("zvm.ini"));
         ini.writeString("FORM", "dm", "0");
-        ini.save();
+        EXPECT_TRUE(ini.save());
     }
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{running, unrelated, "zvm.ini"}));
 }
 
-// Tries a save that cannot succeed and checks that it raises the error and
+// Tries a save that cannot succeed and checks that it tells the error and
 // leaves the file in the way, and the folder, as they were.
 // A file that cannot be created says so as the runtime's input/output error;
 // one whose lines cannot be written, with the settings file's own text.
@@ -476,13 +476,10 @@ void expectSaveFailsAndKeepsOldFile(const std::string& path, const std::string& 
         SettingsFile ini(path);
         ini.writeString("FORM", "breite", "700");
         ini.writeStringVerbatim("Names", "0012345678901234", std::string(4096, 'x'));
-        try {
-            ini.save();
-            ADD_FAILURE() << "the save did not fail";
-        } catch (const SettingsSaveError& e) {
-            EXPECT_EQ(e.what(), message);
-        }
-    }  // the save on the way out fails quietly
+        const SettingsSaved saved = ini.save();
+        EXPECT_FALSE(saved) << "the save did not fail";
+        EXPECT_EQ(saved.failure, message);
+    }
     EXPECT_EQ(readFile(oldFile), before);
     if (!folder.empty()) {
         EXPECT_EQ(folderEntries(folder), entriesBefore) << "no temporary file left behind";
@@ -546,10 +543,10 @@ TEST(SettingsSaveFailure, SaveSucceedsOnceTheObstacleIsGone)
     writeFile(dir.file("zvm"), kOldContent);
     SettingsFile ini(dir.file("zvm/zvm.ini"));
     ini.writeString("FORM", "dm", "0");
-    EXPECT_THROW(ini.save(), SettingsSaveError);
+    EXPECT_FALSE(ini.save());
     fs::remove(dir.file("zvm"));
     fs::create_directory(dir.file("zvm"));
-    ini.save();
+    EXPECT_TRUE(ini.save());
     EXPECT_EQ(readFile(dir.file("zvm/zvm.ini")), " \r\n[FORM]\r\ndm = 0\r\n");
 }
 

@@ -117,12 +117,10 @@ void TerminalNameDialog::confirm()
     nameEdit_->setText(trimmed(nameEdit_->text()));
     nameChanged_ = nameEdit_->text() != previousName_;
     settings_.writeStringVerbatim("Names", fromQ(terminalNumberLabel_->text()), fromQ(nameEdit_->text()));
-    try {
-        settings_.save();
-    } catch (const std::exception& e) {
+    if (const SettingsSaved saved = settings_.save(); !saved) {
         // The dialog stays open: the name is kept for this run, and the user
         // may try again or cancel.
-        QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+        QMessageBox::critical(this, windowTitle(), QString::fromStdString(saved.failure));
         return;
     }
     accept();

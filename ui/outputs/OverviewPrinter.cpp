@@ -397,11 +397,12 @@ bool printTransactionsToPdf(const CardSnapshot& card, bool displayDM, const Term
 
 namespace {
 
-// The card shown, in the currency it shows.
-void printShownCard(const ShownCard& shown, QPrinter& printer)
+// The card shown, in the currency it shows; false when the printer did not
+// take the whole overview.
+bool printShownCard(const ShownCard& shown, QPrinter& printer)
 {
     const CardSnapshot none;
-    printTransactions(shown.card ? *shown.card : none, shown.displayDM, shown.names, printer);
+    return printTransactions(shown.card ? *shown.card : none, shown.displayDM, shown.names, printer);
 }
 
 }  // namespace
@@ -411,13 +412,9 @@ void previewShown(const ShownCard& shown, WindowDialogs& dialogs, QWidget* paren
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("Seitenansicht"));
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
-        try {
-            printShownCard(shown, *target);
-        } catch (const std::exception& e) {
-            dialogs.errorBox(QString::fromUtf8(e.what()));
-        }
-    });
+    // A preview that cannot be painted shows no pages, which says it all.
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [&](QPrinter* target) { (void)printShownCard(shown, *target); });
     dialogs.showPreview(preview);
 }
 
@@ -429,12 +426,8 @@ void printShown(const ShownCard& shown, WindowDialogs& dialogs, QWidget* parent)
     QPrinter printer(QPrinter::HighResolution);
     if (!dialogs.choosePrinter(printer, parent))
         return;
-    try {
-        printShownCard(shown, printer);
-    } catch (const std::exception& e) {
-        // The job is already ended; the error is shown like every other unexpected one.
-        dialogs.errorBox(QString::fromUtf8(e.what()));
-    }
+    if (!printShownCard(shown, printer))
+        dialogs.errorBox(QString::fromUtf8("Die Buchungen konnten nicht gedruckt werden."));
 }
 
 }  // namespace zentavo::ui

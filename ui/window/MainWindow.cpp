@@ -372,7 +372,7 @@ void MainWindow::loadWindowSettings(const QRect& screen)
     session_.setUseArchive(useArchiveAction_->isChecked());
 }
 
-void MainWindow::saveWindowSettings()
+SettingsSaved MainWindow::saveWindowSettings()
 {
     settings_.writeString(kForm, "breite", std::to_string(frameGeometry().width()));
     settings_.writeString(kForm, "hoehe", std::to_string(frameGeometry().height()));
@@ -380,7 +380,7 @@ void MainWindow::saveWindowSettings()
     settings_.writeString(kForm, "oben", std::to_string(y()));
     settings_.writeString(kForm, "dm", dmButton_->isChecked() ? "1" : "0");
     settings_.writeString(kForm, "archiv", useArchiveAction_->isChecked() ? "1" : "0");
-    settings_.save();
+    return settings_.save();
 }
 
 void MainWindow::loadColumnWidths()
@@ -392,12 +392,12 @@ void MainWindow::loadColumnWidths()
     }
 }
 
-void MainWindow::saveColumnWidths()
+SettingsSaved MainWindow::saveColumnWidths()
 {
     QHeaderView* header = pages_->transactionsPage().header();
     for (int i = 0; i < Column::Count; ++i)
         settings_.writeString(kForm, "col" + std::to_string(i), std::to_string(header->sectionSize(i)));
-    settings_.save();
+    return settings_.save();
 }
 
 void MainWindow::setCurrencyButtons(bool dmDown)
@@ -408,21 +408,17 @@ void MainWindow::setCurrencyButtons(bool dmDown)
 
 // A save that fails is shown once; quitting goes on all the same, so a user
 // is never kept from closing the program by a settings file it cannot write.
-bool MainWindow::saveSettings(const std::function<void()>& save)
+bool MainWindow::saved(const SettingsSaved& result)
 {
-    try {
-        save();
-        return true;
-    } catch (const std::exception& e) {
-        dialogs_.errorBox(QString::fromUtf8(e.what()));
-        return false;
-    }
+    if (!result)
+        dialogs_.errorBox(QString::fromStdString(result.failure));
+    return result.ok();
 }
 
 void MainWindow::quit()
 {
-    if (saveSettings([this] { saveColumnWidths(); }))
-        saveSettings([this] { saveWindowSettings(); });
+    if (saved(saveColumnWidths()))
+        saved(saveWindowSettings());
     closing_ = true;  // already saved: the close itself need not save again
     close();
 }
@@ -430,8 +426,8 @@ void MainWindow::quit()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {
-        if (saveSettings([this] { saveWindowSettings(); }))
-            saveSettings([this] { saveColumnWidths(); });
+        if (saved(saveWindowSettings()))
+            saved(saveColumnWidths());
     }
     closing_ = false;
     // A read in progress ends at its next command; the card is let go and
@@ -674,7 +670,7 @@ void MainWindow::rememberCurrency(const CardSnapshot& card)
     if (!card.complete() || !isArchiveBaseName(baseName))
         return;
     if (rememberCardCurrency(settings_, baseName, card.cardInDM))
-        saveSettings([this] { settings_.save(); });
+        saved(settings_.save());
 }
 
 bool MainWindow::showArchivedCard(const std::string& baseName)
@@ -688,7 +684,7 @@ bool MainWindow::showArchivedCard(const std::string& baseName)
         if (!cardInDM)
             return false;
         rememberCardCurrency(settings_, baseName, *cardInDM);
-        saveSettings([this] { settings_.save(); });
+        saved(settings_.save());
     }
     const std::string folder = dataFolder_;
     const bool inDM = *cardInDM;

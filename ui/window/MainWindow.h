@@ -4,6 +4,7 @@
 // never talks to a reader itself.
 
 #include "cardreader/PcscLibrary.h"
+#include "system/SettingsFile.h"
 #include "session/CardSnapshot.h"
 #include "transactions/CardMerge.h"
 #include "ui/base/CardSession.h"
@@ -27,7 +28,6 @@
 #include <string>
 
 namespace zentavo {
-class SettingsFile;
 }
 
 namespace zentavo::ui {
@@ -152,8 +152,8 @@ private:
     void eurButtonClicked();
     // Reads every card in a reader again, without its being taken out.
     void readCardsAgain();
-    void saveWindowSettings();
-    void saveColumnWidths();
+    SettingsSaved saveWindowSettings();
+    SettingsSaved saveColumnWidths();
     void updateMenuState();
     // A complete read tells the card's currency for its archive.
     void rememberCurrency(const CardSnapshot& card);
@@ -165,7 +165,8 @@ private:
     void buildPictures();
     void nameForAccessibility();
     void setCurrencyButtons(bool dmDown);
-    bool saveSettings(const std::function<void()>& save);
+    // Shows why the settings could not be saved; false then.
+    bool saved(const SettingsSaved& result);
     // An archive that exists but cannot be read is said once per file and run.
     void reportArchiveProblem();
 

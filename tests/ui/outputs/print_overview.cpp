@@ -342,6 +342,19 @@ TEST_F(Print, ACancelledPrintDialogPrintsNothing)
     EXPECT_FALSE(std::filesystem::exists(dir.file("druck.pdf")));
 }
 
+TEST_F(Print, APrinterThatCannotTakeTheJobIsSaid)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    dialogs.onChoosePrinter = [&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(dir.file("kein-ordner/druck.pdf")));
+        return true;
+    };
+    testkit::partsOf(*window).printAction->trigger();
+    EXPECT_EQ(errors, QStringList{QString::fromUtf8("Die Buchungen konnten nicht gedruckt werden.")});
+}
+
 // The hourglass shows from the command on, before the print dialog opens,
 // and goes with the command, printed or cancelled.
 TEST_F(Print, TheHourglassComesBeforeThePrintDialog)
