@@ -37,7 +37,7 @@ struct History {
         folder = tmpl;
 
         std::mt19937 random{uint32_t(lines)};
-        TransactionList archive(',');
+        TransactionList archive;
         int64_t balance = 0;
         const double start = makeTimestamp(2001, 1, 1, 0, 0, 0);
         for (int i = 0; i < lines; ++i) {
@@ -52,7 +52,7 @@ struct History {
             (load ? r.loadTerminalId : r.debitTerminalId) = load ? "1234567890123456" : "1234567890123456789";
             archive.append(r);
         }
-        if (!archive.saveArchive(folder, kBase))
+        if (!archive.saveArchive(folder, kBase, {}))
             std::abort();
 
         for (auto it = archive.end(); it != archive.begin();) {
@@ -76,9 +76,9 @@ struct History {
 void BM_MergeCardWithArchive(benchmark::State& state)
 {
     History history(int(state.range(0)));
-    TransactionList list(',');
+    TransactionList list;
     for (auto _ : state) {
-        mergeCardTransactions(list, history.loads, history.debits, true, history.folder, kBase);
+        mergeCardTransactions(list, history.loads, history.debits, true, history.folder, kBase, {});
         benchmark::DoNotOptimize(list.size());
     }
     state.counters["records"] = double(state.range(0));
@@ -90,8 +90,8 @@ void BM_LoadArchive(benchmark::State& state)
 {
     History history(int(state.range(0)));
     for (auto _ : state) {
-        TransactionList list(',');
-        list.loadArchive(history.folder, kBase);
+        TransactionList list;
+        list.loadArchive(history.folder, kBase, {});
         benchmark::DoNotOptimize(list.size());
         state.PauseTiming();  // freeing the records is not part of loading
         list.clear();
@@ -103,10 +103,10 @@ BENCHMARK(BM_LoadArchive)->Arg(100000)->Unit(benchmark::kMillisecond);
 void BM_SaveArchive(benchmark::State& state)
 {
     History history(int(state.range(0)));
-    TransactionList list(',');
-    list.loadArchive(history.folder, kBase);
+    TransactionList list;
+    list.loadArchive(history.folder, kBase, {});
     for (auto _ : state)
-        benchmark::DoNotOptimize(list.saveArchive(history.folder, kBase));
+        benchmark::DoNotOptimize(list.saveArchive(history.folder, kBase, {}));
 }
 BENCHMARK(BM_SaveArchive)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -115,8 +115,8 @@ void BM_SortAndMarkGaps(benchmark::State& state)
     History history(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        TransactionList list(',');
-        list.loadArchive(history.folder, kBase);
+        TransactionList list;
+        list.loadArchive(history.folder, kBase, {});
         state.ResumeTiming();
         list.sort();
         list.markGaps();

@@ -40,11 +40,11 @@ QString name(const QString& terminal)
 
 void fillPage(benchmark::State& state)
 {
-    TransactionList list(',');
+    TransactionList list;
     fillList(list, int(state.range(0)));
     TransactionsPage page;
     for (auto _ : state) {
-        page.fill(list, name);
+        page.fill(list, name, false);
         benchmark::DoNotOptimize(page.model().rowCount());
     }
 }
@@ -52,10 +52,10 @@ BENCHMARK(fillPage)->Arg(1000)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMilli
 
 void sortByColumn(benchmark::State& state)
 {
-    TransactionList list(',');
+    TransactionList list;
     fillList(list, 10000);
     TransactionsPage page;
-    page.fill(list, name);
+    page.fill(list, name, false);
     const int column = int(state.range(0));
     for (auto _ : state) {
         page.columnClicked(column);  // ascending, then descending on the next round

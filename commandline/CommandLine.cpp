@@ -253,10 +253,7 @@ int writeArchivedCard(const CommandLine& command)
     const std::string& baseName = command.archive;
     const std::optional<bool> cardInDM =
         command.archiveInDM ? command.archiveInDM : rememberedCardInDM(given.settings, baseName);
-    CardSnapshot card = archivedCardSnapshot(given.dataFolder, baseName, cardInDM.value_or(false), decimalSeparator());
-    // Shown in the currency asked for from the start: the outputs then need
-    // no copy of a long history to show it.
-    card.transactions.setShowInDM(given.displayDM);
+    CardSnapshot card = archivedCardSnapshot(given.dataFolder, baseName, cardInDM.value_or(false), archiveFormat());
     if (card.archive.read.error == FileError::Missing) {
         fail(QString::fromUtf8("kein Archiv %1 im Datenordner %2.")
                  .arg(QString::fromStdString(baseName), QString::fromStdString(given.dataFolder)));
@@ -283,7 +280,7 @@ int listArchives()
 {
     const CommandSettings given;
     bool unreadable = false;
-    for (const ArchiveSummary& archive : findArchives(given.dataFolder, decimalSeparator())) {
+    for (const ArchiveSummary& archive : findArchives(given.dataFolder, archiveFormat())) {
         QStringList fields{QString::fromStdString(archive.accountNumber), QString::fromStdString(archive.bankCode)};
         const std::optional<bool> cardInDM = rememberedCardInDM(given.settings, archive.baseName);
         if (!archive.readable()) {
@@ -294,7 +291,7 @@ int listArchives()
             const bool dated = archive.transactions > 0;
             // The number alone, with the CSV export's decimal comma.
             const QString balance =
-                dated ? QString::fromStdString(formatAmountNumber(archive.lastBalance, true, true, ',')) : QString();
+                dated ? QString::fromStdString(amountNumber(archive.lastBalance, AmountView{true, true, ','})) : QString();
             fields << QString::number(archive.transactions)
                    << (dated ? QString::fromStdString(dateText(archive.firstTimestamp)) : QString())
                    << (dated ? QString::fromStdString(dateText(archive.lastTimestamp)) : QString()) << balance

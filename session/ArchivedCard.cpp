@@ -7,7 +7,7 @@
 namespace zentavo {
 
 CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& baseName, bool cardInDM,
-                                  char decimalSeparator)
+                                  const ArchiveFormat& format)
 {
     CardSnapshot card;
     card.finished = true;
@@ -16,10 +16,9 @@ CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& 
     card.fromArchiveOnly = true;
     card.cardInDM = cardInDM;
 
-    TransactionList list(decimalSeparator);
+    TransactionList list;
     list.setStoredInDM(cardInDM);
-    list.setShowInDM(cardInDM);
-    card.archiveSummary = readArchive(folder, baseName, list);
+    card.archiveSummary = readArchive(folder, baseName, format, list);
     const ArchiveSummary& summary = card.archiveSummary;
     card.archive.path = summary.path;
     card.archive.read = summary.read;

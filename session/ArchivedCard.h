@@ -17,7 +17,7 @@ namespace zentavo {
 // a card and writes nothing. An archive that cannot be read gives a snapshot
 // whose archive.read says why, with no transactions.
 CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& baseName, bool cardInDM,
-                                  char decimalSeparator);
+                                  const ArchiveFormat& format);
 
 // zvm.ini's section of the cards' currencies: "<archive base name>=DM" or "=EUR".
 inline constexpr const char* kCardCurrencySection = "Kartenwaehrung";

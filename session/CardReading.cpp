@@ -119,15 +119,14 @@ CardSnapshot readCardSnapshot(GeldKarte& card, const ReadingObserver& observer)
     return snapshot;
 }
 
-void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& folder, char decimalSeparator,
+void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& folder, const ArchiveFormat& format,
                       const std::atomic<bool>* cancelled)
 {
-    TransactionList merged(decimalSeparator);
+    TransactionList merged;
     merged.setStoredInDM(card.cardInDM);
-    merged.setShowInDM(card.cardInDM);
     card.usedArchive = useArchive;
     card.archive = mergeCardTransactions(merged, card.loadLog, card.debitLog, useArchive, folder,
-                                         archiveBaseName(card.purseAccount), cancelled);
+                                         archiveBaseName(card.purseAccount), format, cancelled);
     card.transactions = std::move(merged);
 }
 

@@ -35,7 +35,7 @@ CardSnapshot readCardSnapshot(GeldKarte& card, const ReadingObserver& observer =
 // Merges the card's logs with its archive in folder (when useArchive): the
 // snapshot's transactions, archive result and usedArchive are set anew. Sends
 // nothing to a card, so it may run again whenever the option changes.
-void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& folder, char decimalSeparator,
+void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& folder, const ArchiveFormat& format,
                       const std::atomic<bool>* cancelled = nullptr);
 
 // The commands a complete read of a card with full logs sends (32, and one

@@ -41,10 +41,10 @@ void CycleState::setReaderNames(std::vector<std::string> names)
     readerNames_ = std::move(names);
 }
 
-ReadingCycle::ReadingCycle(std::string dataFolder, char decimalSeparator, CycleReports& reports,
+ReadingCycle::ReadingCycle(std::string dataFolder, ArchiveFormat archiveFormat, CycleReports& reports,
                            std::shared_ptr<CycleState> state, CardReaders::Post post)
     : dataFolder_(std::move(dataFolder))
-    , decimalSeparator_(decimalSeparator)
+    , archiveFormat_(archiveFormat)
     , reports_(reports)
     , state_(std::move(state))
     , post_(std::move(post))
@@ -101,7 +101,7 @@ void ReadingCycle::readAgain()
 void ReadingCycle::remerge(const CardSnapshotPtr& shown, bool useArchive)
 {
     auto card = std::make_shared<CardSnapshot>(*shown);
-    mergeWithArchive(*card, useArchive, dataFolder_, decimalSeparator_, &state_->cancelled);
+    mergeWithArchive(*card, useArchive, dataFolder_, archiveFormat_, &state_->cancelled);
     if (!state_->cancelled)
         reports_.merged(card);
 }
@@ -192,7 +192,7 @@ void ReadingCycle::readCard(int reader)
     if (state_->cancelled)
         return;  // the session ends: nothing merged, nothing told
     if (card->complete())
-        mergeWithArchive(*card, state_->useArchive, dataFolder_, decimalSeparator_, &state_->cancelled);
+        mergeWithArchive(*card, state_->useArchive, dataFolder_, archiveFormat_, &state_->cancelled);
     cardShown_ = card->isGeldKarte;
     reports_.readFinished(card);
 }

@@ -73,10 +73,10 @@ private:
 
 class ReadingCycle {
 public:
-    // dataFolder: where the card archives live; decimalSeparator: the one the
-    // archives are written with; post runs a function on the cycle's thread,
+    // dataFolder: where the card archives live, written as archiveFormat
+    // says; post runs a function on the cycle's thread,
     // later (for the status thread's news and wake-ups).
-    ReadingCycle(std::string dataFolder, char decimalSeparator, CycleReports& reports,
+    ReadingCycle(std::string dataFolder, ArchiveFormat archiveFormat, CycleReports& reports,
                  std::shared_ptr<CycleState> state, CardReaders::Post post);
     ~ReadingCycle();
 
@@ -104,7 +104,7 @@ private:
     static constexpr int kMaxReaders = 256;
 
     std::string dataFolder_;
-    char decimalSeparator_;
+    ArchiveFormat archiveFormat_;
     CycleReports& reports_;
     std::shared_ptr<CycleState> state_;
     CardReaders::Post post_;

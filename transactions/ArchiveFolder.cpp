@@ -96,7 +96,7 @@ private:
 
 }  // namespace
 
-ArchiveSummary summarizeArchive(const std::string& folder, const std::string& baseName, char decimalSeparator)
+ArchiveSummary summarizeArchive(const std::string& folder, const std::string& baseName, const ArchiveFormat& format)
 {
     ArchiveSummary summary = namedSummary(folder, baseName);
     if (!isArchiveBaseName(baseName)) {
@@ -111,7 +111,7 @@ ArchiveSummary summarizeArchive(const std::string& folder, const std::string& ba
     std::string firstKey, lastKey;
     const ArchiveSummary unread = summary;
     summary.read = forEachFileLine(summary.path, kMaxArchiveBytes, [&](std::string_view line, bool first) {
-        if (!readArchiveLine(line, first, decimalSeparator, record)) {
+        if (!readArchiveLine(line, first, format, record)) {
             summary.unreadableLines += trimBlanks(line).empty() ? 0 : 1;
             return;
         }
@@ -137,15 +137,15 @@ ArchiveSummary summarizeArchive(const std::string& folder, const std::string& ba
     return summary;
 }
 
-ArchiveSummary readArchive(const std::string& folder, const std::string& baseName, TransactionList& list)
+ArchiveSummary readArchive(const std::string& folder, const std::string& baseName, const ArchiveFormat& format,
+                           TransactionList& list)
 {
     ArchiveSummary summary = namedSummary(folder, baseName);
 
     list.clear();
-    summary.read = list.loadArchive(folder, baseName, false);  // read only: never written back
+    summary.read = list.loadArchive(folder, baseName, format, false);  // read only: never written back
     summary.unreadableLines = list.rejectedLineCount();
     list.forgetRejectedLines();
-    list.applyCurrencyFlags();
     list.sort();
     list.markGaps();
     for (const Transaction& r : list) {
@@ -160,11 +160,11 @@ ArchiveSummary readArchive(const std::string& folder, const std::string& baseNam
     return summary;
 }
 
-std::vector<ArchiveSummary> findArchives(const std::string& folder, char decimalSeparator)
+std::vector<ArchiveSummary> findArchives(const std::string& folder, const ArchiveFormat& format)
 {
     std::vector<ArchiveSummary> archives;
     forEachArchiveName(folder, [&](const std::string& baseName) {
-        archives.push_back(summarizeArchive(folder, baseName, decimalSeparator));
+        archives.push_back(summarizeArchive(folder, baseName, format));
         return true;
     });
     std::sort(archives.begin(), archives.end(), [](const ArchiveSummary& a, const ArchiveSummary& b) {

@@ -32,17 +32,18 @@ struct ArchiveSummary {
 
 // Reads the archive folder/baseName.txt into list: its loads and debits in
 // chronological order, the gaps in the balance chain marked. The list keeps
-// its currency flags; set them before. Nothing is written.
-ArchiveSummary readArchive(const std::string& folder, const std::string& baseName, TransactionList& list);
+// its currency; set it before. Nothing is written.
+ArchiveSummary readArchive(const std::string& folder, const std::string& baseName, const ArchiveFormat& format,
+                           TransactionList& list);
 
 // What readArchive's summary says of the archive, read line by line without
 // building the list: its time and memory stay small for any archive.
-ArchiveSummary summarizeArchive(const std::string& folder, const std::string& baseName, char decimalSeparator);
+ArchiveSummary summarizeArchive(const std::string& folder, const std::string& baseName, const ArchiveFormat& format);
 
 // Every file of the folder named like an archive, readable or not, the
 // newest last transaction first; archives without transactions and
 // unreadable ones after them, by name. Each is summarized, not read whole.
-std::vector<ArchiveSummary> findArchives(const std::string& folder, char decimalSeparator);
+std::vector<ArchiveSummary> findArchives(const std::string& folder, const ArchiveFormat& format);
 
 // Whether the folder holds at least one file named like an archive.
 bool holdsArchives(const std::string& folder);

@@ -19,7 +19,7 @@ void appendCardEntry(TransactionList& list, const LogEntry& entry, TransactionKi
     record.amount = entry.amount;
     record.balance = entry.balance;
     (kind == TransactionKind::Load ? record.loadTerminalId : record.debitTerminalId) = cutCharacters(entry.terminalId);
-    record.sortKey = timestampKey(entry.timestamp, list.decimalSeparator()) + suffix + std::to_string(rank);
+    record.sortKey = timestampKey(entry.timestamp) + suffix + std::to_string(rank);
     list.append(std::move(record));
 }
 
@@ -33,7 +33,7 @@ std::string archiveBaseName(const PurseAccount& purseAccount)
 ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
                                     std::span<const DebitEntry> debits, bool useArchive,
                                     const std::string& folder, const std::string& baseName,
-                                    const std::atomic<bool>* cancelled)
+                                    const ArchiveFormat& format, const std::atomic<bool>* cancelled)
 {
     list.clear();
     list.forgetRejectedLines();
@@ -48,7 +48,6 @@ ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadE
     // card keeps to its own entries.
     ArchiveResult result;
     if (!useArchive || !isArchiveBaseName(baseName)) {
-        list.applyCurrencyFlags();
         list.sort();
         list.markGaps();
         return result;
@@ -59,11 +58,10 @@ ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadE
         if (lock.busy())
             result.read = {FileError::Locked};
         else
-            result.read = list.loadArchive(folder, baseName);
-        list.applyCurrencyFlags();  // archive lines carry no currency: they are the card's
+            result.read = list.loadArchive(folder, baseName, format);
         list.sort();
         if (!result.readFailed() && !(cancelled && *cancelled))
-            result.write = list.saveArchive(folder, baseName, true);
+            result.write = list.saveArchive(folder, baseName, format, true);
     }
     list.markGaps();
     return result;

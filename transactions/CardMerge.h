@@ -31,9 +31,9 @@ struct ArchiveResult {
 // i + 1; at most 3 loads and 15 debits are taken), then, with useArchive and
 // an archive base name, the archive's other transactions from
 // folder/baseName.txt; all in chronological order, the archive rewritten with
-// every load and debit of the list, and the gaps in the balance chain marked.
-// Set the list's storedInDM (the card's currency) and showInDM before: every
-// record takes them.
+// every load and debit of the list (its amounts written as format says), and
+// the gaps in the balance chain marked. The list keeps its currency: archive
+// lines carry none, they are the card's.
 //
 // The archive's read, merge and write hold its lock, so a second program
 // merging the same card waits and then merges on top of this one's result.
@@ -48,7 +48,7 @@ struct ArchiveResult {
 ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
                                     std::span<const DebitEntry> debits, bool useArchive,
                                     const std::string& folder, const std::string& baseName,
-                                    const std::atomic<bool>* cancelled = nullptr);
+                                    const ArchiveFormat& format, const std::atomic<bool>* cancelled = nullptr);
 
 constexpr std::chrono::milliseconds kArchiveLockWait{10000};
 

@@ -1,6 +1,7 @@
 #include "transactions/CsvExport.h"
 
-#include "geldkarte/Amount.h"
+#include "transactions/ShownText.h"
+
 #include "geldkarte/Timestamp.h"
 #include "system/SafeFile.h"
 
@@ -47,11 +48,11 @@ void appendText(std::string& out, std::string_view text)
         appendField(out, text);
 }
 
-// The amount in the display currency with two decimals and no currency, the
-// same number the transactions page shows.
-std::string number(double value, bool storedDM, bool displayDM)
+// The amount in the currency shown with two decimals and no currency, the
+// same number the transactions page shows, always with a decimal comma.
+std::string number(double value, bool cardDM, bool inDM)
 {
-    return formatAmountNumber(value, storedDM, displayDM, kDecimalComma);
+    return amountNumber(value, AmountView{cardDM, inDM, kDecimalComma});
 }
 
 std::string origin(const Transaction& r)
@@ -61,7 +62,7 @@ std::string origin(const Transaction& r)
     return r.fromArchive ? "Archiv" : "Karte";
 }
 
-void appendLine(std::string& out, const Transaction& r, bool displayDM, const TerminalNameLookup& names)
+void appendLine(std::string& out, const Transaction& r, bool cardDM, bool inDM, const TerminalNameLookup& names)
 {
     const bool gap = r.kind == TransactionKind::Gap;
     const std::string& terminal = r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId;
@@ -80,11 +81,11 @@ void appendLine(std::string& out, const Transaction& r, bool displayDM, const Te
     out += ';';
     if (r.negative)
         out += '-';
-    appendField(out, number(std::fabs(r.amount), r.storedInDM, displayDM));
+    appendField(out, number(std::fabs(r.amount), cardDM, inDM));
     out += ';';
-    appendField(out, number(r.balance, r.storedInDM, displayDM));
+    appendField(out, number(r.balance, cardDM, inDM));
     out += ';';
-    out += displayDM ? "DM" : "EUR";
+    out += inDM ? "DM" : "EUR";
     out += ';';
     if (!gap) {
         appendText(out, terminal);
@@ -101,7 +102,7 @@ void appendLine(std::string& out, const Transaction& r, bool displayDM, const Te
 
 }  // namespace
 
-bool writeTransactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names,
+bool writeTransactionsCsv(const TransactionList& list, bool inDM, const TerminalNameLookup& names,
                           const std::function<bool(std::string_view)>& put)
 {
     PieceBuffer out(put);
@@ -109,17 +110,17 @@ bool writeTransactionsCsv(const TransactionList& list, bool displayDM, const Ter
     out.text() += "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft";
     out.text() += kLineEnd;
     for (const Transaction& r : list) {
-        appendLine(out.text(), r, displayDM, names);
+        appendLine(out.text(), r, list.storedInDM(), inDM, names);
         if (!out.pass())
             return false;
     }
     return out.flush();
 }
 
-std::string transactionsCsv(const TransactionList& list, bool displayDM, const TerminalNameLookup& names)
+std::string transactionsCsv(const TransactionList& list, bool inDM, const TerminalNameLookup& names)
 {
     std::string csv;
-    writeTransactionsCsv(list, displayDM, names, [&csv](std::string_view piece) {
+    writeTransactionsCsv(list, inDM, names, [&csv](std::string_view piece) {
         csv += piece;
         return true;
     });

@@ -38,11 +38,6 @@ std::string rowDateTime(const Transaction& r)
     return dateText(f) + " - " + timeText(f);
 }
 
-std::string rowAmount(const Transaction& r, char decimalSeparator)
-{
-    return (r.negative ? "-" : "+") + r.amountText(decimalSeparator);
-}
-
 std::string_view rowTerminalNumber(const Transaction& r)
 {
     if (r.kind == TransactionKind::Gap)
@@ -50,7 +45,7 @@ std::string_view rowTerminalNumber(const Transaction& r)
     return r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId;
 }
 
-bool appendRowLine(std::string& out, const Transaction& r, char decimalSeparator, std::string_view terminalName)
+bool appendRowLine(std::string& out, const Transaction& r, const AmountView& view, std::string_view terminalName)
 {
     constexpr size_t kMaxRowCharacters = 255;
     const std::string_view terminal = rowTerminalNumber(r);
@@ -61,9 +56,9 @@ bool appendRowLine(std::string& out, const Transaction& r, char decimalSeparator
     out += ';';
     out += rowDateTime(r);
     out += ';';
-    out += rowAmount(r, decimalSeparator);
+    out += recordSignedAmountText(r, view);
     out += ';';
-    out += r.balanceText(decimalSeparator);
+    out += recordBalanceText(r, view);
     out += ';';
     out += terminal;
     out += ';';

@@ -1,10 +1,10 @@
 #include "transactions/Transaction.h"
 
-#include "transactions/TransactionList.h"
-
 #include "geldkarte/Amount.h"
 #include "geldkarte/Timestamp.h"
+#include "transactions/ShownText.h"
 #include "transactions/Text.h"
+#include "transactions/TransactionList.h"
 
 #include <charconv>
 #include <cmath>
@@ -15,7 +15,6 @@ namespace zentavo {
 namespace {
 
 constexpr size_t kLineFields = 10;  // a line needs fields 0..9; more are kept, not shown
-constexpr size_t kSortTextWidth = 16;
 
 double now()
 {
@@ -39,11 +38,6 @@ void appendNumber(std::string& out, long long value)
     out.append(buf, r.ptr);
 }
 
-std::string currencySuffix(bool showDM)
-{
-    return showDM ? " DM" : " EUR";
-}
-
 // A decimal integer with an optional sign, as the date and time fields hold.
 bool parseInteger(std::string_view text, int& value)
 {
@@ -63,7 +57,7 @@ constexpr double kMaxArchiveAmount = 1e12;
 // would come back as 123456789,10). Such a line is kept as it stands instead.
 bool writesBackExactly(double value)
 {
-    const std::string text = formatAmountNumber(value, true, true, '.');
+    const std::string text = amountNumber(value, AmountView{true, true, '.'});
     double back = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), back);
     return r.ec == std::errc() && r.ptr == text.data() + text.size() && back == value;
@@ -149,7 +143,7 @@ bool existingMoment(double timestamp, int year, int month, int day, int hour, in
 
 }  // namespace
 
-std::string timestampKey(double timestamp, char decimalSeparator)
+std::string timestampKey(double timestamp)
 {
     constexpr int kFixedDecimals = 24;  // far below any tie that matters at six decimals
     constexpr size_t kKeyDecimals = 6;
@@ -195,7 +189,7 @@ std::string timestampKey(double timestamp, char decimalSeparator)
 
     std::string key = timestamp < 0 && !zero ? "-" : "";
     key += integer;
-    key += decimalSeparator;
+    key += ',';
     key += digits.substr(point);
     return key;
 }
@@ -212,7 +206,7 @@ std::string Transaction::lineChecksum(std::string_view text)
     return std::to_string(sum);
 }
 
-std::string Transaction::formatArchiveLine(char decimalSeparator) const
+std::string Transaction::formatArchiveLine(const ArchiveFormat& format) const
 {
     if (keptLine)
         return *keptLine;
@@ -234,9 +228,10 @@ std::string Transaction::formatArchiveLine(char decimalSeparator) const
     body += ';';
     appendTwoDigits(body, f.second);
     body += ';';
-    body += formatAmountNumber(amount, true, true, decimalSeparator);
+    const AmountView asKept{true, true, format.decimalSeparator};
+    body += amountNumber(amount, asKept);
     body += ';';
-    body += formatAmountNumber(balance, true, true, decimalSeparator);
+    body += amountNumber(balance, asKept);
     body += ';';
     body += kind == TransactionKind::Load ? loadTerminalId : debitTerminalId;
     body += ';';
@@ -248,7 +243,7 @@ std::string Transaction::formatArchiveLine(char decimalSeparator) const
     return line.size() > kTextCapacity ? cutCharacters(line) : line;
 }
 
-bool Transaction::parseArchiveLine(std::string_view line, char decimalSeparator)
+bool Transaction::parseArchiveLine(std::string_view line, const ArchiveFormat& format)
 {
     const std::string_view asItStands = line;
     line = trimBlanks(line);
@@ -277,7 +272,8 @@ bool Transaction::parseArchiveLine(std::string_view line, char decimalSeparator)
         return false;
 
     double amount, balance;
-    if (!parseAmount(field[7], decimalSeparator, amount) || !parseAmount(field[8], decimalSeparator, balance))
+    if (!parseAmount(field[7], format.decimalSeparator, amount) ||
+        !parseAmount(field[8], format.decimalSeparator, balance))
         return false;
 
     const bool load = field[0] == "0";
@@ -290,7 +286,7 @@ bool Transaction::parseArchiveLine(std::string_view line, char decimalSeparator)
     this->balance = balance;
     loadTerminalId = load ? cutCharacters(field[9]) : std::string();
     debitTerminalId = load ? std::string() : cutCharacters(field[9]);
-    sortKey = timestampKey(timestamp, decimalSeparator);
+    sortKey = timestampKey(timestamp);
     negative = !load;
     fromArchive = true;
     return true;
@@ -303,32 +299,9 @@ bool Transaction::sameTransaction(const Transaction& other) const
            debitTerminalId == other.debitTerminalId;
 }
 
-std::string Transaction::amountText(char decimalSeparator) const
-{
-    return formatAmountNumber(amount, storedInDM, showInDM, decimalSeparator) + currencySuffix(showInDM);
-}
-
-std::string Transaction::balanceText(char decimalSeparator) const
-{
-    return formatAmountNumber(balance, storedInDM, showInDM, decimalSeparator) + currencySuffix(showInDM);
-}
-
-std::string Transaction::amountTextWithSign(char decimalSeparator) const
-{
-    return amountText(decimalSeparator) + (negative ? "-" : "+");
-}
-
 double Transaction::signedAmount() const
 {
     return negative ? -std::fabs(amount) : std::fabs(amount);
-}
-
-std::string Transaction::balanceSortText(char decimalSeparator) const
-{
-    std::string text = formatAmountNumber(balance, storedInDM, showInDM, decimalSeparator);
-    if (text.size() < kSortTextWidth)
-        text.insert(0, kSortTextWidth - text.size(), '0');
-    return text;
 }
 
 }  // namespace zentavo

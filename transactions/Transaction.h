@@ -16,7 +16,15 @@ enum class TransactionKind : uint8_t {
     Gap = 3,  // "gelöschte Buchung(en)": transactions the chain misses
 };
 
-// One transaction, a value: the list keeps copies.
+// How the archive file writes its amounts: with the decimal separator of the
+// user whose program wrote it, as it always has. Lines are read back with
+// "," or "." (or that separator) alike.
+struct ArchiveFormat {
+    char decimalSeparator = ',';
+};
+
+// One transaction, a value: the list keeps copies. Amounts are in the card's
+// currency, which the list knows.
 class Transaction {
 public:
     // A load with empty texts and amounts 0, at the current local time.
@@ -24,8 +32,6 @@ public:
     // The same at the given moment.
     explicit Transaction(double timestamp);
 
-    bool showInDM = false;    // amounts are shown in DM, otherwise in EUR
-    bool storedInDM = false;  // amount and balance are DM (the card's currency), otherwise EUR
     TransactionKind kind = TransactionKind::Load;
     bool negative = false;     // the balance went down with this record
     bool fromArchive = false;  // no longer on the card
@@ -47,13 +53,13 @@ public:
 
     // The archive line of a load or debit, without line end:
     // "54;0;01;02;2001;12;30;00;50,00;50,00;1234567890123456;" (or keptLine)
-    std::string formatArchiveLine(char decimalSeparator) const;
+    std::string formatArchiveLine(const ArchiveFormat& format) const;
     // Fills the record from one archive line; amounts may use "," or "." (or
-    // decimalSeparator), which only shapes the key. False when the line is
-    // rejected (empty, wrong checksum, too few fields, a field that does not
-    // convert, a date or time that does not exist); the record is then untouched.
-    // A line read only in part is kept whole in keptLine.
-    bool parseArchiveLine(std::string_view line, char decimalSeparator);
+    // the format's separator). False when the line is rejected (empty, wrong
+    // checksum, too few fields, a field that does not convert, a date or time
+    // that does not exist); the record is then untouched. A line read only in
+    // part is kept whole in keptLine.
+    bool parseArchiveLine(std::string_view line, const ArchiveFormat& format);
     // XOR of all bytes, in decimal ("0" for an empty text).
     static std::string lineChecksum(std::string_view text);
 
@@ -61,22 +67,15 @@ public:
     // terminal numbers; operation, flags and keys are not compared.
     bool sameTransaction(const Transaction& other) const;
 
-    // In the display currency, e.g. "12,34 DM": DM shown as EUR is divided by
-    // 1.95583, EUR shown as DM multiplied.
-    std::string amountText(char decimalSeparator) const;
-    std::string balanceText(char decimalSeparator) const;
-    // amountText followed by "-" when negative, else "+".
-    std::string amountTextWithSign(char decimalSeparator) const;
     // |amount|, negated when negative; in the card's currency.
     double signedAmount() const;
-    // The shown balance without currency, "0" in front up to 16 characters,
-    // so that the texts sort as the balances do.
-    std::string balanceSortText(char decimalSeparator) const;
 };
 
 // The chronological key's time part: the timestamp rounded to ten significant
 // digits (half away from zero) and written with exactly six decimals, digits
-// past the tenth significant one as 0: 36892.5 gives "36892,500000".
-std::string timestampKey(double timestamp, char decimalSeparator);
+// past the tenth significant one as 0: 36892.5 gives "36892,500000". Always
+// with a comma: the keys of one list only ever meet each other, and the
+// separator sorts below every digit, as "." would.
+std::string timestampKey(double timestamp);
 
 }  // namespace zentavo

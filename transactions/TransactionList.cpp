@@ -37,15 +37,13 @@ int64_t balanceBefore(const Transaction& r)
     return r.kind == TransactionKind::Load ? balance - amount : balance + amount;
 }
 
-Transaction makeGap(double timestamp, int64_t balanceCents, int64_t amountCents, const Transaction& flagsFrom)
+Transaction makeGap(double timestamp, int64_t balanceCents, int64_t amountCents)
 {
     Transaction gap(timestamp);
     gap.kind = TransactionKind::Gap;
     gap.operation = kGapOperation;
     gap.balance = amountFromCents(balanceCents);
     gap.amount = amountFromCents(amountCents);
-    gap.showInDM = flagsFrom.showInDM;
-    gap.storedInDM = flagsFrom.storedInDM;
     return gap;
 }
 
@@ -66,12 +64,12 @@ uint64_t bitsOf(double v)
 
 }  // namespace
 
-bool readArchiveLine(std::string_view line, bool firstLine, char decimalSeparator, Transaction& record)
+bool readArchiveLine(std::string_view line, bool firstLine, const ArchiveFormat& format, Transaction& record)
 {
     if (firstLine && line.starts_with("\xEF\xBB\xBF"))
         line.remove_prefix(3);  // the byte order mark an editor may put in front
-    const bool parsed = line.size() <= kTextCapacity ? record.parseArchiveLine(line, decimalSeparator)
-                                                     : record.parseArchiveLine(cutCharacters(line), decimalSeparator);
+    const bool parsed = line.size() <= kTextCapacity ? record.parseArchiveLine(line, format)
+                                                     : record.parseArchiveLine(cutCharacters(line), format);
     if (parsed && record.keptLine && record.keptLine->size() != line.size())
         record.keptLine = std::make_shared<const std::string>(line);  // whole, also past the length a line is read to
     return parsed;
@@ -175,16 +173,9 @@ bool TransactionList::Index::insert(const std::vector<Transaction>& records, siz
     return true;
 }
 
-TransactionList::TransactionList(char decimalSeparator)
-    : decimalSeparator_(decimalSeparator)
-{
-}
-
 TransactionList::TransactionList(const TransactionList& other)
     : records_(other.records_)
-    , showInDM_(other.showInDM_)
     , storedInDM_(other.storedInDM_)
-    , decimalSeparator_(other.decimalSeparator_)
     , rejectedFrom_(other.rejectedFrom_)
     , rejectedLines_(other.rejectedLines_)
     , loadedText_(other.loadedText_)
@@ -199,9 +190,7 @@ TransactionList& TransactionList::operator=(const TransactionList& other)
     records_ = other.records_;
     index_.clear();
     indexStale_ = true;
-    showInDM_ = other.showInDM_;
     storedInDM_ = other.storedInDM_;
-    decimalSeparator_ = other.decimalSeparator_;
     rejectedFrom_ = other.rejectedFrom_;
     rejectedLines_ = other.rejectedLines_;
     loadedText_ = other.loadedText_;
@@ -261,28 +250,6 @@ void TransactionList::sort()
     index_.clear();
 }
 
-void TransactionList::setShowInDM(bool dm)
-{
-    showInDM_ = dm;
-    for (Transaction& r : records_)
-        r.showInDM = dm;
-}
-
-void TransactionList::setStoredInDM(bool dm)
-{
-    storedInDM_ = dm;
-    for (Transaction& r : records_)
-        r.storedInDM = dm;
-}
-
-void TransactionList::applyCurrencyFlags()
-{
-    for (Transaction& r : records_) {
-        r.showInDM = showInDM_;
-        r.storedInDM = storedInDM_;
-    }
-}
-
 bool TransactionList::contains(const Transaction& record) const
 {
     if (indexStale_)
@@ -297,7 +264,8 @@ void TransactionList::forgetRejectedLines()
     loadedText_ = {};  // its memory too: the text of a long archive is large
 }
 
-FileResult TransactionList::loadArchive(const std::string& folder, const std::string& baseName, bool keepText)
+FileResult TransactionList::loadArchive(const std::string& folder, const std::string& baseName,
+                                        const ArchiveFormat& format, bool keepText)
 {
     forgetRejectedLines();
     if (!isArchiveBaseName(baseName))
@@ -326,10 +294,10 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
     records_.reserve(records_.size() + lines + lines / 32 + 16);
     index_.reserve(records_, records_.size() + lines);
     const size_t before = records_.size();
-    auto parseLine = [this](std::string_view line, bool first) {
+    auto parseLine = [this, &format](std::string_view line, bool first) {
         // Read straight into its place at the end of the list.
         Transaction& record = records_.emplace_back(0.0);
-        const bool parsed = readArchiveLine(line, first, decimalSeparator_, record);
+        const bool parsed = readArchiveLine(line, first, format, record);
         // One look-up both asks whether the list has it and indexes it; a
         // line already in the list is written back from the list, and a line
         // read only in part is written back as it stood even then.
@@ -363,7 +331,8 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
     return {};
 }
 
-FileResult TransactionList::saveArchive(const std::string& folder, const std::string& baseName, bool onlyWhenChanged)
+FileResult TransactionList::saveArchive(const std::string& folder, const std::string& baseName,
+                                        const ArchiveFormat& format, bool onlyWhenChanged)
 {
     if (!isArchiveBaseName(baseName))
         return {FileError::Missing};
@@ -372,7 +341,7 @@ FileResult TransactionList::saveArchive(const std::string& folder, const std::st
     for (const Transaction& r : records_) {
         if (r.kind != TransactionKind::Load && r.kind != TransactionKind::Debit)
             continue;  // gap entries are the program's guess, not the card's data
-        content += r.formatArchiveLine(decimalSeparator_);
+        content += r.formatArchiveLine(format);
         content += "\r\n";
     }
     if (path == rejectedFrom_) {
@@ -399,8 +368,8 @@ void TransactionList::markGaps()
     Transaction& first = records_.front();
     if (first.kind != TransactionKind::Load || toCents(first.amount) != toCents(first.balance)) {
         const int64_t before = balanceBefore(first);
-        Transaction gap = makeGap(first.timestamp - kOneSecond, before, before, first);
-        gap.sortKey = timestampKey(gap.timestamp, decimalSeparator_);
+        Transaction gap = makeGap(first.timestamp - kOneSecond, before, before);
+        gap.sortKey = timestampKey(gap.timestamp);
         gaps.push_back(std::move(gap));
     } else {
         first.negative = false;
@@ -414,8 +383,8 @@ void TransactionList::markGaps()
         if (previousBalance == expected)
             continue;
         Transaction gap =
-            makeGap(current.timestamp - kOneSecond, expected, std::abs(expected - previousBalance), previous);
-        gap.sortKey = timestampKey(gap.timestamp, decimalSeparator_) + "x";
+            makeGap(current.timestamp - kOneSecond, expected, std::abs(expected - previousBalance));
+        gap.sortKey = timestampKey(gap.timestamp) + "x";
         gaps.push_back(std::move(gap));
         if (previous.kind != current.kind)
             break;  // later breaks in the chain stay unmarked

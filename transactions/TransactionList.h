@@ -3,8 +3,8 @@
 // archive file, in chronological order, with the places marked where the
 // balance chain shows that transactions are missing.
 //
-// Texts that hold amounts or the chronological key use the user's decimal
-// separator, which the program takes once from the locale and hands in here.
+// The list holds values: amounts in the card's currency, which the list
+// knows. How they are shown is for transactions/ShownText.h to say.
 
 #include "system/SafeFile.h"
 #include "transactions/Transaction.h"
@@ -77,7 +77,7 @@ FileResult forEachFileLine(const std::string& path, std::size_t maxBytes, Line l
 // mark an editor may put in front of the file's first line is dropped, and a
 // line read only in part is kept whole in keptLine. False when the line is
 // rejected (the record is then untouched, see parseArchiveLine).
-bool readArchiveLine(std::string_view line, bool firstLine, char decimalSeparator, Transaction& record);
+bool readArchiveLine(std::string_view line, bool firstLine, const ArchiveFormat& format, Transaction& record);
 // The hash of what sameTransaction compares: equal for the same transaction.
 uint64_t transactionHash(const Transaction& record);
 
@@ -86,7 +86,7 @@ uint64_t transactionHash(const Transaction& record);
 // compares, not a scan.
 class TransactionList {
 public:
-    explicit TransactionList(char decimalSeparator = ',');
+    TransactionList() = default;
     // A copy has an index of its own, and no test seam.
     TransactionList(const TransactionList& other);
     TransactionList& operator=(const TransactionList& other);
@@ -108,14 +108,9 @@ public:
     // keep their order.
     void sort();
 
-    // Set the list's flag and the same flag on every record.
-    void setShowInDM(bool dm);
-    void setStoredInDM(bool dm);
-    bool showInDM() const { return showInDM_; }
+    // The card's currency, which every amount of the list is in: DM, otherwise EUR.
+    void setStoredInDM(bool dm) { storedInDM_ = dm; }
     bool storedInDM() const { return storedInDM_; }
-    // Copies both list flags onto every record.
-    void applyCurrencyFlags();
-    char decimalSeparator() const { return decimalSeparator_; }
 
     // Whether a record of the list is the sameTransaction as this one.
     bool contains(const Transaction& record) const;
@@ -128,14 +123,16 @@ public:
     // is larger than kMaxArchiveBytes) adds nothing. Without keepText the
     // file is read a piece at a time and never held whole; saveArchive's
     // onlyWhenChanged then always writes.
-    FileResult loadArchive(const std::string& folder, const std::string& baseName, bool keepText = true);
+    FileResult loadArchive(const std::string& folder, const std::string& baseName, const ArchiveFormat& format,
+                           bool keepText = true);
     // Rewrites the archive from the list's loads and debits in list order,
     // then the rejected lines loadArchive found in this file. The new file
     // replaces the old one only once it is complete on disk: on any failure
     // the old file stays as it was. The list is never affected. With
     // onlyWhenChanged, an archive loadArchive read that would get exactly
     // its own bytes again is left alone.
-    FileResult saveArchive(const std::string& folder, const std::string& baseName, bool onlyWhenChanged = false);
+    FileResult saveArchive(const std::string& folder, const std::string& baseName, const ArchiveFormat& format,
+                           bool onlyWhenChanged = false);
     // Inserts gap entries where the balance chain breaks, sorts, and sets
     // negative on every record. Balances are compared in whole cents.
     void markGaps();
@@ -188,9 +185,7 @@ private:
     std::vector<Transaction> records_;
     mutable Index index_;
     mutable bool indexStale_ = false;
-    bool showInDM_ = false;
     bool storedInDM_ = false;
-    char decimalSeparator_;
     std::string rejectedFrom_;  // the archive file the lines below came from
     std::vector<std::string> rejectedLines_;
     std::string loadedText_;  // that file's bytes as loadArchive read them

@@ -48,24 +48,24 @@ std::string readFile(const std::string& path)
 void checkLine(std::string_view line)
 {
     Transaction first(0.0);
-    if (!first.parseArchiveLine(line, ','))
+    if (!first.parseArchiveLine(line, {}))
         return;
-    const std::string written = first.formatArchiveLine(',');
+    const std::string written = first.formatArchiveLine({','});
     if (written.size() >= 255)
         return;  // cut to the line limit: no longer a line of this transaction
     Transaction second(0.0);
-    check(second.parseArchiveLine(written, ','));
-    check(second.formatArchiveLine(',') == written);
+    check(second.parseArchiveLine(written, {}));
+    check(second.formatArchiveLine({','}) == written);
     check(second.fromArchive && second.sortKey == first.sortKey);
 }
 
 // Loads and rewrites the archive, returning what was written.
 std::string rewrite(size_t& records)
 {
-    TransactionList list(',');
-    list.loadArchive(folder(), kBase);
+    TransactionList list;
+    list.loadArchive(folder(), kBase, {});
     list.sort();
-    check(list.saveArchive(folder(), kBase).ok());
+    check(list.saveArchive(folder(), kBase, {}).ok());
     records = list.size();
     list.markGaps();
     return readFile(zentavo::archivePath(folder(), kBase));

@@ -4,10 +4,10 @@
 // card gone. Nothing may crash, read out of bounds or loop; every text must
 // stay within its capacity.
 
-#include "geldkarte/Amount.h"
 #include "geldkarte/CardDataError.h"
 #include "geldkarte/GeldKarte.h"
 #include "geldkarte/RecordDecoder.h"
+#include "transactions/ShownText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -105,7 +105,7 @@ void readCard(zentavo::GeldKarte& card)
     within(account.accountNumber, 10);
     const auto amounts = take(card.readAmounts());
     for (const double amount : {amounts.balance, amounts.maxBalance, amounts.maxTransaction})
-        zentavo::formatAmountText(amount, true, false, ',');
+        zentavo::amountText(amount, zentavo::AmountView{true, false, ','});
     for (const auto& e : take(card.readLoadLog()))
         checkLog(e, 16);
     for (const auto& e : take(card.readDebitLog()))

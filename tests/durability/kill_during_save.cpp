@@ -90,7 +90,7 @@ TEST_F(KilledWhileSaving, TheArchiveIsAVersionSavedAndNeverLosesATransaction)
         const int lines = int(std::count(text.begin(), text.end(), '\n'));
         ASSERT_GE(lines, count) << "kill " << kill << ": archived transactions vanished";
         for (; count < lines; ++count)
-            expected += durability::numberedTransaction(count + 1).formatArchiveLine(',') + "\r\n";
+            expected += durability::numberedTransaction(count + 1).formatArchiveLine({','}) + "\r\n";
         ASSERT_EQ(text, expected) << "kill " << kill << ": the file is no version the helper saved";
 
         std::set<std::string> names = entries(dir.path());
@@ -104,9 +104,9 @@ TEST_F(KilledWhileSaving, TheArchiveIsAVersionSavedAndNeverLosesATransaction)
     ASSERT_GT(caughtInASave, 0) << "no kill came in the middle of a save";
 
     // The next save clears away what the last killed one left.
-    zentavo::TransactionList list(',');
-    ASSERT_TRUE(list.loadArchive(dir.path(), durability::kArchiveBase));
-    ASSERT_TRUE(list.saveArchive(dir.path(), durability::kArchiveBase));
+    zentavo::TransactionList list;
+    ASSERT_TRUE(list.loadArchive(dir.path(), durability::kArchiveBase, {}));
+    ASSERT_TRUE(list.saveArchive(dir.path(), durability::kArchiveBase, {}));
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{name, kNeighbour}));
     EXPECT_EQ(testkit::readFile(dir.file(name)), archiveText(count));
 

@@ -28,13 +28,13 @@ namespace {
 
 int saveArchiveForever(const std::string& folder)
 {
-    zentavo::TransactionList list(',');
+    zentavo::TransactionList list;
     for (;;) {
         list.clear();
-        list.loadArchive(folder, durability::kArchiveBase);
+        list.loadArchive(folder, durability::kArchiveBase, {});
         list.append(durability::numberedTransaction(int(list.size()) + 1));
         list.sort();
-        if (!list.saveArchive(folder, durability::kArchiveBase))
+        if (!list.saveArchive(folder, durability::kArchiveBase, {}))
             return 1;
     }
 }
@@ -55,11 +55,11 @@ int mergeOnce(const std::string& folder, int day, bool pause)
 {
     zentavo::testcard::CardLogs card;
     card.load(1, {day, 1, 2003, 12, 0, 0}, 1000, 1000 * day);
-    zentavo::TransactionList list(',');
+    zentavo::TransactionList list;
     if (pause)
         list.beforeArchiveReplaced = [](const std::string&) { std::raise(SIGSTOP); };
     const zentavo::ArchiveResult result =
-        zentavo::mergeCardTransactions(list, card.loads, card.debits, true, folder, durability::kArchiveBase);
+        zentavo::mergeCardTransactions(list, card.loads, card.debits, true, folder, durability::kArchiveBase, {});
     return result.readFailed() || result.writeFailed() ? 1 : 0;
 }
 

@@ -33,7 +33,7 @@ zentavo::Transaction numberedTransaction(int i)
     r.amount = (i % 50) + 0.25;
     r.balance = (i % 200) + 0.5;
     (r.kind == zentavo::TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId) = terminal(i);
-    r.sortKey = zentavo::timestampKey(r.timestamp, ',');
+    r.sortKey = zentavo::timestampKey(r.timestamp);
     return r;
 }
 
@@ -41,7 +41,7 @@ std::string archiveText(int count)
 {
     std::string text;
     for (int i = 1; i <= count; ++i)
-        text += numberedTransaction(i).formatArchiveLine(',') + "\r\n";
+        text += numberedTransaction(i).formatArchiveLine({','}) + "\r\n";
     return text;
 }
 

@@ -94,7 +94,7 @@ protected:
     Reported reported;
     std::shared_ptr<CycleState> state = std::make_shared<CycleState>();
     std::deque<std::function<void()>> posted;
-    ReadingCycle cycle{dir.path() + "/", ',', reported, state, [this](std::function<void()> run) {
+    ReadingCycle cycle{dir.path() + "/", ArchiveFormat{','}, reported, state, [this](std::function<void()> run) {
                            posted.push_back(std::move(run));
                        }};
     ScriptedReaders* readers = nullptr;

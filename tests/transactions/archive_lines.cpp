@@ -2,6 +2,7 @@
 // rejects, the chronological key, and the texts a record shows.
 
 #include "card_logs.h"
+#include "transactions/ShownText.h"
 #include "transactions/TransactionList.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,9 @@ TEST(ArchiveLineFormat, TheTwoExampleLinesComeOutByteForByte)
 {
     const auto load = record(TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456");
     const auto debit = record(TransactionKind::Debit, when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "1234567890123456789");
-    EXPECT_EQ(load->formatArchiveLine(','), "54;0;01;02;2001;12;30;00;50,00;50,00;1234567890123456;");
-    EXPECT_EQ(debit->formatArchiveLine(','), "14;1;03;02;2001;09;15;07;12,50;37,50;1234567890123456789;");
-    EXPECT_EQ(debit->formatArchiveLine('.'), "14;1;03;02;2001;09;15;07;12.50;37.50;1234567890123456789;");
+    EXPECT_EQ(load->formatArchiveLine({','}), "54;0;01;02;2001;12;30;00;50,00;50,00;1234567890123456;");
+    EXPECT_EQ(debit->formatArchiveLine({','}), "14;1;03;02;2001;09;15;07;12,50;37,50;1234567890123456789;");
+    EXPECT_EQ(debit->formatArchiveLine({'.'}), "14;1;03;02;2001;09;15;07;12.50;37.50;1234567890123456789;");
 }
 
 TEST(ArchiveLineFormat, ChecksumIsTheXorOfAllBytesInDecimal)
@@ -85,11 +86,11 @@ TEST_P(ArchiveLineRoundTrip, ALineWrittenReadsBackAsTheSameTransaction)
     const RoundTripCase& c = GetParam();
     const auto original = record(c.kind, c.timestamp, c.amount, c.balance, c.terminal);
     for (const char separator : {',', '.'}) {
-        const std::string line = original->formatArchiveLine(separator);
+        const std::string line = original->formatArchiveLine({separator});
         Transaction read;
-        ASSERT_TRUE(read.parseArchiveLine(line, ',')) << line;
+        ASSERT_TRUE(read.parseArchiveLine(line, {})) << line;
         EXPECT_TRUE(read.sameTransaction(*original)) << line;
-        EXPECT_EQ(read.formatArchiveLine(separator), line);
+        EXPECT_EQ(read.formatArchiveLine({separator}), line);
     }
 }
 
@@ -137,7 +138,7 @@ class ArchiveLineRejected : public testing::TestWithParam<RejectCase> {};
 TEST_P(ArchiveLineRejected, TheLineIsRejectedAndTheRecordUntouched)
 {
     const auto r = record(TransactionKind::Debit, 1.5, 7, 8, "keep");
-    ASSERT_FALSE(r->parseArchiveLine(GetParam().line, ',')) << GetParam().line;
+    ASSERT_FALSE(r->parseArchiveLine(GetParam().line, {})) << GetParam().line;
     EXPECT_EQ(r->kind, TransactionKind::Debit);
     EXPECT_EQ(r->timestamp, 1.5);
     EXPECT_EQ(r->amount, eur(7));
@@ -185,7 +186,7 @@ TEST_P(ArchiveLineAccepted, TheLineFillsTheRecordAsAnArchivedTransaction)
 {
     const AcceptCase& c = GetParam();
     Transaction r;
-    ASSERT_TRUE(r.parseArchiveLine(c.line, c.separator)) << c.line;
+    ASSERT_TRUE(r.parseArchiveLine(c.line, {c.separator})) << c.line;
     EXPECT_EQ(r.kind, c.kind);
     EXPECT_EQ(r.operation, c.kind == TransactionKind::Load ? "Laden" : "Abbuchen");
     EXPECT_EQ(r.timestamp, c.timestamp);
@@ -193,7 +194,7 @@ TEST_P(ArchiveLineAccepted, TheLineFillsTheRecordAsAnArchivedTransaction)
     EXPECT_EQ(r.balance, eur(c.balance));
     EXPECT_EQ(c.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId, c.terminal);
     EXPECT_EQ(c.kind == TransactionKind::Load ? r.debitTerminalId : r.loadTerminalId, "");
-    EXPECT_EQ(r.sortKey, timestampKey(c.timestamp, c.separator)) << "archive records carry no suffix";
+    EXPECT_EQ(r.sortKey, timestampKey(c.timestamp)) << "archive records carry no suffix";
     EXPECT_EQ(r.negative, c.kind == TransactionKind::Debit);
     EXPECT_TRUE(r.fromArchive);
 }
@@ -206,26 +207,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArchiveLineAccepted, testing::ValuesIn(kAccepted
 struct KeyCase {
     const char* name;
     double timestamp;
-    char separator;
     const char* key;
 };
 
 const KeyCase kKeys[] = {
-    {"noon of 1 January 2001", when({1, 1, 2001, 12, 0, 0}), ',', "36892,500000"},
-    {"the caller's separator", when({1, 1, 2001, 12, 0, 0}), '.', "36892.500000"},
-    {"ten significant digits then zeros", when({15, 3, 2001, 14, 22, 5}), ',', "36965,598670"},
-    {"an exact half at the eleventh digit rounds up", 36892.0 + 1.0 / 64, ',', "36892,015630"},
-    {"rounding carries into a new digit", 9999.9999999999, ',', "10000,000000"},
-    {"small values keep six decimals", 1.0 / 86400, ',', "0,000012"},
-    {"zero", 0.0, ',', "0,000000"},
-    {"before 30 December 1899", -1.0 / 86400, ',', "-0,000012"},
+    {"noon of 1 January 2001", when({1, 1, 2001, 12, 0, 0}), "36892,500000"},
+    {"ten significant digits then zeros", when({15, 3, 2001, 14, 22, 5}), "36965,598670"},
+    {"an exact half at the eleventh digit rounds up", 36892.0 + 1.0 / 64, "36892,015630"},
+    {"rounding carries into a new digit", 9999.9999999999, "10000,000000"},
+    {"small values keep six decimals", 1.0 / 86400, "0,000012"},
+    {"zero", 0.0, "0,000000"},
+    {"before 30 December 1899", -1.0 / 86400, "-0,000012"},
 };
 
 class ChronologicalKey : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(ChronologicalKey, KeyText)
 {
-    EXPECT_EQ(timestampKey(GetParam().timestamp, GetParam().separator), GetParam().key);
+    EXPECT_EQ(timestampKey(GetParam().timestamp), GetParam().key);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChronologicalKey, testing::ValuesIn(kKeys),
@@ -261,13 +260,12 @@ TEST_P(RecordTexts, AmountBalanceAndSortTexts)
 {
     const TextCase& c = GetParam();
     const auto r = record(TransactionKind::Debit, 0, c.amount, c.balance, "");
-    r->storedInDM = c.storedDM;
-    r->showInDM = c.showDM;
     r->negative = c.negative;
-    EXPECT_EQ(r->amountText(','), c.amountText);
-    EXPECT_EQ(r->amountTextWithSign(','), c.withSign);
-    EXPECT_EQ(r->balanceText(','), c.balanceText);
-    EXPECT_EQ(r->balanceSortText(','), c.balanceSort);
+    const AmountView view{c.storedDM, c.showDM, ','};
+    EXPECT_EQ(recordAmountText(*r, view), c.amountText);
+    EXPECT_EQ(recordAmountTextWithSign(*r, view), c.withSign);
+    EXPECT_EQ(recordBalanceText(*r, view), c.balanceText);
+    EXPECT_EQ(recordBalanceSortText(*r, view), c.balanceSort);
     EXPECT_EQ(r->signedAmount(), c.signedAmount);
 }
 
@@ -278,8 +276,7 @@ TEST(RecordTextsEdge, SortTextsLongerThanSixteenStayWhole)
 {
     const auto r = record(TransactionKind::Load, 0, 0, 0, "");
     r->balance = 1e15;
-    r->storedInDM = r->showInDM = true;
-    EXPECT_EQ(r->balanceSortText(','), "1000000000000000,00");
+    EXPECT_EQ(recordBalanceSortText(*r, AmountView{true, true, ','}), "1000000000000000,00");
 }
 
 }  // namespace

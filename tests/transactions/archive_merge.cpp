@@ -4,6 +4,7 @@
 // writing it.
 
 #include "card_logs.h"
+#include "transactions/ShownText.h"
 #include "tests/testkit/testkit.h"
 #include "transactions/ArchiveFolder.h"
 #include "transactions/CardMerge.h"
@@ -36,15 +37,16 @@ void writeFile(const std::string& path, const std::string& content)
     std::ofstream(path, std::ios::binary) << content;
 }
 
-// One row per record: what the transactions page would show of it.
+// One row per record: what the transactions page would show of it, in EUR.
 std::vector<std::string> shown(const TransactionList& list)
 {
+    const AmountView view{list.storedInDM(), false, ','};
     std::vector<std::string> rows;
     for (const Transaction& r : list) {
-        std::string row = r.operation + " " + r.amountText(',') + " " + r.balanceText(',') + " " +
+        std::string row = r.operation + " " + recordAmountText(r, view) + " " + recordBalanceText(r, view) + " " +
                           (r.negative ? "-" : "+") + (r.fromArchive ? " archive" : "");
         if (r.kind != TransactionKind::Gap)
-            row += " " + r.formatArchiveLine(',').substr(r.formatArchiveLine(',').find(';') + 3, 19);
+            row += " " + r.formatArchiveLine({','}).substr(r.formatArchiveLine({','}).find(';') + 3, 19);
         rows.push_back(row);
     }
     return rows;
@@ -66,11 +68,11 @@ protected:
 
     void merge(const CardLogs& card, bool useArchive = true, const std::string& base = kBase)
     {
-        mergeCardTransactions(list, card.loads, card.debits, useArchive, dir.path(), base);
+        mergeCardTransactions(list, card.loads, card.debits, useArchive, dir.path(), base, {});
     }
 
     testkit::TempDir dir;
-    TransactionList list{','};
+    TransactionList list;
 };
 
 TEST_F(ArchiveMerge, TheExampleTransactionsGiveTheExampleLines)
@@ -119,7 +121,6 @@ TEST_F(ArchiveMerge, ArchiveRecordsTakeTheCardsCurrentCurrency)
 {
     merge(exampleCard());
     list.setStoredInDM(true);
-    list.setShowInDM(false);
     merge(CardLogs{});
     EXPECT_EQ(shown(list)[0], "Laden 25,56 EUR 25,56 EUR + archive 01;02;2001;12;30;00");
 }
@@ -211,9 +212,9 @@ TEST_F(ArchiveMerge, ASummaryLineByLineSaysWhatTheWholeReadSays)
     for (const auto& [name, text] : archives) {
         SCOPED_TRACE(name);
         writeFile(archive(), text);
-        TransactionList whole(',');
-        const ArchiveSummary read = readArchive(dir.path(), kBase, whole);
-        const ArchiveSummary summary = summarizeArchive(dir.path(), kBase, ',');
+        TransactionList whole;
+        const ArchiveSummary read = readArchive(dir.path(), kBase, {}, whole);
+        const ArchiveSummary summary = summarizeArchive(dir.path(), kBase, {});
         EXPECT_EQ(summary.read.error, read.read.error);
         EXPECT_EQ(summary.transactions, read.transactions);
         EXPECT_EQ(summary.unreadableLines, read.unreadableLines);
@@ -232,16 +233,16 @@ TEST_F(ArchiveMerge, ACancelledMergeWritesNothing)
     CardLogs fuller = exampleCard();
     fuller.debit(2, {4, 2, 2001, 10, 0, 0}, 100, 3650);
     const std::atomic<bool> cancelled{true};
-    mergeCardTransactions(list, fuller.loads, fuller.debits, true, dir.path(), kBase, &cancelled);
+    mergeCardTransactions(list, fuller.loads, fuller.debits, true, dir.path(), kBase, {}, &cancelled);
     EXPECT_EQ(shown(list).size(), 3u);
     EXPECT_EQ(archiveText(), before);
 }
 
 TEST_F(ArchiveMerge, AFileWrittenWithPointsLoadsUnderACommaAndIsRewrittenWithCommas)
 {
-    TransactionList pointList('.');
+    TransactionList pointList;
     CardLogs card = exampleCard();
-    mergeCardTransactions(pointList, card.loads, card.debits, true, dir.path(), kBase);
+    mergeCardTransactions(pointList, card.loads, card.debits, true, dir.path(), kBase, {'.'});
     ASSERT_NE(archiveText().find("50.00;50.00"), std::string::npos);
 
     merge(CardLogs{});
@@ -445,8 +446,8 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{256, 256};
             setrlimit(RLIMIT_FSIZE, &limit);
-            TransactionList childList(',');
-            mergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
+            TransactionList childList;
+            mergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase, {});
             _exit(shown(childList) == rows ? 0 : 1);
         }
         int status = 0;
@@ -454,9 +455,9 @@ TEST_P(FailedArchiveWrite, LeavesTheOldFileAndTheList)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "the list differs from a working folder's";
     } else {
-        mergeCardTransactions(list, card.loads, card.debits, true, folder, kBase);
+        mergeCardTransactions(list, card.loads, card.debits, true, folder, kBase, {});
         EXPECT_EQ(shown(list), rows);
-        EXPECT_FALSE(list.saveArchive(folder, kBase));
+        EXPECT_FALSE(list.saveArchive(folder, kBase, {}));
     }
     chmod(dir.path().c_str(), 0755);
 
@@ -526,9 +527,9 @@ TEST_F(ArchiveMerge, AProcessKilledBetweenWritingAndRenamingLeavesTheOldFile)
 
     const pid_t child = fork();
     if (child == 0) {
-        TransactionList childList(',');
+        TransactionList childList;
         childList.beforeArchiveReplaced = [](const std::string&) { _exit(0); };  // dies right here
-        mergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase);
+        mergeCardTransactions(childList, card.loads, card.debits, true, dir.path(), kBase, {});
         _exit(1);
     }
     int status = 0;
@@ -593,7 +594,7 @@ TEST(TransactionIndex, ContainsAgreesWithAScanThroughThousandsOfChanges)
         r.amount = eur(int64_t(random() % 3));
         r.balance = eur(int64_t(random() % 3));
         r.debitTerminalId = random() % 2 ? "1234567890123456789" : "";
-        r.sortKey = timestampKey(r.timestamp, ',');
+        r.sortKey = timestampKey(r.timestamp);
         return r;
     };
     auto scan = [](const TransactionList& list, const Transaction& probe) {

@@ -35,13 +35,13 @@ protected:
         archived.amount = testcard::eur(5000);
         archived.balance = testcard::eur(5000);
         archived.loadTerminalId = kBank;
-        std::ofstream(dir.file(kBase + ".txt"), std::ios::binary) << archived.formatArchiveLine(',') << "\r\n";
+        std::ofstream(dir.file(kBase + ".txt"), std::ios::binary) << archived.formatArchiveLine({','}) << "\r\n";
 
         CardLogs card;
         card.debit(1, {8, 1, 2003, 12, 31, 7}, 285, 4715, kKiosk);
         card.load(1, {10, 1, 2003, 9, 0, 0}, 2000, 10000, kBank);
         list.setStoredInDM(cardDM);
-        mergeCardTransactions(list, card.loads, card.debits, true, dir.path(), kBase);
+        mergeCardTransactions(list, card.loads, card.debits, true, dir.path(), kBase, {});
     }
 
     std::string csv(bool displayDM) const
@@ -59,7 +59,7 @@ protected:
     }
 
     testkit::TempDir dir;
-    TransactionList list{','};
+    TransactionList list;
 };
 
 struct CurrencyCase {

@@ -2,6 +2,7 @@
 // "gelöschte Buchung(en)" stands for what the card and the archive lost.
 
 #include "card_logs.h"
+#include "transactions/ShownText.h"
 #include "tests/testkit/testkit.h"
 #include "transactions/CardMerge.h"
 
@@ -23,7 +24,7 @@ struct Step {
     int64_t amount, balance;
 };
 
-void fill(TransactionList& list, const std::vector<Step>& steps, bool inDM = false)
+void fill(TransactionList& list, const std::vector<Step>& steps)
 {
     for (const Step& s : steps) {
         Transaction r;
@@ -32,8 +33,7 @@ void fill(TransactionList& list, const std::vector<Step>& steps, bool inDM = fal
         r.timestamp = when({1, 2, 2001, 12, 0, 0}) + s.second / 86400.0;
         r.amount = eur(s.amount);
         r.balance = eur(s.balance);
-        r.sortKey = timestampKey(r.timestamp, ',');
-        r.storedInDM = r.showInDM = inDM;
+        r.sortKey = timestampKey(r.timestamp);
         list.append(r);
     }
 }
@@ -45,10 +45,9 @@ std::vector<std::string> rows(const TransactionList& list)
     for (const Transaction& record : list) {
         const Transaction& r = record;
         const char kind = r.kind == TransactionKind::Load ? 'L' : r.kind == TransactionKind::Debit ? 'D' : 'G';
-        std::string amount = r.amountText(',');
-        std::string balance = r.balanceText(',');
-        amount.erase(amount.find(' '));
-        balance.erase(balance.find(' '));
+        const AmountView asKept{false, false, ','};
+        const std::string amount = amountNumber(r.amount, asKept);
+        const std::string balance = amountNumber(r.balance, asKept);
         out.push_back(std::string(1, kind) + " " + amount + " " + balance + " " + (r.negative ? "-" : "+"));
     }
     return out;
@@ -125,11 +124,11 @@ TEST(GapMarksChain, ALongChainOfCentAmountsHasNoGap)
     EXPECT_EQ(records, steps.size());
 }
 
-TEST(GapMarksEntry, AGapEntrySitsOneSecondBeforeTheRecordWithTheFlagsOfTheOneBefore)
+TEST(GapMarksEntry, AGapEntrySitsOneSecondBeforeTheRecord)
 {
     TransactionList list;
-    fill(list, {{'L', 0, 5000, 5000}}, true);  // the one before the gap, in DM
-    fill(list, {{'L', 10, 1000, 7000}});
+    list.setStoredInDM(true);
+    fill(list, {{'L', 0, 5000, 5000}, {'L', 10, 1000, 7000}});
     list.markGaps();
 
     const Transaction* gap = &list[1];
@@ -137,12 +136,10 @@ TEST(GapMarksEntry, AGapEntrySitsOneSecondBeforeTheRecordWithTheFlagsOfTheOneBef
     EXPECT_EQ(gap->operation, "gelöschte Buchung(en)");
     const double secondLoad = when({1, 2, 2001, 12, 0, 10});
     EXPECT_EQ(gap->timestamp, secondLoad - 1.0 / 86400);
-    EXPECT_EQ(gap->sortKey, timestampKey(gap->timestamp, ',') + "x");
+    EXPECT_EQ(gap->sortKey, timestampKey(gap->timestamp) + "x");
     EXPECT_EQ(gap->loadTerminalId + gap->debitTerminalId, "");
-    EXPECT_TRUE(gap->storedInDM);
-    EXPECT_TRUE(gap->showInDM);
     EXPECT_FALSE(gap->fromArchive);
-    EXPECT_EQ(gap->amountText(','), "10,00 DM");
+    EXPECT_EQ(recordAmountText(*gap, AmountView{list.storedInDM(), true, ','}), "10,00 DM");
 }
 
 TEST(GapMarksEntry, GapEntriesNeverReachTheArchive)
@@ -152,7 +149,7 @@ TEST(GapMarksEntry, GapEntriesNeverReachTheArchive)
     card.debit(2, {1, 2, 2001, 9, 0, 0}, 1250, 3750);
     card.debit(1, {2, 2, 2001, 9, 0, 0}, 1000, 1000);  // 17,50 missing between them
     TransactionList list;
-    mergeCardTransactions(list, card.loads, card.debits, true, dir.path(), "0123456789_12345678");
+    mergeCardTransactions(list, card.loads, card.debits, true, dir.path(), "0123456789_12345678", {});
     EXPECT_EQ(rows(list), (std::vector<std::string>{"G 50,00 50,00 +", "D 12,50 37,50 -", "G 17,50 20,00 -",
                                                     "D 10,00 10,00 -"}));
     const std::string file = testkit::readFile(archivePath(dir.path(), "0123456789_12345678"));

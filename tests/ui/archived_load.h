@@ -24,7 +24,7 @@ inline std::string archiveLine(int year, int month, int day, zentavo::Transactio
     r.amount = zentavo::amountFromCents(amountCents);
     r.balance = zentavo::amountFromCents(balanceCents);
     (kind == zentavo::TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId) = terminal;
-    return r.formatArchiveLine(',') + "\r\n";
+    return r.formatArchiveLine({','}) + "\r\n";
 }
 
 inline std::string archivedLoad()
@@ -36,7 +36,7 @@ inline std::string archivedLoad()
     load.amount = 50.0;
     load.balance = 50.0;
     load.loadTerminalId = "7605010100000317";
-    return load.formatArchiveLine(',') + "\r\n";
+    return load.formatArchiveLine({','}) + "\r\n";
 }
 
 }  // namespace testkit

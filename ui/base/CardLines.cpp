@@ -24,7 +24,7 @@ PageLine errorLogLine(const ErrorLogEntry& e)
 // One of the card's amounts in the currency shown.
 QString shownAmount(const CardSnapshot& card, double amount, bool displayDM)
 {
-    return toQ(formatAmountText(amount, card.cardInDM, displayDM, decimalSeparator()));
+    return toQ(amountText(amount, amountView(card.cardInDM, displayDM)));
 }
 
 // What the archive of a card in no reader knows of it.

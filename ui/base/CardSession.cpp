@@ -88,9 +88,9 @@ private:
 class CardSession::Host : public QObject {
 public:
     Host(const std::string& dataFolder, std::shared_ptr<CycleState> state, std::shared_ptr<ReportLink> link,
-         char decimalSeparator)
+         ArchiveFormat archiveFormat)
         : reports_(std::move(link))
-        , cycle_(dataFolder, decimalSeparator, reports_, std::move(state),
+        , cycle_(dataFolder, archiveFormat, reports_, std::move(state),
                  [this](std::function<void()> run) { QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection); })
     {
     }
@@ -160,7 +160,7 @@ void CardSession::start(OpenReaders openReaders, bool cycle, int tickMs)
     link_->session = this;
     thread_ = new QThread;
     thread_->setObjectName("cardSession");
-    host_ = new Host(dataFolder_, state_, link_, decimalSeparator());
+    host_ = new Host(dataFolder_, state_, link_, archiveFormat());
     host_->moveToThread(thread_);
     connect(thread_, &QThread::finished, host_, &QObject::deleteLater);
     thread_->start();

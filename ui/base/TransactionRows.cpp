@@ -28,7 +28,7 @@ TableRow makeTableRow(const Transaction& r, const std::function<QString(const QS
     return row;
 }
 
-QString cellText(const TableRow& row, int column, char sep)
+QString cellText(const TableRow& row, int column, const AmountView& view)
 {
     const Transaction& r = *row.record;
     switch (column) {
@@ -37,9 +37,9 @@ QString cellText(const TableRow& row, int column, char sep)
     case Column::DateTime:
         return QString::fromLatin1(rowDateTime(r));
     case Column::Amount:
-        return toQ(rowAmount(r, sep));
+        return toQ(recordSignedAmountText(r, view));
     case Column::Balance:
-        return toQ(r.balanceText(sep));
+        return toQ(recordBalanceText(r, view));
     case Column::TerminalNumber:
         return shownTerminalNumber(r);
     default:
@@ -47,17 +47,17 @@ QString cellText(const TableRow& row, int column, char sep)
     }
 }
 
-TransactionRow rowTexts(const TableRow& row, char sep)
+TransactionRow rowTexts(const TableRow& row, const AmountView& view)
 {
-    return {cellText(row, Column::Operation, sep),      cellText(row, Column::DateTime, sep),
-            cellText(row, Column::Amount, sep),         cellText(row, Column::Balance, sep),
-            cellText(row, Column::TerminalNumber, sep), row.terminalName};
+    return {cellText(row, Column::Operation, view),      cellText(row, Column::DateTime, view),
+            cellText(row, Column::Amount, view),         cellText(row, Column::Balance, view),
+            cellText(row, Column::TerminalNumber, view), row.terminalName};
 }
 
-TransactionRow makeTransactionRow(const Transaction& r, char sep,
+TransactionRow makeTransactionRow(const Transaction& r, const AmountView& view,
                                   const std::function<QString(const QString&)>& terminalName)
 {
-    return rowTexts(makeTableRow(r, terminalName), sep);
+    return rowTexts(makeTableRow(r, terminalName), view);
 }
 
 const QString& TransactionRow::text(int column) const
@@ -101,22 +101,22 @@ void sortByKeys(std::vector<TableRow>& rows, const std::vector<Key>& keys, bool 
 // A text column's sort key: UTF-16 code units order texts as their code
 // points do (and so as their UTF-8 bytes do) for every character a card or a
 // terminal name holds.
-QString textKey(const TableRow& row, int column, char sep)
+QString textKey(const TableRow& row, int column, const AmountView& view)
 {
     const Transaction& r = *row.record;
     switch (column) {
     case Column::DateTime:
         return QString::fromLatin1(r.sortKey);
     case Column::Balance:
-        return QString::fromLatin1(r.balanceSortText(sep));
+        return QString::fromLatin1(recordBalanceSortText(r, view));
     default:
-        return cellText(row, column, sep);
+        return cellText(row, column, view);
     }
 }
 
 }  // namespace
 
-void sortTransactionRows(std::vector<TableRow>& rows, RowOrder order, char sep)
+void sortTransactionRows(std::vector<TableRow>& rows, RowOrder order, const AmountView& view)
 {
     if (order.column < 0 || order.column >= Column::Count)
         return;
@@ -132,17 +132,18 @@ void sortTransactionRows(std::vector<TableRow>& rows, RowOrder order, char sep)
     std::vector<QString> keys;
     keys.reserve(rows.size());
     for (const TableRow& row : rows)
-        keys.push_back(textKey(row, order.column, sep));
+        keys.push_back(textKey(row, order.column, view));
     sortByKeys(rows, keys, order.descending);
 }
 
-std::vector<TableRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order)
+std::vector<TableRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order,
+                                     const AmountView& view)
 {
     std::vector<TableRow> rows;
     rows.reserve(list.size());
     for (const Transaction& r : list)
         rows.push_back(makeTableRow(r, names));
-    sortTransactionRows(rows, order, list.decimalSeparator());
+    sortTransactionRows(rows, order, view);
     return rows;
 }
 

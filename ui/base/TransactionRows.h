@@ -3,6 +3,7 @@
 // clipboard and the printed overview show it: its cells, the table's order,
 // and the row's line.
 
+#include "transactions/ShownText.h"
 #include "transactions/TransactionList.h"
 
 #include <QString>
@@ -25,7 +26,7 @@ enum class RowIcon { ArchiveUp, ArchiveDown, CardUp, CardDown, GapUp, GapDown };
 struct TransactionRow {
     QString operation;
     QString dateTime;  // "dd.mm.yyyy - hh:nn:ss"; empty for a gap entry
-    QString amount;    // in the display currency, with its sign
+    QString amount;    // in the currency shown, with its sign
     QString balance;
     QString terminalNumber;  // empty for a gap entry
     QString terminalName;
@@ -48,10 +49,10 @@ QString shownTerminalNumber(const Transaction& r);
 // The table's row of one record; terminalName: the name for a terminal number.
 TableRow makeTableRow(const Transaction& r, const std::function<QString(const QString&)>& terminalName);
 // The text of one cell of the row.
-QString cellText(const TableRow& row, int column, char decimalSeparator);
+QString cellText(const TableRow& row, int column, const AmountView& view);
 // Every text of the row.
-TransactionRow rowTexts(const TableRow& row, char decimalSeparator);
-TransactionRow makeTransactionRow(const Transaction& r, char decimalSeparator,
+TransactionRow rowTexts(const TableRow& row, const AmountView& view);
+TransactionRow makeTransactionRow(const Transaction& r, const AmountView& view,
                                   const std::function<QString(const QString&)>& terminalName);
 // How the rows are ordered: as the list holds them, or by one column.
 struct RowOrder {
@@ -63,13 +64,14 @@ struct RowOrder {
 // Sorts rows by order; rows that compare equal keep their order. A column's
 // texts compare by character code, amounts by value, balances as the numbers
 // shown and dates chronologically.
-void sortTransactionRows(std::vector<TableRow>& rows, RowOrder order, char decimalSeparator);
+void sortTransactionRows(std::vector<TableRow>& rows, RowOrder order, const AmountView& view);
 
 // The name the user gave a terminal, by its number; empty when none.
 using TerminalNames = std::function<QString(const QString& terminalNumber)>;
 
 // The rows of every record of the list, in order. They point into the list.
-std::vector<TableRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order);
+std::vector<TableRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order,
+                                     const AmountView& view);
 
 // A row as the export and the clipboard give it: the cells joined by ";",
 // at most 255 characters.

@@ -40,8 +40,8 @@ QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> c
     if (dated) {
         // Without a known currency the number alone: it cannot be converted.
         const bool dm = cardInDM.value_or(false);
-        balance = toQ(cardInDM ? formatAmountText(archive.lastBalance, dm, dm, decimalSeparator())
-                               : formatAmountNumber(archive.lastBalance, dm, dm, decimalSeparator()));
+        balance = toQ(cardInDM ? amountText(archive.lastBalance, amountView(dm, dm))
+                               : amountNumber(archive.lastBalance, amountView(dm, dm)));
     }
     texts << balance;
     QStringList notes;

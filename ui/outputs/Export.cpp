@@ -48,17 +48,6 @@ bool hasExtension(const QString& path)
     return QFileInfo(path).fileName().contains('.');
 }
 
-// The list with amounts in the currency shown: the card's own list when it
-// already shows that currency, otherwise a copy held in keep.
-const TransactionList& listShown(const CardSnapshot& card, bool displayDM, TransactionList& keep)
-{
-    if (card.transactions.showInDM() == displayDM)
-        return card.transactions;
-    keep = card.transactions;
-    keep.setShowInDM(displayDM);
-    return keep;
-}
-
 // The user's terminal names as the core asks for them; a long history names
 // the same few terminals again and again, so each is looked up once.
 TerminalNameLookup namesOnce(const TerminalNames& names)
@@ -77,25 +66,24 @@ TerminalNameLookup namesOnce(const TerminalNames& names)
 void forEachTransactionLine(const CardSnapshot& card, bool displayDM, const TerminalNames& names, RowOrder order,
                             const std::function<void(const std::string&)>& line)
 {
-    TransactionList copy;
-    const TransactionList& shown = listShown(card, displayDM, copy);
-    const char sep = shown.decimalSeparator();
+    const TransactionList& shown = card.transactions;
+    const AmountView view = amountView(shown.storedInDM(), displayDM);
     const TerminalNameLookup name = namesOnce(names);
     std::string text;
     auto lineOf = [&](const Transaction& r, const QString* nameShown) {
         text.clear();
         const std::string terminal(rowTerminalNumber(r));
-        if (appendRowLine(text, r, sep, nameShown ? fromQ(*nameShown) : name(terminal)))
+        if (appendRowLine(text, r, view, nameShown ? fromQ(*nameShown) : name(terminal)))
             return line(text);
         // A terminal number that is not plain ASCII shows as the table shows it.
-        line(fromQ(transactionLine(rowTexts(makeTableRow(r, names), sep))));
+        line(fromQ(transactionLine(rowTexts(makeTableRow(r, names), view))));
     };
     if (order.column == RowOrder::kListOrder) {  // a row at a time, none kept
         for (const Transaction& r : shown)
             lineOf(r, nullptr);
         return;
     }
-    for (const TableRow& row : transactionRows(shown, names, order))
+    for (const TableRow& row : transactionRows(shown, names, order, view))
         lineOf(*row.record, &row.terminalName);
 }
 
@@ -176,7 +164,7 @@ bool writeExportContent(const QString& path, const ContentWriter& content)
 QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const TerminalNames& names)
 {
     if (!card)
-        return QByteArray::fromStdString(transactionsCsv(TransactionList(decimalSeparator()), displayDM, {}));
+        return QByteArray::fromStdString(transactionsCsv(TransactionList(), displayDM, {}));
     return QByteArray::fromStdString(transactionsCsv(card->transactions, displayDM, namesOnce(names)));
 }
 

@@ -54,7 +54,7 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-void printEntry(OverviewPrinter& d, const TerminalNames& names, const Transaction& r, char sep)
+void printEntry(OverviewPrinter& d, const TerminalNames& names, const Transaction& r, const AmountView& view)
 {
     QString name;
     if (r.kind == TransactionKind::Gap) {
@@ -66,7 +66,7 @@ void printEntry(OverviewPrinter& d, const TerminalNames& names, const Transactio
         d.writeAt(36, terminal);
         name = names(terminal);
     }
-    const QString amount = toQ(r.amountTextWithSign(sep));
+    const QString amount = toQ(recordAmountTextWithSign(r, view));
     if (r.negative)
         d.writeRightAt(130, amount);  // column "Abbuchen"
     else
@@ -348,15 +348,14 @@ bool printTransactions(const CardSnapshot& card, bool displayDM, const TerminalN
     d.nextLine();
     d.rule(6);
 
-    TransactionList list = card.transactions;
-    list.setShowInDM(displayDM);
-    for (const Transaction& r : list)
-        printEntry(d, names, r, list.decimalSeparator());
+    const AmountView view = amountView(card.transactions.storedInDM(), displayDM);
+    for (const Transaction& r : card.transactions)
+        printEntry(d, names, r, view);
 
     d.rule(3);
     d.boldOn();
     d.writeAt(90, QStringLiteral("neues Kartenguthaben: "));
-    d.writeRightAt(153, toQ(formatAmountText(card.amounts.balance, card.cardInDM, displayDM, list.decimalSeparator())));
+    d.writeRightAt(153, toQ(amountText(card.amounts.balance, amountView(card.cardInDM, displayDM))));
     d.nextLine();
     d.boldOff();
     d.rule(8);

@@ -402,19 +402,19 @@ BalanceChartGeometry layoutBalanceChart(const std::vector<ChartEntry>& entries, 
     return g;
 }
 
-std::vector<ChartEntry> chartEntries(const TransactionList& list)
+std::vector<ChartEntry> chartEntries(const TransactionList& list, bool shownDM)
 {
     std::vector<ChartEntry> out;
     out.reserve(list.size());
     for (const Transaction& r : list)
-        out.push_back({r.timestamp, shownAmount(r.balance, r.storedInDM, r.showInDM), r.kind, &r});
+        out.push_back({r.timestamp, shownAmount(r.balance, list.storedInDM(), shownDM), r.kind, &r});
     return out;
 }
 
-QString chartTip(const Transaction& record, char decimalSeparator,
+QString chartTip(const Transaction& record, const AmountView& view,
                  const std::function<QString(const QString&)>& terminalName)
 {
-    const TransactionRow row = makeTransactionRow(record, decimalSeparator, terminalName);
+    const TransactionRow row = makeTransactionRow(record, view, terminalName);
     QStringList tip{row.operation};
     if (!row.dateTime.isEmpty())
         tip << row.dateTime;
@@ -435,11 +435,12 @@ BalanceChart::BalanceChart(QWidget* parent)
     setAutoFillBackground(false);
 }
 
-void BalanceChart::fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName)
+void BalanceChart::fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName,
+                        bool shownDM)
 {
-    entries_ = chartEntries(list);
+    entries_ = chartEntries(list, shownDM);
     terminalName_ = terminalName;
-    dm_ = list.showInDM();
+    view_ = amountView(list.storedInDM(), shownDM);
     filled_ = true;
     update();
 }
@@ -480,7 +481,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     // Title and legend in the strip above the plot.
     const double titleY = fm.ascent() + 4;
     p.setPen(text);
-    p.drawText(QPointF(6, titleY), axisTitle(dm_));
+    p.drawText(QPointF(6, titleY), axisTitle(view_.shownDM));
     struct LegendItem {
         TransactionKind kind;
         QString label;
@@ -494,7 +495,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     for (const LegendItem& item : legend)
         legendWidth += sampleWidth(item.kind) + 5 + fm.horizontalAdvance(item.label) + 16;
     double lx = g.plot.right() - legendWidth + 16;
-    if (lx > fm.horizontalAdvance(axisTitle(dm_)) + 26) {
+    if (lx > fm.horizontalAdvance(axisTitle(view_.shownDM)) + 26) {
         for (const LegendItem& item : legend) {
             const double w = sampleWidth(item.kind);
             const QPointF c(lx + w / 2, titleY - fm.ascent() / 2 + 1);
@@ -608,7 +609,7 @@ bool BalanceChart::event(QEvent* event)
     const QPointF c = g.marks[size_t(i)].at;
     const int r = int(kMarkRadius) + 2;
     // Plain text: a terminal name is the user's, and no markup.
-    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(chartTip(*entries_[size_t(i)].record, decimalSeparator(), terminalName_), Qt::WhiteSpaceNoWrap),
+    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(chartTip(*entries_[size_t(i)].record, view_, terminalName_), Qt::WhiteSpaceNoWrap),
                        this, QRect(int(c.x()) - r, int(c.y()) - r, 2 * r + 1, 2 * r + 1));
     return true;
 }

@@ -6,6 +6,7 @@
 // Where everything goes is worked out by layoutBalanceChart, apart from the
 // painting, so that the picture's structure can be checked without pixels.
 
+#include "transactions/ShownText.h"
 #include "transactions/TransactionList.h"
 
 #include <QFont>
@@ -31,7 +32,7 @@ struct ChartEntry {
 
 // A mark's tooltip: the texts of the record's row on the transactions page,
 // one per line.
-QString chartTip(const Transaction& record, char decimalSeparator,
+QString chartTip(const Transaction& record, const AmountView& view,
                  const std::function<QString(const QString&)>& terminalName);
 
 // A label on an axis: pos is x on the time axis, y on the amount axis.
@@ -72,23 +73,24 @@ BalanceChartGeometry layoutBalanceChart(const std::vector<ChartEntry>& entries, 
 
 // The list's records in list order, balances converted as the records' own
 // currency flags say. The entries point into the list.
-std::vector<ChartEntry> chartEntries(const TransactionList& list);
+// The list's records at their balances, shown in DM when shownDM, otherwise in EUR.
+std::vector<ChartEntry> chartEntries(const TransactionList& list, bool shownDM);
 
 class BalanceChart : public QWidget {
     Q_OBJECT
 public:
     explicit BalanceChart(QWidget* parent = nullptr);
 
-    // Draws the list in the currency its showInDM says; an empty list shows
-    // the note "Keine Buchungen vorhanden.". The list must stay while it is
-    // shown: a mark's tooltip is made from its record when it is asked for.
-    void fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName);
+    // Draws the list in DM when shownDM, otherwise in EUR; an empty list
+    // shows the note "Keine Buchungen vorhanden.". The list must stay while
+    // it is shown: a mark's tooltip is made from its record when it is asked for.
+    void fill(const TransactionList& list, const std::function<QString(const QString&)>& terminalName, bool shownDM);
     // No card: nothing at all.
     void clear();
 
     const std::vector<ChartEntry>& entries() const { return entries_; }
     bool showsNote() const { return filled_ && entries_.empty(); }
-    bool shownInDM() const { return dm_; }
+    bool shownInDM() const { return view_.shownDM; }
     // For the widget's current size.
     BalanceChartGeometry geometry() const;
 
@@ -100,7 +102,7 @@ private:
     std::vector<ChartEntry> entries_;
     std::function<QString(const QString&)> terminalName_;
     bool filled_ = false;
-    bool dm_ = false;
+    AmountView view_{true, false, ','};
 };
 
 }  // namespace zentavo::ui

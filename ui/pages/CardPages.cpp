@@ -16,7 +16,6 @@ namespace zentavo::ui {
 CardPages::CardPages(TerminalNames names, QWidget* parent)
     : QTabWidget(parent)
     , names_(std::move(names))
-    , transactions_(decimalSeparator())
 {
     setObjectName("pages");
     // The value column starts right of the longest label of the card data page.
@@ -73,7 +72,6 @@ void CardPages::showSystem(const CardSnapshot& card)
 void CardPages::showTransactions(const CardSnapshot& card, bool displayDM)
 {
     transactions_ = card.transactions;
-    transactions_.setShowInDM(displayDM);
     transactionsPage_->setTransactionColumns();
     if (!transactions_.empty()) {
         // The row icons are drawn when there are first rows to show them.
@@ -84,9 +82,9 @@ void CardPages::showTransactions(const CardSnapshot& card, bool displayDM)
             transactionsPage_->setRowIcons(icons);
             rowIconsDrawn_ = true;
         }
-        transactionsPage_->fill(transactions_, names_);
+        transactionsPage_->fill(transactions_, names_, displayDM);
     }
-    balanceChartPage_->fill(transactions_, names_);
+    balanceChartPage_->fill(transactions_, names_, displayDM);
 }
 
 QStringList CardPages::shownLines(const CardSnapshot* card, bool displayDM, bool allPages, bool selectionOnly) const

@@ -54,7 +54,7 @@ QVariant TransactionModel::data(const QModelIndex& index, int role) const
     const int col = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(row, col, decimalSeparator_);
+        return cellText(row, col, view_);
     case Qt::DecorationRole:
         if (col == Column::Operation && int(row.icon) < icons_.size())
             return icons_[int(row.icon)];
@@ -85,11 +85,11 @@ QVariant TransactionModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
-void TransactionModel::setRows(std::vector<TableRow> rows, char decimalSeparator)
+void TransactionModel::setRows(std::vector<TableRow> rows, const AmountView& view)
 {
     beginResetModel();
     rows_ = std::move(rows);
-    decimalSeparator_ = decimalSeparator;
+    view_ = view;
     endResetModel();
 }
 
@@ -98,7 +98,7 @@ void TransactionModel::sort(RowOrder order)
     if (order.column == RowOrder::kListOrder)
         return;
     beginResetModel();
-    sortTransactionRows(rows_, order, decimalSeparator_);
+    sortTransactionRows(rows_, order, view_);
     endResetModel();
 }
 
@@ -159,10 +159,11 @@ void TransactionsPage::setTransactionColumns()
     terminalNameButton_->setEnabled(false);
 }
 
-void TransactionsPage::fill(const TransactionList& list, const TerminalNames& names)
+void TransactionsPage::fill(const TransactionList& list, const TerminalNames& names, bool shownDM)
 {
     setTransactionColumns();
-    model_->setRows(transactionRows(list, names, order_), list.decimalSeparator());
+    const AmountView view = amountView(list.storedInDM(), shownDM);
+    model_->setRows(transactionRows(list, names, order_, view), view);
 }
 
 void TransactionsPage::columnClicked(int column)

@@ -35,16 +35,16 @@ public:
     // The amounts take their colours for this palette (amountColour); the
     // view's, so that they read on its background.
     void setPalette(const QPalette& palette);
-    // rows point into a list whose amounts use decimalSeparator.
-    void setRows(std::vector<TableRow> rows, char decimalSeparator);
-    void clear() { setRows({}, decimalSeparator_); }
+    // rows point into a list whose amounts view shows.
+    void setRows(std::vector<TableRow> rows, const AmountView& view);
+    void clear() { setRows({}, view_); }
     // A stable sort: rows that compare equal keep their order.
     void sort(RowOrder order);
     const std::vector<TableRow>& rows() const { return rows_; }
 
 private:
     std::vector<TableRow> rows_;
-    char decimalSeparator_ = ',';
+    AmountView view_;
     QList<QIcon> icons_;
     QColor loadColour_, debitColour_, gapColour_;
 };
@@ -56,8 +56,9 @@ public:
 
     // Empties the rows.
     void setTransactionColumns();
-    // Rebuilds the rows from the list and applies the current sort again.
-    void fill(const TransactionList& list, const TerminalNames& names);
+    // Rebuilds the rows from the list, its amounts shown in DM when shownDM
+    // (otherwise EUR), and applies the current sort again.
+    void fill(const TransactionList& list, const TerminalNames& names, bool shownDM);
     // Gives the rows their pictures (RowIcon order), drawn once they are needed.
     void setRowIcons(QList<QIcon> icons);
     // The first click on a column sorts ascending, each further click on the

@@ -688,9 +688,9 @@ bool MainWindow::showArchivedCard(const std::string& baseName)
     }
     const std::string folder = dataFolder_;
     const bool inDM = *cardInDM;
-    const char separator = decimalSeparator();
-    readArchivesAside([this, folder, baseName, inDM, separator]() -> std::function<void()> {
-        auto card = std::make_shared<const CardSnapshot>(archivedCardSnapshot(folder, baseName, inDM, separator));
+    const ArchiveFormat format = archiveFormat();
+    readArchivesAside([this, folder, baseName, inDM, format]() -> std::function<void()> {
+        auto card = std::make_shared<const CardSnapshot>(archivedCardSnapshot(folder, baseName, inDM, format));
         return [this, card] { showOpenedArchive(card); };
     });
     return true;

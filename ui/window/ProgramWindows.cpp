@@ -49,9 +49,9 @@ ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFo
     QObject::connect(&window_, &MainWindow::openArchiveRequested, &window_, [this] {
         // The archives are summarized aside: a long one takes a while.
         const std::string folder = window_.dataFolder();
-        const char separator = decimalSeparator();
-        window_.readArchivesAside([this, folder, separator]() -> std::function<void()> {
-            auto archives = std::make_shared<const std::vector<ArchiveSummary>>(findArchives(folder, separator));
+        const ArchiveFormat format = archiveFormat();
+        window_.readArchivesAside([this, folder, format]() -> std::function<void()> {
+            auto archives = std::make_shared<const std::vector<ArchiveSummary>>(findArchives(folder, format));
             return [this, archives] {
                 const std::optional<std::string> chosen =
                     archiveList().choose(*archives, [this](const std::string& baseName) {

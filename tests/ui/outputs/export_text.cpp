@@ -153,7 +153,7 @@ TEST(ExportByHand, TheWrittenFileIsThePagesTextWhateverTheRowsHold)
     card.end = ReadEnd::Complete;
     card.fromArchiveOnly = true;
     card.cardInDM = false;
-    card.transactions = TransactionList(',');
+    card.transactions = TransactionList();
     auto add = [&](TransactionKind kind, const std::string& terminal, double timestamp) {
         Transaction r(timestamp);
         r.kind = kind;

@@ -245,7 +245,7 @@ std::string archiveOfLoads(int count)
         r.amount = 1;
         r.balance = i;
         r.loadTerminalId = "7605010100000999";
-        out << r.formatArchiveLine(',') << "\r\n";
+        out << r.formatArchiveLine({','}) << "\r\n";
     }
     return out.str();
 }

@@ -36,7 +36,7 @@ void fillList(TransactionList& list)
         r.amount = amount;
         r.balance = balance;
         (kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId) = "2800000004711023001";
-        r.sortKey = timestampKey(r.timestamp, ',');
+        r.sortKey = timestampKey(r.timestamp);
         list.append(r);
     };
     add(3, TransactionKind::Load, 50, 50);
@@ -85,17 +85,17 @@ protected:
 TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
 {
     const PaletteCase& c = GetParam();
-    TransactionList list(',');
+    TransactionList list;
     fillList(list);
     TransactionsPage page;
     page.resize(900, 300);
-    page.fill(list, {});
+    page.fill(list, {}, false);
     BalanceChart chart;
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);  // whole pixels in the smaller font of the gap label too
     chart.setFont(font);
     chart.resize(700, 320);
-    chart.fill(list, {});
+    chart.fill(list, {}, false);
     page.show();
     chart.show();
 

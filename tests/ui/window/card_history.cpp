@@ -247,8 +247,8 @@ TEST(BalanceChartPage, AListWithoutTransactionsShowsOnlyTheNote)
 {
     BalanceChart chart;
     chart.resize(400, 300);
-    TransactionList list(',');
-    chart.fill(list, {});
+    TransactionList list;
+    chart.fill(list, {}, false);
     EXPECT_TRUE(chart.showsNote());
     EXPECT_TRUE(chart.geometry().marks.empty());
     const QImage image = chart.grab().toImage();

@@ -2,6 +2,7 @@
 // the doubles that packed-decimal amounts from the card become.
 
 #include "geldkarte/Amount.h"
+#include "transactions/ShownText.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ class AmountTextCase : public testing::TestWithParam<AmountCase> {};
 TEST_P(AmountTextCase, IsWrittenWithTwoDecimalsAndSuffix)
 {
     const AmountCase& c = GetParam();
-    EXPECT_EQ(formatAmountText(c.value, c.cardDM, c.displayDM, c.separator), c.text);
+    EXPECT_EQ(amountText(c.value, AmountView{c.cardDM, c.displayDM, c.separator}), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AmountTextCase, testing::ValuesIn(kAmountCases),
@@ -92,7 +93,7 @@ TEST(amountFromCents, ShowsExactlyItsOwnDigitsInTheCardsCurrency)
     for (int64_t cents = 0; cents <= 999999; cents += 7) {
         std::string expected = centsText(cents);
         expected[expected.size() - 3] = ',';
-        ASSERT_EQ(formatAmountText(amountFromCents(cents), EUR, EUR, ','), expected + " EUR");
+        ASSERT_EQ(amountText(amountFromCents(cents), AmountView{EUR, EUR, ','}), expected + " EUR");
     }
 }
 
@@ -100,7 +101,7 @@ TEST(amountFromCents, ShowsExactlyItsOwnDigitsInTheCardsCurrency)
 // the exact way otherwise: both must always agree. Random amounts of a card,
 // converted both ways, and random values of every size in the range the
 // quick way takes, with and without a half cent at the end.
-TEST(formatAmountText, TheQuickWayAgreesWithTheExactExpansion)
+TEST(amountText, TheQuickWayAgreesWithTheExactExpansion)
 {
     std::mt19937_64 random(20261213);
     auto numberOf = [](const std::string& text) { return text.substr(0, text.rfind(' ')); };
@@ -113,13 +114,13 @@ TEST(formatAmountText, TheQuickWayAgreesWithTheExactExpansion)
                 converted = converted * kDmPerEur;
             else if (!displayDM && cardDM)
                 converted = converted / kDmPerEur;
-            ASSERT_EQ(numberOf(formatAmountText(amount, cardDM, displayDM, ',')), exactTwoDecimalText(converted, ','))
+            ASSERT_EQ(numberOf(amountText(amount, AmountView{cardDM, displayDM, ','})), exactTwoDecimalText(converted, ','))
                 << cents;
         }
         const double anySize = std::ldexp(double(random() >> 11) / double(1ULL << 53), int(random() % 40) - 8);
         const double halfCent = (std::floor(anySize * 100) + 0.5) / 100;
         for (double v : {anySize, halfCent})
-            ASSERT_EQ(numberOf(formatAmountText(v, EUR, EUR, ',')), exactTwoDecimalText(v, ',')) << std::hexfloat << v;
+            ASSERT_EQ(numberOf(amountText(v, AmountView{EUR, EUR, ','})), exactTwoDecimalText(v, ',')) << std::hexfloat << v;
     }
 }
 
