@@ -148,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         double v;
         std::memcpy(&v, data, sizeof v);
         for (bool cardDM : {false, true})
-            for (bool displayDM : {false, true})
-                if (zentavo::formatAmountText(v, cardDM, displayDM, ',').empty())
+            for (bool shownDM : {false, true})
+                if (zentavo::amountText(v, zentavo::AmountView{cardDM, shownDM, ','}).empty())
                     __builtin_trap();
     }
     return 0;
