@@ -90,7 +90,8 @@ int runProgram(int argc, char** argv)
         window.startSession();
         exitCode = app.exec();
     }
-    // The settings once more, as the program always wrote them at its end.
+    // The settings once more at the end: a change made after the window's own
+    // last save (a terminal name given in the last moment) reaches the file.
     if (const SettingsSaved saved = settings->save(); !saved)
         std::fprintf(stderr, "zentavo: %s\n", saved.failure.c_str());
     return exitCode;

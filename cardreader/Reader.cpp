@@ -287,8 +287,9 @@ void copyAtr(const Atr& atr, CardInfo& info)
 {
     info.atrLength = uint8_t(atr.atrLength);
     std::copy(atr.atrBytes.begin(), atr.atrBytes.end(), info.atrBytes);
-    // The record's 64th ATR byte has always carried the length of the ATR
-    // text that follows the 63 bytes in the parser.
+    // The record's 64th ATR byte carries the length of the ATR text that
+    // follows the 63 bytes in the parser, where a reader of the record looks
+    // for it (tests/cardreader/card_info.cpp reads it back).
     info.atrBytes[Atr::kMaxAtr] = uint8_t(atr.atrText.size());
     info.histLength = uint8_t(atr.histLength);
     std::copy(atr.histBytes.begin(), atr.histBytes.end(), info.histBytes);

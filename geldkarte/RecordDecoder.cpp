@@ -129,7 +129,7 @@ std::string cutField(const std::string& text, size_t capacity)
 std::string numberField(const Bytes& record, int p, int n)
 {
     if (!holds(record, p, n))
-        return kUngueltig;
+        return kUnreadableField;
     // Decimal digits, least significant first, so any width fits.
     std::string digits = "0";
     for (int i = 0; i < n; ++i) {
@@ -150,12 +150,12 @@ std::string numberField(const Bytes& record, int p, int n)
 std::string bcdField(const Bytes& record, int p, int n)
 {
     if (!holds(record, p, n))
-        return kUngueltig;
+        return kUnreadableField;
     std::string s;
     for (int i = 0; i < n; ++i) {
         const uint8_t b = record[size_t(p - 1 + i)];
         if (!isPackedDecimal(b))
-            return kUngueltig;
+            return kUnreadableField;
         s += char('0' + (b >> 4));
         s += char('0' + (b & 0x0F));
     }
@@ -166,7 +166,7 @@ std::string hexField(const Bytes& record, int p, int n)
 {
     static const char digits[] = "0123456789ABCDEF";
     if (!holds(record, p, n))
-        return kUngueltig;
+        return kUnreadableField;
     std::string s;
     for (int i = 0; i < n; ++i) {
         const uint8_t b = record[size_t(p - 1 + i)];
@@ -179,7 +179,7 @@ std::string hexField(const Bytes& record, int p, int n)
 std::string textField(const Bytes& record, int p, int n)
 {
     if (!holds(record, p, n))
-        return kUngueltig;
+        return kUnreadableField;
     // The cards were written in the Windows code page; the core keeps UTF-8.
     const auto* first = reinterpret_cast<const char*>(record.data()) + (p - 1);
     return windows1252ToUtf8(std::string_view(first, size_t(n)));
@@ -281,7 +281,7 @@ PurseAccount decodePurseAccount(const Bytes& record)
     else if (holds(record, 1, 1) && record[0] == 0xFF)
         b.cardType = "Wertkarte";
     else
-        b.cardType = kUngueltig;
+        b.cardType = kUnreadableField;
     b.cardType = cutField(b.cardType, kCapCardType);
     b.bankCode = cutField(bcdField(record, 2, 4), kCapBankCode);
     b.accountNumber = cutField(bcdField(record, 6, 5), kCapAccountNumber);
@@ -338,11 +338,11 @@ Decoded<DebitEntry> decodeDebitEntry(const Bytes& record, bool olderApplication,
         Bytes terminal(record.begin() + (at.terminal - 1), record.begin() + (at.terminal - 1 + 10));
         terminal.back() &= 0xF0;
         std::string digits = bcdField(terminal, 1, 10);
-        if (digits != kUngueltig)
+        if (digits != kUnreadableField)
             digits.resize(kDebitTerminalDigits);
         e.terminalId = cutField(digits, kCapDebitTerminal);
     } else {
-        e.terminalId = kUngueltig;
+        e.terminalId = kUnreadableField;
     }
 
     const double date = datePart(record, at.date, where, d.error);

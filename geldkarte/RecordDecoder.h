@@ -20,7 +20,7 @@ namespace zentavo {
 using Bytes = std::vector<uint8_t>;
 
 // What card data that cannot be decoded reads as.
-inline const std::string kUngueltig = "ungültig";
+inline const std::string kUnreadableField = "ungültig";
 
 // Field decoders. Each gives "ungültig" when the record holds fewer than
 // p + n - 1 bytes.

@@ -1,5 +1,6 @@
 #pragma once
-// One read of a GeldKarte, in the order the program has always read it: the
+// One read of a GeldKarte, in a fixed order (tests/geldkarte/card_commands.h
+// lists its commands one by one): the
 // purse application, the system data (version, error log), the card data
 // (PIN counter, identity), the purse data (account, amounts), then the load
 // log and the debit log. It stops at the first exchange that gets no answer

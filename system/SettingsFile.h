@@ -26,8 +26,9 @@ struct [[nodiscard]] SettingsSaved {
     explicit operator bool() const { return ok(); }
 };
 
-// "E/A-Fehler n", n the number the runtime has always given for what went
-// wrong: 3 a folder of the path is missing, 4 too many open files, 5 no
+// "E/A-Fehler n", n the input/output error number that the program's
+// messages have named from their first version on (users and their help
+// pages know them): 3 a folder of the path is missing, 4 too many open files, 5 no
 // access (also a read-only file or something that is no file); any other
 // failure gives the system's own error number.
 std::string inOutErrorText(const FileResult& result);

@@ -17,8 +17,9 @@ enum class TransactionKind : uint8_t {
 };
 
 // How the archive file writes its amounts: with the decimal separator of the
-// user whose program wrote it, as it always has. Lines are read back with
-// "," or "." (or that separator) alike.
+// user whose program wrote it, so the files users already have stay as they
+// are (tests/data/archive holds examples). Lines are read back with "," or
+// "." (or that separator) alike.
 struct ArchiveFormat {
     char decimalSeparator = ',';
 };

@@ -29,7 +29,7 @@ inline AmountView amountView(bool cardDM, bool shownDM)
 {
     return {cardDM, shownDM, decimalSeparator()};
 }
-// The archive file as this user's program has always written it.
+// The archive file as this user's program writes it: with the user's separator.
 inline ArchiveFormat archiveFormat()
 {
     return {decimalSeparator()};

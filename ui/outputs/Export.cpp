@@ -41,8 +41,8 @@ void addPage(const QStringList& pageLines, ExportPages page, const LineSelected&
     lines << QString();
 }
 
-// Everything from the last dot of the file's name on is its extension, as the
-// program has always taken it: ".daten" is a name with an extension.
+// Everything from the last dot of the file's name on is its extension, a
+// leading dot too: ".daten" is a name with an extension, and gets no ".txt".
 bool hasExtension(const QString& path)
 {
     return QFileInfo(path).fileName().contains('.');

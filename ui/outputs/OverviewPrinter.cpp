@@ -26,7 +26,9 @@ namespace {
 constexpr int kNameBoxWidth = 270;
 constexpr int kNameTextWidth = kNameBoxWidth - 2 * 2 - 2 * 2;
 
-// Round to nearest, halves to even, as the printer arithmetic always did.
+// Round to nearest, halves to even (the FPU's own rounding): the positions
+// of the printed overview's lines, which tests/ui/outputs/print_overview.cpp
+// pins in millimetres, come out of it.
 int roundEven(double v)
 {
     return int(std::lrint(v));
@@ -186,7 +188,8 @@ void OverviewPrinter::checkLine()
 
 void OverviewPrinter::draw(int x, const QString& text)
 {
-    // Text is placed by the top of its line, as the printer canvas always did.
+    // Text is placed by the top of its line (y_ is where the line starts), so
+    // a line's height is the font's and the next line starts below it.
     painter_.drawText(QPoint(x, y_ + painter_.fontMetrics().ascent()), text);
 }
 
@@ -419,8 +422,8 @@ void previewShown(const ShownCard& shown, WindowDialogs& dialogs, QWidget* paren
 
 void printShown(const ShownCard& shown, WindowDialogs& dialogs, QWidget* parent)
 {
-    // The hourglass from the start, as the program always did: the dialog
-    // takes a moment to gather the printers, and printing follows it.
+    // The hourglass from the start: the dialog takes a moment to gather the
+    // printers, and printing follows it.
     WaitCursor wait;
     QPrinter printer(QPrinter::HighResolution);
     if (!dialogs.choosePrinter(printer, parent))

@@ -203,47 +203,47 @@ void MainWindow::buildFrame()
 
 void MainWindow::buildMenu()
 {
-    QMenu* datei = menuBar()->addMenu(QStringLiteral("&Datei"));
-    openArchiveAction_ = addMenuEntry(datei, "openArchiveAction", QString::fromUtf8("Archiv öffnen..."));
-    datei->addSeparator();
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
+    openArchiveAction_ = addMenuEntry(fileMenu, "openArchiveAction", QString::fromUtf8("Archiv öffnen..."));
+    fileMenu->addSeparator();
     // Archives come and go with reads and with files copied in: the entry
     // looks again whenever the menu opens.
-    connect(datei, &QMenu::aboutToShow, this, [this] { updateMenuState(); });
-    exportAction_ = addMenuEntry(datei, "exportAction", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
-    exportCsvAction_ = addMenuEntry(datei, "exportCsvAction", QStringLiteral("Buchungen als CSV exportieren..."));
-    printAction_ = addMenuEntry(datei, "printAction", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
-    printPreviewAction_ = addMenuEntry(datei, "printPreviewAction", QStringLiteral("Seitenansicht..."));
-    datei->addSeparator();
-    quitAction_ = addMenuEntry(datei, "quitAction", QStringLiteral("&Beenden"), QKeySequence("Ctrl+Q"));
+    connect(fileMenu, &QMenu::aboutToShow, this, [this] { updateMenuState(); });
+    exportAction_ = addMenuEntry(fileMenu, "exportAction", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
+    exportCsvAction_ = addMenuEntry(fileMenu, "exportCsvAction", QStringLiteral("Buchungen als CSV exportieren..."));
+    printAction_ = addMenuEntry(fileMenu, "printAction", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
+    printPreviewAction_ = addMenuEntry(fileMenu, "printPreviewAction", QStringLiteral("Seitenansicht..."));
+    fileMenu->addSeparator();
+    quitAction_ = addMenuEntry(fileMenu, "quitAction", QStringLiteral("&Beenden"), QKeySequence("Ctrl+Q"));
 
-    QMenu* bearbeiten = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
-    copySelectionAction_ = addMenuEntry(bearbeiten, "copySelectionAction", QStringLiteral("&Auswahl kopieren"));
-    copyPageAction_ = addMenuEntry(bearbeiten, "copyPageAction", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
-    copyAllAction_ = addMenuEntry(bearbeiten, "copyAllAction", QStringLiteral("Alle &Daten kopieren"));
+    QMenu* editMenu = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
+    copySelectionAction_ = addMenuEntry(editMenu, "copySelectionAction", QStringLiteral("&Auswahl kopieren"));
+    copyPageAction_ = addMenuEntry(editMenu, "copyPageAction", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
+    copyAllAction_ = addMenuEntry(editMenu, "copyAllAction", QStringLiteral("Alle &Daten kopieren"));
 
-    QMenu* optionen = menuBar()->addMenu(QStringLiteral("&Optionen"));
-    useArchiveAction_ = addMenuEntry(optionen, "useArchiveAction", QStringLiteral("&Archiv benutzen"));
+    QMenu* optionsMenu = menuBar()->addMenu(QStringLiteral("&Optionen"));
+    useArchiveAction_ = addMenuEntry(optionsMenu, "useArchiveAction", QStringLiteral("&Archiv benutzen"));
     useArchiveAction_->setCheckable(true);
     useArchiveAction_->setChecked(true);
-    readAgainAction_ = addMenuEntry(optionen, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
+    readAgainAction_ = addMenuEntry(optionsMenu, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
 
     QMenu* terminal = menuBar()->addMenu(QStringLiteral("&Terminal"));
     terminal->setObjectName("terminalMenu");
     terminal->menuAction()->setVisible(false);  // no entries: the reader menu is never attached
 
-    QMenu* hilfe = menuBar()->addMenu(QStringLiteral("&Hilfe"));
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     programUpdateAction_ =
-        addMenuEntry(hilfe, "programUpdateAction", QStringLiteral("neuestes &Update downloaden"));
+        addMenuEntry(helpMenu, "programUpdateAction", QStringLiteral("neuestes &Update downloaden"));
     driverUpdateAction_ =
-        addMenuEntry(hilfe, "driverUpdateAction", QStringLiteral("neuesten &Treiber downloaden"));
-    QAction* sep = hilfe->addSeparator();
+        addMenuEntry(helpMenu, "driverUpdateAction", QStringLiteral("neuesten &Treiber downloaden"));
+    QAction* sep = helpMenu->addSeparator();
     programUpdateAction_->setVisible(false);
     driverUpdateAction_->setVisible(false);
     sep->setVisible(false);
-    helpContentsAction_ = addMenuEntry(hilfe, "helpContentsAction", QStringLiteral("&Inhalt"));
+    helpContentsAction_ = addMenuEntry(helpMenu, "helpContentsAction", QStringLiteral("&Inhalt"));
     helpContentsAction_->setShortcut(QKeySequence(Qt::Key_F1));
     helpContentsAction_->setShortcutContext(Qt::WidgetShortcut);  // F1 is handled by the window itself
-    aboutAction_ = addMenuEntry(hilfe, "aboutAction", QString::fromUtf8("Ü&ber..."));
+    aboutAction_ = addMenuEntry(helpMenu, "aboutAction", QString::fromUtf8("Ü&ber..."));
 
     connect(openArchiveAction_, &QAction::triggered, this, [this] {
         if (!reading_)
