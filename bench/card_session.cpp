@@ -94,11 +94,13 @@ void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
         putIn.start();
         card.insert();
         double toFirstCommand = -1;
-        runUntil([&] {
-            if (toFirstCommand < 0 && !card.log().empty())
-                toFirstCommand = putIn.nsecsElapsed() / 1e6;
-            return finished;
-        }, 30000);
+        runUntil(
+            [&] {
+                if (toFirstCommand < 0 && !card.log().empty())
+                    toFirstCommand = putIn.nsecsElapsed() / 1e6;
+                return finished;
+            },
+            30000);
         if (!finished)
             state.SkipWithError("the card was not read");
         longestStall = std::max(longestStall, stall);

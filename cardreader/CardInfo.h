@@ -39,8 +39,8 @@ struct CardInfo {
     uint8_t ts = 0;
     uint8_t t0 = 0;
     int32_t ta[8] = {}, tb[8] = {}, tc[8] = {}, td[8] = {};
-    uint32_t currentBwt = 0, currentClock = 0, currentCwt = 0, currentD = 0, currentEbc = 0,
-             currentF = 0, currentIfsc = 0, currentIfsd = 0, currentN = 0, currentW = 0;
+    uint32_t currentBwt = 0, currentClock = 0, currentCwt = 0, currentD = 0, currentEbc = 0, currentF = 0,
+             currentIfsc = 0, currentIfsd = 0, currentN = 0, currentW = 0;
     uint32_t defaultClock = 0, defaultDataRate = 0;
 
     bool operator==(const CardInfo&) const = default;

@@ -85,13 +85,11 @@ void resolveAll(SharedLibrary& lib, MemoryCardLibrary::EntryPoints& e)
 
 MemoryCardLibrary::MemoryCardLibrary()
     : MemoryCardLibrary(executableFolder())
-{
-}
+{ }
 
 MemoryCardLibrary::MemoryCardLibrary(std::string libraryFolder)
     : folder_(withTrailingSlash(std::move(libraryFolder)))
-{
-}
+{ }
 
 MemoryCardLibrary::~MemoryCardLibrary()
 {
@@ -174,8 +172,8 @@ bool MemoryCardLibrary::unloadLibrary()
     return true;
 }
 
-uint32_t MemoryCardLibrary::MCardConnect(SCARDCONTEXT context, const std::string& reader,
-                                     DWORD shareMode, uint8_t reserved, SCARDHANDLE* card)
+uint32_t MemoryCardLibrary::MCardConnect(SCARDCONTEXT context, const std::string& reader, DWORD shareMode,
+                                         uint8_t reserved, SCARDHANDLE* card)
 {
     if (!loaded_)
         return kNotLoaded;
@@ -189,16 +187,15 @@ uint32_t MemoryCardLibrary::MCardDisconnect(SCARDHANDLE card, DWORD disposition)
     return api_->disconnect(card, uint32_t(disposition));
 }
 
-uint32_t MemoryCardLibrary::MCardGetAttrib(SCARDHANDLE card, uint32_t attribute, uint8_t* buffer,
-                                       uint32_t* length)
+uint32_t MemoryCardLibrary::MCardGetAttrib(SCARDHANDLE card, uint32_t attribute, uint8_t* buffer, uint32_t* length)
 {
     if (!loaded_)
         return kNotLoaded;
     return api_->getAttrib(card, attribute, buffer, length);
 }
 
-uint32_t MemoryCardLibrary::MCardReadMemory(SCARDHANDLE card, uint8_t zone, uint32_t offset,
-                                        uint8_t* buffer, uint32_t* length)
+uint32_t MemoryCardLibrary::MCardReadMemory(SCARDHANDLE card, uint8_t zone, uint32_t offset, uint8_t* buffer,
+                                            uint32_t* length)
 {
     if (!loaded_)
         return kNotLoaded;

@@ -19,13 +19,12 @@ namespace zentavo {
 // library. Results are 32-bit, 0 meaning success.
 extern "C" {
 using MCardInitializeFn = uint32_t (*)(uint32_t* slot1, uint32_t* slot2, uint32_t reserved);
-using MCardConnectFn = uint32_t (*)(SCARDCONTEXT context, const char* reader, uint32_t shareMode,
-                                    uint8_t reserved, SCARDHANDLE* card);
+using MCardConnectFn = uint32_t (*)(SCARDCONTEXT context, const char* reader, uint32_t shareMode, uint8_t reserved,
+                                    SCARDHANDLE* card);
 using MCardDisconnectFn = uint32_t (*)(SCARDHANDLE card, uint32_t disposition);
-using MCardGetAttribFn = uint32_t (*)(SCARDHANDLE card, uint32_t attribute, uint8_t* buffer,
-                                      uint32_t* length);
-using MCardReadMemoryFn = uint32_t (*)(SCARDHANDLE card, uint8_t zone, uint32_t offset,
-                                       uint8_t* buffer, uint32_t* length);
+using MCardGetAttribFn = uint32_t (*)(SCARDHANDLE card, uint32_t attribute, uint8_t* buffer, uint32_t* length);
+using MCardReadMemoryFn = uint32_t (*)(SCARDHANDLE card, uint8_t zone, uint32_t offset, uint8_t* buffer,
+                                       uint32_t* length);
 }
 
 // Attributes a vendor library answers through MCardGetAttrib.
@@ -69,12 +68,11 @@ public:
     const std::string& libraryFolder() const { return folder_; }
 
     // Forwarders: the library's result, or kNotLoaded without calling anything.
-    uint32_t MCardConnect(SCARDCONTEXT context, const std::string& reader, DWORD shareMode,
-                          uint8_t reserved, SCARDHANDLE* card);
+    uint32_t MCardConnect(SCARDCONTEXT context, const std::string& reader, DWORD shareMode, uint8_t reserved,
+                          SCARDHANDLE* card);
     uint32_t MCardDisconnect(SCARDHANDLE card, DWORD disposition);
     uint32_t MCardGetAttrib(SCARDHANDLE card, uint32_t attribute, uint8_t* buffer, uint32_t* length);
-    uint32_t MCardReadMemory(SCARDHANDLE card, uint8_t zone, uint32_t offset, uint8_t* buffer,
-                             uint32_t* length);
+    uint32_t MCardReadMemory(SCARDHANDLE card, uint8_t zone, uint32_t offset, uint8_t* buffer, uint32_t* length);
 
     struct EntryPoints;  // the table of the fifteen entry points, defined in the .cpp
 

@@ -25,8 +25,7 @@ struct PcscLibrary::EntryPoints {
     LONG (*releaseContext)(SCARDCONTEXT);
     LONG (*setAttrib)(SCARDHANDLE, DWORD, LPCBYTE, DWORD);
     LONG (*statusLine)(SCARDHANDLE, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
-    LONG (*transmit)(SCARDHANDLE, const SCARD_IO_REQUEST*, LPCBYTE, DWORD, SCARD_IO_REQUEST*,
-                     LPBYTE, LPDWORD);
+    LONG (*transmit)(SCARDHANDLE, const SCARD_IO_REQUEST*, LPCBYTE, DWORD, SCARD_IO_REQUEST*, LPBYTE, LPDWORD);
     const char* (*stringifyError)(LONG);
 };
 
@@ -65,8 +64,7 @@ std::string hexCode(PcscResult code)
 
 PcscLibrary::PcscLibrary(std::string libraryPath)
     : libraryPath_(std::move(libraryPath))
-{
-}
+{ }
 
 PcscLibrary::~PcscLibrary()
 {
@@ -121,8 +119,8 @@ std::string PcscLibrary::errorToText(PcscResult code) const
     return text;
 }
 
-PcscResult PcscLibrary::SCardEstablishContext(DWORD scope, const void* reserved1,
-                                           const void* reserved2, SCARDCONTEXT* context) const
+PcscResult PcscLibrary::SCardEstablishContext(DWORD scope, const void* reserved1, const void* reserved2,
+                                              SCARDCONTEXT* context) const
 {
     if (!loaded_)
         return kScardFInternalError;
@@ -136,8 +134,7 @@ PcscResult PcscLibrary::SCardReleaseContext(SCARDCONTEXT context) const
     return toResult(api_->releaseContext(context));
 }
 
-PcscResult PcscLibrary::SCardListReaders(SCARDCONTEXT context, const char* groups, char* readers,
-                                      DWORD* length) const
+PcscResult PcscLibrary::SCardListReaders(SCARDCONTEXT context, const char* groups, char* readers, DWORD* length) const
 {
     if (!loaded_)
         return kScardFInternalError;
@@ -145,8 +142,7 @@ PcscResult PcscLibrary::SCardListReaders(SCARDCONTEXT context, const char* group
 }
 
 PcscResult PcscLibrary::SCardConnect(SCARDCONTEXT context, const char* reader, DWORD shareMode,
-                                  DWORD preferredProtocols, SCARDHANDLE* card,
-                                  DWORD* activeProtocol) const
+                                     DWORD preferredProtocols, SCARDHANDLE* card, DWORD* activeProtocol) const
 {
     if (!loaded_)
         return kScardFInternalError;
@@ -160,34 +156,32 @@ PcscResult PcscLibrary::SCardDisconnect(SCARDHANDLE card, DWORD disposition) con
     return toResult(api_->disconnect(card, disposition));
 }
 
-PcscResult PcscLibrary::SCardTransmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci,
-                                   const uint8_t* sendBuffer, DWORD sendLength,
-                                   SCARD_IO_REQUEST* recvPci, uint8_t* recvBuffer,
-                                   DWORD* recvLength) const
+PcscResult PcscLibrary::SCardTransmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci, const uint8_t* sendBuffer,
+                                      DWORD sendLength, SCARD_IO_REQUEST* recvPci, uint8_t* recvBuffer,
+                                      DWORD* recvLength) const
 {
     if (!loaded_)
         return kScardFInternalError;
     return toResult(api_->transmit(card, sendPci, sendBuffer, sendLength, recvPci, recvBuffer, recvLength));
 }
 
-PcscResult PcscLibrary::SCardGetAttrib(SCARDHANDLE card, DWORD attrId, uint8_t* attr,
-                                    DWORD* attrLength) const
+PcscResult PcscLibrary::SCardGetAttrib(SCARDHANDLE card, DWORD attrId, uint8_t* attr, DWORD* attrLength) const
 {
     if (!loaded_)
         return kScardFInternalError;
     return toResult(api_->getAttrib(card, attrId, attr, attrLength));
 }
 
-PcscResult PcscLibrary::SCardStatus(SCARDHANDLE card, char* readerNames, DWORD* readerLength,
-                                 DWORD* state, DWORD* protocol, uint8_t* atr, DWORD* atrLength) const
+PcscResult PcscLibrary::SCardStatus(SCARDHANDLE card, char* readerNames, DWORD* readerLength, DWORD* state,
+                                    DWORD* protocol, uint8_t* atr, DWORD* atrLength) const
 {
     if (!loaded_)
         return kScardFInternalError;
     return toResult(api_->statusLine(card, readerNames, readerLength, state, protocol, atr, atrLength));
 }
 
-PcscResult PcscLibrary::SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout,
-                                          SCARD_READERSTATE* readerStates, DWORD readers) const
+PcscResult PcscLibrary::SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE* readerStates,
+                                             DWORD readers) const
 {
     if (!loaded_)
         return kScardFInternalError;

@@ -23,7 +23,7 @@ inline PcscResult toResult(LONG rv)
     return static_cast<PcscResult>(static_cast<unsigned long>(rv) & 0xFFFFFFFFu);
 }
 
-constexpr PcscResult kScardFInternalError = 0x80100001;  // SCARD_F_INTERNAL_ERROR
+constexpr PcscResult kScardFInternalError = 0x80100001;     // SCARD_F_INTERNAL_ERROR
 constexpr PcscResult kScardEInvalidParameter = 0x80100004;  // SCARD_E_INVALID_PARAMETER
 
 constexpr const char* kPcscLiteLibrary = "libpcsclite.so.1";
@@ -52,21 +52,17 @@ public:
     PcscResult SCardEstablishContext(DWORD scope, const void* reserved1, const void* reserved2,
                                      SCARDCONTEXT* context) const;
     PcscResult SCardReleaseContext(SCARDCONTEXT context) const;
-    PcscResult SCardListReaders(SCARDCONTEXT context, const char* groups, char* readers,
-                                DWORD* length) const;
-    PcscResult SCardConnect(SCARDCONTEXT context, const char* reader, DWORD shareMode,
-                            DWORD preferredProtocols, SCARDHANDLE* card,
-                            DWORD* activeProtocol) const;
+    PcscResult SCardListReaders(SCARDCONTEXT context, const char* groups, char* readers, DWORD* length) const;
+    PcscResult SCardConnect(SCARDCONTEXT context, const char* reader, DWORD shareMode, DWORD preferredProtocols,
+                            SCARDHANDLE* card, DWORD* activeProtocol) const;
     PcscResult SCardDisconnect(SCARDHANDLE card, DWORD disposition) const;
-    PcscResult SCardTransmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci,
-                             const uint8_t* sendBuffer, DWORD sendLength,
-                             SCARD_IO_REQUEST* recvPci, uint8_t* recvBuffer,
-                             DWORD* recvLength) const;
+    PcscResult SCardTransmit(SCARDHANDLE card, const SCARD_IO_REQUEST* sendPci, const uint8_t* sendBuffer,
+                             DWORD sendLength, SCARD_IO_REQUEST* recvPci, uint8_t* recvBuffer, DWORD* recvLength) const;
     PcscResult SCardGetAttrib(SCARDHANDLE card, DWORD attrId, uint8_t* attr, DWORD* attrLength) const;
-    PcscResult SCardStatus(SCARDHANDLE card, char* readerNames, DWORD* readerLength, DWORD* state,
-                           DWORD* protocol, uint8_t* atr, DWORD* atrLength) const;
-    PcscResult SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout,
-                                    SCARD_READERSTATE* readerStates, DWORD readers) const;
+    PcscResult SCardStatus(SCARDHANDLE card, char* readerNames, DWORD* readerLength, DWORD* state, DWORD* protocol,
+                           uint8_t* atr, DWORD* atrLength) const;
+    PcscResult SCardGetStatusChange(SCARDCONTEXT context, DWORD timeout, SCARD_READERSTATE* readerStates,
+                                    DWORD readers) const;
     PcscResult SCardCancel(SCARDCONTEXT context) const;
 
     struct EntryPoints;  // the table of function pointers, defined in the .cpp

@@ -68,8 +68,7 @@ bool Reader::reestablishStatusContext()
     protocol_ = ConnectedProtocol::None;
     if (hasStatusContext_)
         owner_.raw().SCardReleaseContext(statusContext_);
-    hasStatusContext_ =
-        owner_.raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) == 0;
+    hasStatusContext_ = owner_.raw().SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &statusContext_) == 0;
     if (!hasStatusContext_)
         statusContext_ = 0;
     return hasStatusContext_;
@@ -98,8 +97,8 @@ PcscResult Reader::connect(ProtocolSet protocols, ShareMode shareMode)
     DWORD active = 0;
     bool processorConnected = false;
     if (wantsProcessorCard(protocols)) {
-        result = owner_.raw().SCardConnect(owner_.context(), name_.c_str(), mode.pcsc,
-                                           preferredProtocols(protocols), &handle_, &active);
+        result = owner_.raw().SCardConnect(owner_.context(), name_.c_str(), mode.pcsc, preferredProtocols(protocols),
+                                           &handle_, &active);
         if (result == 0) {
             processorConnected = true;
             clearCardInfo();
@@ -110,8 +109,8 @@ PcscResult Reader::connect(ProtocolSet protocols, ShareMode shareMode)
             handle_ = 0;
         }
     }
-    const bool tryMemory = contains(protocols, Protocol::Memory) &&
-                           (!wantsProcessorCard(protocols) || !processorConnected || active == 0);
+    const bool tryMemory =
+        contains(protocols, Protocol::Memory) && (!wantsProcessorCard(protocols) || !processorConnected || active == 0);
     if (tryMemory) {
         result = memoryCards_.MCardConnect(owner_.context(), name_, mode.pcsc, 0, &handle_);
         if (result == 0) {
@@ -141,8 +140,8 @@ PcscResult Reader::disconnect(int disposition)
         return kScardEInvalidParameter;
     }
     const PcscResult result = protocol_ == ConnectedProtocol::Memory
-                                  ? memoryCards_.MCardDisconnect(handle_, DWORD(disposition))
-                                  : owner_.raw().SCardDisconnect(handle_, DWORD(disposition));
+        ? memoryCards_.MCardDisconnect(handle_, DWORD(disposition))
+        : owner_.raw().SCardDisconnect(handle_, DWORD(disposition));
     if (result != 0) {
         report("Reader::disconnect", result, true);
         return result;
@@ -154,8 +153,7 @@ PcscResult Reader::disconnect(int disposition)
     return 0;
 }
 
-PcscResult Reader::transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
-                                    uint32_t& receiveLength)
+PcscResult Reader::transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive, uint32_t& receiveLength)
 {
     if (protocol_ == ConnectedProtocol::Memory || handle_ == 0 ||
         (protocol_ != ConnectedProtocol::T0 && protocol_ != ConnectedProtocol::T1)) {
@@ -166,8 +164,7 @@ PcscResult Reader::transmit(const uint8_t* send, uint32_t sendLength, uint8_t* r
     header.dwProtocol = protocol_ == ConnectedProtocol::T0 ? SCARD_PROTOCOL_T0 : SCARD_PROTOCOL_T1;
     header.cbPciLength = sizeof(SCARD_IO_REQUEST);
     DWORD length = receiveLength;
-    const PcscResult result =
-        owner_.raw().SCardTransmit(handle_, &header, send, sendLength, nullptr, receive, &length);
+    const PcscResult result = owner_.raw().SCardTransmit(handle_, &header, send, sendLength, nullptr, receive, &length);
     if (result != 0) {
         report("Reader::transmit", result, true);
         return result;
@@ -215,8 +212,7 @@ public:
     AttributeReader(const PcscLibrary& raw, SCARDHANDLE handle)
         : raw_(raw)
         , handle_(handle)
-    {
-    }
+    { }
 
     uint32_t number(DWORD id) const
     {
@@ -249,8 +245,7 @@ public:
         // Under pcsc-lite the ATR attribute is the reader driver's business,
         // and not every driver answers it; pcscd itself always knows the ATR.
         length = 100;
-        return handle_ != 0 &&
-               raw_.SCardStatus(handle_, nullptr, nullptr, nullptr, nullptr, buffer, &length) == 0;
+        return handle_ != 0 && raw_.SCardStatus(handle_, nullptr, nullptr, nullptr, nullptr, buffer, &length) == 0;
     }
 
 private:

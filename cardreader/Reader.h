@@ -31,8 +31,7 @@ public:
     PcscResult disconnect(int disposition);
     // The card's response with SW1 SW2 at its end. 1 when not connected as a
     // processor card (nothing is sent); otherwise the platform's code.
-    PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
-                           uint32_t& receiveLength);
+    PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive, uint32_t& receiveLength);
 
     // Card information: zeroes every field of CardInfo.
     void clearCardInfo();

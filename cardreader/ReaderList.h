@@ -13,7 +13,9 @@ class ReaderManager;
 
 class ReaderList {
 public:
-    explicit ReaderList(ReaderManager& owner) : owner_(owner) {}
+    explicit ReaderList(ReaderManager& owner)
+        : owner_(owner)
+    { }
 
     // The new device's index, or -1 if a device of exactly this name (case
     // counts) is already listed.

@@ -10,7 +10,8 @@ ReaderManager::ReaderManager(Scope scope, std::string libraryPath)
 {
     auto raw = std::make_unique<PcscLibrary>(std::move(libraryPath));
     if (raw->loadLibraries() != 0) {
-        reportError("ReaderManager::ReaderManager", code(ReaderError::NoLibrary), nullptr);  // whether the library or an entry point
+        reportError("ReaderManager::ReaderManager", code(ReaderError::NoLibrary),
+                    nullptr);  // whether the library or an entry point
         return;
     }
     if (scope != Scope::System && scope != Scope::User) {
@@ -20,7 +21,8 @@ ReaderManager::ReaderManager(Scope scope, std::string libraryPath)
     scope_ = scope == Scope::System ? SCARD_SCOPE_SYSTEM : SCARD_SCOPE_USER;
     if (raw->SCardEstablishContext(scope_, nullptr, nullptr, &context_) != 0) {
         context_ = 0;
-        reportError("ReaderManager::ReaderManager", code(ReaderError::NoContext), nullptr);  // the platform's own code is not reported
+        reportError("ReaderManager::ReaderManager", code(ReaderError::NoContext),
+                    nullptr);  // the platform's own code is not reported
         return;
     }
     raw_ = std::move(raw);

@@ -73,7 +73,7 @@ DWORD preferredProtocols(ProtocolSet set)
 bool wantsProcessorCard(ProtocolSet set)
 {
     return contains(set, Protocol::T0) || contains(set, Protocol::T1) || contains(set, Protocol::Raw) ||
-           contains(set, Protocol::Undefined);
+        contains(set, Protocol::Undefined);
 }
 
 ConnectedProtocol protocolFromActive(DWORD active, ConnectedProtocol previous)
@@ -94,7 +94,7 @@ bool sameReaderName(const std::string& a, const std::string& b)
 {
     auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+        std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 }  // namespace zentavo

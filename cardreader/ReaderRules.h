@@ -27,34 +27,60 @@ enum class CardState : uint8_t {
 enum class Protocol : uint8_t {
     T0 = 0x02,
     T1 = 0x04,
-    Memory = 0x08,     // through the reader vendor's memory-card library
+    Memory = 0x08,  // through the reader vendor's memory-card library
     Raw = 0x10,
     Undefined = 0x20,  // no protocol: replaces every other preference by 0
 };
 class ProtocolSet {
 public:
     constexpr ProtocolSet() = default;
-    constexpr ProtocolSet(Protocol p) : bits_(uint8_t(p)) {}
+    constexpr ProtocolSet(Protocol p)
+        : bits_(uint8_t(p))
+    { }
     constexpr bool contains(Protocol p) const { return (bits_ & uint8_t(p)) != 0; }
     constexpr bool empty() const { return bits_ == 0; }
-    friend constexpr ProtocolSet operator|(ProtocolSet a, ProtocolSet b) { return ProtocolSet(uint8_t(a.bits_ | b.bits_)); }
+    friend constexpr ProtocolSet operator|(ProtocolSet a, ProtocolSet b)
+    {
+        return ProtocolSet(uint8_t(a.bits_ | b.bits_));
+    }
 
 private:
-    constexpr explicit ProtocolSet(uint8_t bits) : bits_(bits) {}
+    constexpr explicit ProtocolSet(uint8_t bits)
+        : bits_(bits)
+    { }
     uint8_t bits_ = 0;
 };
-constexpr ProtocolSet operator|(Protocol a, Protocol b) { return ProtocolSet(a) | ProtocolSet(b); }
-constexpr bool contains(ProtocolSet set, Protocol p) { return set.contains(p); }
+constexpr ProtocolSet operator|(Protocol a, Protocol b)
+{
+    return ProtocolSet(a) | ProtocolSet(b);
+}
+constexpr bool contains(ProtocolSet set, Protocol p)
+{
+    return set.contains(p);
+}
 
 // How a connect shares the card with other programs.
-enum class ShareMode { Shared = 0, Exclusive = 1, Direct = 2 };
+enum class ShareMode {
+    Shared = 0,
+    Exclusive = 1,
+    Direct = 2
+};
 
 // Protocol of an open connection.
-enum class ConnectedProtocol : uint8_t { None = 0, T0 = 1, T1 = 2, Memory = 3, Raw = 4 };
+enum class ConnectedProtocol : uint8_t {
+    None = 0,
+    T0 = 1,
+    T1 = 2,
+    Memory = 3,
+    Raw = 4
+};
 
 // Whose readers a reader manager sees: the whole system's, or the user's,
 // which is what the program uses (pcsc-lite makes no difference).
-enum class Scope { System = 0, User = 1 };
+enum class Scope {
+    System = 0,
+    User = 1
+};
 
 // The reader layer's own result codes, where no platform call gave one.
 enum class ReaderError : PcscResult {
@@ -64,7 +90,10 @@ enum class ReaderError : PcscResult {
     NoContext = 6,       // pcscd gave the manager (or a reader) no context
     NoStatusThread = 7,  // pcscd gave the status thread no context
 };
-constexpr PcscResult code(ReaderError e) { return PcscResult(e); }
+constexpr PcscResult code(ReaderError e)
+{
+    return PcscResult(e);
+}
 
 // Reader names in the list are cut at this many characters.
 constexpr size_t kMaxReaderName = 255;
@@ -79,12 +108,17 @@ CardState cardStateFromEventState(DWORD eventState, bool reportMute);
 
 // What our own connect or disconnect leaves in the status thread's entry of
 // the reader, so that it keeps quiet about a change the program made itself.
-enum class ConnectionMarker : uint8_t { None = 0, OwnDisconnect = 1, OwnShared = 2, OwnExclusive = 3 };
+enum class ConnectionMarker : uint8_t {
+    None = 0,
+    OwnDisconnect = 1,
+    OwnShared = 2,
+    OwnExclusive = 3
+};
 
 // What a share mode means to pcsc-lite and to the status thread.
 struct ShareModeMapping {
     bool valid = false;
-    DWORD pcsc = 0;      // SCARD_SHARE_*
+    DWORD pcsc = 0;                                    // SCARD_SHARE_*
     ConnectionMarker marker = ConnectionMarker::None;  // what the status thread is told about our own connect
     CardState cardState = CardState::Unknown;
 };

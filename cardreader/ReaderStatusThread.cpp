@@ -145,8 +145,8 @@ void ReaderStatusThread::execute()
         }
         inWait_ = true;
         l.unlock();
-        PcscResult rc = owner_.raw().SCardGetStatusChange(context_, kWaitTimeout, states_.data(),
-                                                          DWORD(states_.size()));
+        PcscResult rc =
+            owner_.raw().SCardGetStatusChange(context_, kWaitTimeout, states_.data(), DWORD(states_.size()));
         l.lock();
         inWait_ = false;
         changed_.notify_all();

@@ -19,7 +19,13 @@ class ReaderManager;
 
 // What the status thread hands to the owner's thread about a reader (the
 // thread that made the reader manager and uses it).
-enum class StatusChange { InUse, Exclusive, Free, Removed, Mute };
+enum class StatusChange {
+    InUse,
+    Exclusive,
+    Free,
+    Removed,
+    Mute
+};
 
 // The worker that waits in pcscd's blocking status call, on a context of its
 // own, for changes on the readers it is told to watch. It records each card's
@@ -72,7 +78,7 @@ private:
     std::vector<Change> processEntries();
     void notify(int index, StatusChange kind);
     void deliver(int index, StatusChange kind);  // on the owner's thread
-    bool mayRun() const;  // under lock_
+    bool mayRun() const;                         // under lock_
 
     // One notification handed to the owner's thread. The status thread waits
     // for it to be done, or gives up when it is asked to end, so an owner

@@ -6,8 +6,7 @@ namespace zentavo {
 
 SharedLibrary::SharedLibrary(const std::string& path)
     : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
-{
-}
+{ }
 
 void* SharedLibrary::symbol(const char* name) const
 {

@@ -50,9 +50,11 @@ QString oneLine(QString text)
 
 // The options QApplication takes for a window (-platform offscreen, -style
 // Fusion, -reverse, ...); they pass the parser untouched.
+// clang-format off
 const char* const kQtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
                                            "geometry", "qwindowicon", "qwindowtitle", "title", "style", "stylesheet",
                                            "session", "display", "name", "visual", "ncols", "cmap"};
+// clang-format on
 const char* const kQtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "qwindowalwaysontop"};
 
 CommandLine invalid(const QString& error)
@@ -209,7 +211,8 @@ int writeFirstCardRead(const CommandLine& command)
             endNow(ExitNotWritten);
         }
         fail(QString::fromUtf8("das Lesen der Karte endete nicht innerhalb von %1 Sekunden; geschrieben ist, was "
-                               "bis dahin gelesen war.").arg(seconds));
+                               "bis dahin gelesen war.")
+                 .arg(seconds));
         endNow(ExitReadBroken);
     }
     if (!read && heldElsewhere) {
@@ -290,8 +293,9 @@ int listArchives()
         } else {
             const bool dated = archive.transactions > 0;
             // The number alone, with the CSV export's decimal comma.
-            const QString balance =
-                dated ? QString::fromStdString(amountNumber(archive.lastBalance, AmountView{true, true, ','})) : QString();
+            const QString balance = dated
+                ? QString::fromStdString(amountNumber(archive.lastBalance, AmountView{true, true, ','}))
+                : QString();
             fields << QString::number(archive.transactions)
                    << (dated ? QString::fromStdString(dateText(archive.firstTimestamp)) : QString())
                    << (dated ? QString::fromStdString(dateText(archive.lastTimestamp)) : QString()) << balance
@@ -432,53 +436,52 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
 
 QString helpText()
 {
-    return QString::fromUtf8(
-        "Aufruf: zentavo [OPTION]...\n"
-        "Zeigt, was eine GeldKarte enthält. Ohne Optionen öffnet sich das Programmfenster.\n"
-        "\n"
-        "  --export DATEI      wartet auf die erste Karte, liest sie und schreibt ihre\n"
-        "                      Daten so, wie \"In Datei exportieren\" sie schreibt, in\n"
-        "                      DATEI (UTF-8, Zeilenenden CR LF); - schreibt sie auf die\n"
-        "                      Standardausgabe. Ohne Fenster und ohne Bildschirm.\n"
-        "  --print-pdf DATEI   ebenso, schreibt aber die Buchungsübersicht von\n"
-        "                      \"Buchungen drucken\" als PDF (A4) in DATEI.\n"
-        "  --export-csv DATEI  ebenso, schreibt aber die Buchungen als CSV-Datei für\n"
-        "                      Tabellenprogramme (Semikolon, Dezimalkomma, UTF-8).\n"
-        "  --timeout SEKUNDEN  so lange auf eine Karte warten, höchstens so lange\n"
-        "                      läuft der ganze Aufruf (Vorgabe: 30)\n"
-        "  --list-archives     listet jedes Kartenarchiv des Datenordners, das neueste\n"
-        "                      zuerst: Konto;BLZ;Buchungen;erste Buchung;letzte Buchung;\n"
-        "                      letztes Guthaben;Währung\n"
-        "  --archive KONTO_BLZ\n"
-        "                      mit --export, --export-csv oder --print-pdf: schreibt\n"
-        "                      den Verlauf dieser Karte aus ihrem Archiv, ohne Karte,\n"
-        "                      Kartenleser und PC/SC\n"
-        "  --currency DM|EUR   mit --archive: die Währung der Karte, wenn sie nicht\n"
-        "                      verzeichnet ist (das Programmfenster merkt sie sich bei\n"
-        "                      jedem vollständigen Lesen)\n"
-        "  -h, --help          diese Hilfe anzeigen\n"
-        "      --version       die Programmversion anzeigen\n"
-        "\n"
-        "Einstellungen (zvm.ini), Kartenarchive und die angezeigte Währung kommen aus\n"
-        "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
-        "ist, sonst ~/.local/share/zentavo/. zvm.ini wird dabei nicht verändert.\n"
-        "\n"
-        "Rückgabewerte von --export, --export-csv, --print-pdf und --list-archives:\n"
-        "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"
-        "  1  DATEI kann nicht geschrieben werden\n"
-        "  2  falscher Aufruf\n"
-        "  3  PC/SC ist nicht verfügbar (pcsc-lite fehlt oder pcscd läuft nicht),\n"
-        "     oder pcscd antwortet nicht innerhalb der Wartezeit\n"
-        "  4  keine Karte innerhalb der Wartezeit gelesen, oder kein Kartenleser\n"
-        "  5  die Karte ist keine GeldKarte; DATEI wird nicht geschrieben\n"
-        "  6  das Lesen wurde abgebrochen (Karte gezogen, Fehlerantwort der Karte,\n"
-        "     unlesbare Daten, keine Antwort mehr innerhalb der Wartezeit); DATEI\n"
-        "     enthält, was bis dahin gelesen war\n"
-        "  7  DATEI ist geschrieben, aber das Archiv der Karte oder zvm.ini konnte\n"
-        "     nicht gelesen oder geschrieben werden und bleibt unverändert\n"
-        "     (--list-archives: ein Archiv kann nicht gelesen werden)\n"
-        "  8  --archive: kein solches Archiv, es kann nicht gelesen werden, oder\n"
-        "     die Währung der Karte ist nicht bekannt\n");
+    return QString::fromUtf8("Aufruf: zentavo [OPTION]...\n"
+                             "Zeigt, was eine GeldKarte enthält. Ohne Optionen öffnet sich das Programmfenster.\n"
+                             "\n"
+                             "  --export DATEI      wartet auf die erste Karte, liest sie und schreibt ihre\n"
+                             "                      Daten so, wie \"In Datei exportieren\" sie schreibt, in\n"
+                             "                      DATEI (UTF-8, Zeilenenden CR LF); - schreibt sie auf die\n"
+                             "                      Standardausgabe. Ohne Fenster und ohne Bildschirm.\n"
+                             "  --print-pdf DATEI   ebenso, schreibt aber die Buchungsübersicht von\n"
+                             "                      \"Buchungen drucken\" als PDF (A4) in DATEI.\n"
+                             "  --export-csv DATEI  ebenso, schreibt aber die Buchungen als CSV-Datei für\n"
+                             "                      Tabellenprogramme (Semikolon, Dezimalkomma, UTF-8).\n"
+                             "  --timeout SEKUNDEN  so lange auf eine Karte warten, höchstens so lange\n"
+                             "                      läuft der ganze Aufruf (Vorgabe: 30)\n"
+                             "  --list-archives     listet jedes Kartenarchiv des Datenordners, das neueste\n"
+                             "                      zuerst: Konto;BLZ;Buchungen;erste Buchung;letzte Buchung;\n"
+                             "                      letztes Guthaben;Währung\n"
+                             "  --archive KONTO_BLZ\n"
+                             "                      mit --export, --export-csv oder --print-pdf: schreibt\n"
+                             "                      den Verlauf dieser Karte aus ihrem Archiv, ohne Karte,\n"
+                             "                      Kartenleser und PC/SC\n"
+                             "  --currency DM|EUR   mit --archive: die Währung der Karte, wenn sie nicht\n"
+                             "                      verzeichnet ist (das Programmfenster merkt sie sich bei\n"
+                             "                      jedem vollständigen Lesen)\n"
+                             "  -h, --help          diese Hilfe anzeigen\n"
+                             "      --version       die Programmversion anzeigen\n"
+                             "\n"
+                             "Einstellungen (zvm.ini), Kartenarchive und die angezeigte Währung kommen aus\n"
+                             "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
+                             "ist, sonst ~/.local/share/zentavo/. zvm.ini wird dabei nicht verändert.\n"
+                             "\n"
+                             "Rückgabewerte von --export, --export-csv, --print-pdf und --list-archives:\n"
+                             "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"
+                             "  1  DATEI kann nicht geschrieben werden\n"
+                             "  2  falscher Aufruf\n"
+                             "  3  PC/SC ist nicht verfügbar (pcsc-lite fehlt oder pcscd läuft nicht),\n"
+                             "     oder pcscd antwortet nicht innerhalb der Wartezeit\n"
+                             "  4  keine Karte innerhalb der Wartezeit gelesen, oder kein Kartenleser\n"
+                             "  5  die Karte ist keine GeldKarte; DATEI wird nicht geschrieben\n"
+                             "  6  das Lesen wurde abgebrochen (Karte gezogen, Fehlerantwort der Karte,\n"
+                             "     unlesbare Daten, keine Antwort mehr innerhalb der Wartezeit); DATEI\n"
+                             "     enthält, was bis dahin gelesen war\n"
+                             "  7  DATEI ist geschrieben, aber das Archiv der Karte oder zvm.ini konnte\n"
+                             "     nicht gelesen oder geschrieben werden und bleibt unverändert\n"
+                             "     (--list-archives: ein Archiv kann nicht gelesen werden)\n"
+                             "  8  --archive: kein solches Archiv, es kann nicht gelesen werden, oder\n"
+                             "     die Währung der Karte ist nicht bekannt\n");
 }
 
 int runCommandLine(const CommandLine& command, int argc, char** argv, const QString& title)

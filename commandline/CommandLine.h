@@ -31,9 +31,18 @@ enum ExitCode : int {
 };
 
 struct CommandLine {
-    enum class Action { Window, Export, ExportCsv, PrintPdf, ListArchives, Help, Version, Invalid };
+    enum class Action {
+        Window,
+        Export,
+        ExportCsv,
+        PrintPdf,
+        ListArchives,
+        Help,
+        Version,
+        Invalid
+    };
     Action action = Action::Window;
-    QString target;            // FILE, or "-" for standard output
+    QString target;  // FILE, or "-" for standard output
     // With a writer: the archive's base name of the card to write, from its
     // archive alone (no card, no PC/SC); empty for the first card read.
     std::string archive;
@@ -41,7 +50,7 @@ struct CommandLine {
     int timeoutMs = 30000;
     // When the call began: the timeout bounds the whole run from here.
     std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
-    QString error;             // for Invalid: what is wrong, one line
+    QString error;  // for Invalid: what is wrong, one line
 };
 
 // Reads the program's arguments. Without any of its own options the window

@@ -21,7 +21,6 @@ std::string message(CardDataError::Field field, const std::string& where, const 
 CardDataError::CardDataError(Field field, const std::string& where, const std::string& digits)
     : field_(field)
     , text_(message(field, where, digits))
-{
-}
+{ }
 
 }  // namespace zentavo

@@ -11,7 +11,11 @@ namespace zentavo {
 
 class CardDataError {
 public:
-    enum class Field { Amount, Date, Time };
+    enum class Field {
+        Amount,
+        Date,
+        Time
+    };
 
     // field: what could not be read; where: the place on the card, for
     // example "Abbuchungsprotokoll, Eintrag 5"; digits: the bytes as read, in hex.

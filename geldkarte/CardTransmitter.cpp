@@ -4,8 +4,8 @@
 
 namespace zentavo {
 
-PcscResult ReaderTransmitter::transmit(const uint8_t* send, uint32_t sendLength,
-                                               uint8_t* receive, uint32_t& receiveLength)
+PcscResult ReaderTransmitter::transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
+                                       uint32_t& receiveLength)
 {
     return device_.transmit(send, sendLength, receive, receiveLength);
 }

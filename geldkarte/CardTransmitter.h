@@ -18,15 +18,16 @@ public:
     // response length on return. 0 on success, any other code when the reader
     // delivered no response. Never throws: a failure is a code.
     virtual PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
-                                   uint32_t& receiveLength) = 0;
+                                uint32_t& receiveLength) = 0;
 };
 
 // The program's transmitter: a reader device connected to the card.
 class ReaderTransmitter : public CardTransmitter {
 public:
-    explicit ReaderTransmitter(Reader& device) : device_(device) {}
-    PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
-                           uint32_t& receiveLength) override;
+    explicit ReaderTransmitter(Reader& device)
+        : device_(device)
+    { }
+    PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive, uint32_t& receiveLength) override;
     Reader& device() const { return device_; }
 
 private:

@@ -57,8 +57,7 @@ const Bytes GeldKarte::kSelectionLost = Bytes(8, '.');
 
 // --- Command layer ---------------------------------------------------------
 
-Bytes GeldKarte::sendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode,
-                              const Bytes& data)
+Bytes GeldKarte::sendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode, const Bytes& data)
 {
     exchangeFailed_ = true;
     lastStatusWord_ = kSwNone;
@@ -170,7 +169,7 @@ bool GeldKarte::open()
 {
     unexpectedAnswer_ = false;
     if (!selectMasterFile())
-        return false;  // no master file
+        return false;      // no master file
     return selectPurse();  // no GeldKarte
 }
 
@@ -204,7 +203,8 @@ CardFile<T> readFile(GeldKarte& card, const FileRecords& file, Take take, bool* 
 {
     CardFile<T> result;
     if (file.inPurse ? card.selectPurse() : card.selectMasterFile()) {
-        const RecordFile records = file.inPurse ? RecordFile::byShortId(uint8_t(file.id)) : RecordFile::byFileId(file.id);
+        const RecordFile records =
+            file.inPurse ? RecordFile::byShortId(uint8_t(file.id)) : RecordFile::byFileId(file.id);
         const uint8_t le = card.purseVersion2() ? file.le : file.leOlder;
         for (int n = 1; n <= file.records; ++n) {
             if (!card.readRecord(records, uint8_t(n), le))

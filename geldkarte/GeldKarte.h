@@ -34,8 +34,14 @@ public:
     uint16_t value() const { return value_; }
 
 private:
-    enum class Kind { ShortId, FileId };
-    RecordFile(Kind kind, uint16_t value) : kind_(kind), value_(value) {}
+    enum class Kind {
+        ShortId,
+        FileId
+    };
+    RecordFile(Kind kind, uint16_t value)
+        : kind_(kind)
+        , value_(value)
+    { }
     Kind kind_;
     uint16_t value_;
 };
@@ -82,8 +88,7 @@ public:
     // data, if any); lengthMode <= 0: the data with Lc in front, or the bare
     // header when there is none. Gives the response data without SW1 SW2 (empty
     // when the exchange failed) and sets lastStatusWord and exchangeFailed.
-    Bytes sendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode,
-                      const Bytes& data = {});
+    Bytes sendCommand(uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, int lengthMode, const Bytes& data = {});
     // Each true on status 9000, or at once without sending when the card is
     // believed to have that file selected already. A refused selection is
     // forgotten: currentDfName becomes kSelectionLost, currentFileId 0.

@@ -43,7 +43,6 @@ bool isPackedDecimal(uint8_t b)
     return (b >> 4) <= 9 && (b & 0x0F) <= 9;
 }
 
-
 // The bytes as read, for an error text: "20 01 1A 15".
 std::string hexBytes(const Bytes& record, int p, int n)
 {
@@ -199,14 +198,26 @@ std::string cutToCapacity(const std::string& text, size_t capacity)
 std::string loadOperation(uint8_t code)
 {
     switch (code) {
-    case 0x11: case 0x13: case 0x15: case 0x17:
-    case 0x91: case 0x93: case 0x95: case 0x97:
+    case 0x11:
+    case 0x13:
+    case 0x15:
+    case 0x17:
+    case 0x91:
+    case 0x93:
+    case 0x95:
+    case 0x97:
         return "Laden";
-    case 0x10: case 0x12: case 0x14: case 0x16:
+    case 0x10:
+    case 0x12:
+    case 0x14:
+    case 0x16:
         return "Ladefehler";
-    case 0x31: case 0x35: case 0xB1:
+    case 0x31:
+    case 0x35:
+    case 0xB1:
         return "Entladen";
-    case 0x30: case 0x34:
+    case 0x30:
+    case 0x34:
         return "Entladefehler";
     default:
         return {};
@@ -216,11 +227,14 @@ std::string loadOperation(uint8_t code)
 std::string debitOperation(uint8_t code)
 {
     switch (code) {
-    case 0x51: case 0xC1: case 0xD1:
+    case 0x51:
+    case 0xC1:
+    case 0xD1:
         return "Abbuchen";
     case 0x50:
         return "A-Fehler";
-    case 0x71: case 0xF1:
+    case 0x71:
+    case 0xF1:
         return "Rückbuchen";
     case 0x70:
         return "R-Fehler";
@@ -250,7 +264,7 @@ ErrorLogEntry decodeErrorEntry(const Bytes& record)
 {
     ErrorLogEntry e;
     e.valid = true;
-    e.command = cutField(hexField(record, 1, 2), kCapErrorCommand);     // class and instruction
+    e.command = cutField(hexField(record, 1, 2), kCapErrorCommand);  // class and instruction
     e.statusWord = cutField(hexField(record, 3, 2), kCapErrorStatus);
     e.path = cutField(hexField(record, 5, 6), kCapErrorPath);
     return e;
@@ -263,9 +277,8 @@ CardIdentity decodeIdentity(const Bytes& record)
     id.shortBankCode = cutField(bcdField(record, 2, 3), kCapShortBankCode);
     id.cardNumber = cutField(bcdField(record, 5, 5), kCapCardNumber);
     id.validUntil = cutField(bcdField(record, 12, 1) + "." + bcdField(record, 11, 1), kCapValidUntil);
-    id.activatedOn = cutField(
-        bcdField(record, 15, 1) + "." + bcdField(record, 14, 1) + "." + bcdField(record, 13, 1),
-        kCapActivatedOn);
+    id.activatedOn = cutField(bcdField(record, 15, 1) + "." + bcdField(record, 14, 1) + "." + bcdField(record, 13, 1),
+                              kCapActivatedOn);
     id.countryCode = cutField(bcdField(record, 16, 2), kCapCountryCode);
     id.currency = cutField(textField(record, 18, 3), kCapCurrency);
     id.currencyQualifier = cutField(bcdField(record, 21, 1), kCapCurrencyQualifier);

@@ -67,8 +67,8 @@ struct LogEntry {
 };
 
 // The card keeps its last three loads and its last fifteen debits.
-struct LoadEntry : LogEntry {};        // terminalId up to 16 digits
-struct DebitEntry : LogEntry {};  // terminalId up to 20 digits
+struct LoadEntry : LogEntry { };   // terminalId up to 16 digits
+struct DebitEntry : LogEntry { };  // terminalId up to 20 digits
 
 constexpr int kErrorLogEntries = 3;
 constexpr int kLoadLogEntries = 3;

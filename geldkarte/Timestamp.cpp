@@ -72,7 +72,7 @@ DateTimeFields splitTimestamp(double timestamp)
     }
     int64_t n = days + kDayNumber30Dec1899;
     if (n < 1)
-        return f;  // before 01.01.0001: leave the date at zero
+        return f;                    // before 01.01.0001: leave the date at zero
     int y = int((n - 1) / 366) + 1;  // a lower bound, then walk forward
     while (dayNumber(y + 1, 1, 1) <= n)
         ++y;

@@ -135,8 +135,7 @@ CountingTransmitter::CountingTransmitter(CardTransmitter& next, const std::atomi
     : next_(next)
     , cancelled_(cancelled)
     , onCommand_(std::move(onCommand))
-{
-}
+{ }
 
 PcscResult CountingTransmitter::transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                                          uint32_t& receiveLength)

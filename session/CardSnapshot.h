@@ -27,7 +27,13 @@ enum class ReadEnd {
 
 // The parts of a read, in the order the card is read. The status line names
 // each one as it starts.
-enum class ReadStep { SystemData, CardData, PurseData, LoadLog, DebitLog };
+enum class ReadStep {
+    SystemData,
+    CardData,
+    PurseData,
+    LoadLog,
+    DebitLog
+};
 
 struct CardSnapshot {
     // Set while the read goes on; a finished snapshot says how it ended.

@@ -33,17 +33,16 @@ std::string accountHome()
 // directory rules ask for the data folder.
 void makeFolders(const std::string& folder)
 {
-    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1))
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1))
         ::mkdir(folder.substr(0, slash).c_str(), 0700);
     ::mkdir(folder.c_str(), 0700);
 }
 
 bool isWritableFolder(const std::string& folder)
 {
-    struct stat st {};
-    return !folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
-        && ::access(folder.c_str(), W_OK) == 0;
+    struct stat st { };
+    return !folder.empty() && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        ::access(folder.c_str(), W_OK) == 0;
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ namespace {
 // Closes the descriptor it holds, whatever way the scope is left.
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    explicit Descriptor(int fd = -1)
+        : fd_(fd)
+    { }
     ~Descriptor()
     {
         if (fd_ >= 0)
@@ -88,7 +90,7 @@ std::string nameOf(const std::string& path)
 // folder on a stick that is not plugged in is never written over.
 FileResult resolve(const std::string& path, struct stat& st, std::string& real)
 {
-    struct stat link {};
+    struct stat link { };
     if (::lstat(path.c_str(), &link) != 0)
         return fromErrno(errno);
     if (!S_ISLNK(link.st_mode)) {
@@ -178,7 +180,7 @@ bool mayWrite(const std::string& path, const struct stat& st)
 
 bool mayWriteInFolder(const std::string& folder)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(folder.c_str(), &st) == 0 && mayWrite(folder, st);
 }
 
@@ -188,7 +190,7 @@ bool mayWriteInFolder(const std::string& folder)
 // has. Anyone else's link could point at any file the user may write.
 bool mayFollowLink(const std::string& path, const struct stat& target, const std::string& real)
 {
-    struct stat link {};
+    struct stat link { };
     if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
         return true;  // no link (any more): nothing to follow
     const uid_t user = ::geteuid();
@@ -255,7 +257,7 @@ bool writeAll(int fd, std::string_view data)
 
 FileResult readRegularFilePieces(const std::string& path, std::size_t maxBytes, const ContentSink& piece)
 {
-    struct stat st {};
+    struct stat st { };
     std::string target;
     if (const FileResult found = resolve(path, st, target); !found.ok())
         return found;
@@ -299,7 +301,7 @@ FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
     std::string data;
     // Room for the whole file at once: growing by doubling would hold up to
     // twice a long archive's size for a moment.
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= maxBytes)
         data.reserve(std::size_t(st.st_size));
     const FileResult read = readRegularFilePieces(path, maxBytes, [&data](std::string_view piece) {
@@ -313,12 +315,15 @@ FileResult readRegularFile(const std::string& path, std::size_t maxBytes, std::s
 
 namespace {
 
-enum class Links { OwnOnly, Any };
+enum class Links {
+    OwnOnly,
+    Any
+};
 
 FileResult replaceRegularFile(const std::string& path, const ContentWriter& content, const BeforeReplace& beforeReplace,
                               Links links)
 {
-    struct stat old {};
+    struct stat old { };
     std::string target;
     const FileResult found = resolve(path, old, target);
     const bool exists = found.ok();
@@ -386,9 +391,10 @@ FileResult writeExport(const std::string& path, const ContentWriter& content)
 {
     const int own = ownDescriptor(path);
     if (own >= 0)
-        return content([own](std::string_view piece) { return writeAll(own, piece); }) ? FileResult{} : fromErrno(errno);
+        return content([own](std::string_view piece) { return writeAll(own, piece); }) ? FileResult{}
+                                                                                       : fromErrno(errno);
 
-    struct stat st {};
+    struct stat st { };
     std::string target;
     const FileResult found = resolve(path, st, target);
     if (!found.ok() && found.error != FileError::Missing)
@@ -407,8 +413,7 @@ std::string lockFilePath(const std::string& path)
 
 FileLock::FileLock(const std::string& path)
     : FileLock(path, std::chrono::milliseconds::max())
-{
-}
+{ }
 
 FileLock::FileLock(const std::string& path, std::chrono::milliseconds maxWait)
 {
@@ -416,8 +421,8 @@ FileLock::FileLock(const std::string& path, std::chrono::milliseconds maxWait)
     if (fd_ < 0)
         return;
     const bool forever = maxWait == std::chrono::milliseconds::max();
-    const auto deadline = forever ? std::chrono::steady_clock::time_point::max()
-                                  : std::chrono::steady_clock::now() + maxWait;
+    const auto deadline =
+        forever ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now() + maxWait;
     constexpr auto kPoll = std::chrono::milliseconds(20);
     while (::flock(fd_, forever ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)

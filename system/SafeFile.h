@@ -20,21 +20,21 @@ namespace zentavo {
 // Why a file could not be read or written.
 enum class FileError {
     None,
-    Missing,          // no such file
-    DanglingLink,     // a symbolic link to nothing, such as a folder that is not mounted
-    NotRegularFile,   // a folder, a device, a FIFO or a socket, or a link to one
-    TooLarge,         // over the reader's size limit
-    ReadOnly,         // the file's owner has no write permission, or the system refuses it
-    AccessDenied,     // the system refuses access to the file or its folder
-    ForeignLink,      // a link to a file that is not the user's own, or that has another name
-    NoLineReadable,   // a file of lines (a card archive) none of whose lines could be read
-    Locked,           // another program held the file's lock for longer than was waited
-    SystemError,      // any other failure of the system; the errno is kept
+    Missing,         // no such file
+    DanglingLink,    // a symbolic link to nothing, such as a folder that is not mounted
+    NotRegularFile,  // a folder, a device, a FIFO or a socket, or a link to one
+    TooLarge,        // over the reader's size limit
+    ReadOnly,        // the file's owner has no write permission, or the system refuses it
+    AccessDenied,    // the system refuses access to the file or its folder
+    ForeignLink,     // a link to a file that is not the user's own, or that has another name
+    NoLineReadable,  // a file of lines (a card archive) none of whose lines could be read
+    Locked,          // another program held the file's lock for longer than was waited
+    SystemError,     // any other failure of the system; the errno is kept
 };
 
 struct FileResult {
     FileError error = FileError::None;
-    int systemError = 0;      // errno, where the system gave one
+    int systemError = 0;        // errno, where the system gave one
     bool whileWriting = false;  // the new file was made, then writing, flushing or renaming it failed
     bool ok() const { return error == FileError::None; }
     explicit operator bool() const { return ok(); }
@@ -68,8 +68,7 @@ class PieceBuffer {
 public:
     explicit PieceBuffer(const ContentSink& put)
         : put_(put)
-    {
-    }
+    { }
     // Where the next text is appended.
     std::string& text() { return text_; }
     // Passes the text on once it makes a piece; false when the sink refused it.

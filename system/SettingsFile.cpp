@@ -82,8 +82,7 @@ std::string inOutErrorText(const FileResult& result)
 
 SettingsSection::SettingsSection(std::string name)
     : name_(std::move(name))
-{
-}
+{ }
 
 long SettingsSection::indexOf(std::string_view key) const
 {
@@ -265,7 +264,7 @@ bool SettingsFile::writesAllowed() const
 }
 
 std::string SettingsFile::readString(std::string_view section, std::string_view key,
-                                 std::string_view defaultValue) const
+                                     std::string_view defaultValue) const
 {
     const SettingsSection* s = list_.find(section);
     if (!s)
@@ -295,8 +294,7 @@ void SettingsFile::writeString(std::string_view section, std::string_view key, s
     unsaved_.push_back({std::string(section), std::string(key), std::string(value), false});
 }
 
-void SettingsFile::writeStringVerbatim(std::string_view section, std::string_view key,
-                                   std::string_view value)
+void SettingsFile::writeStringVerbatim(std::string_view section, std::string_view key, std::string_view value)
 {
     list_.findOrAdd(section).writeVerbatim(key, value);
     unsaved_.push_back({std::string(section), std::string(key), std::string(value), true});

@@ -67,7 +67,7 @@ private:
     std::string name_;
     std::vector<Entry> entries_;
     std::unordered_map<std::string, std::size_t> index_;  // upper-cased key -> entry
-    std::size_t lineCursor_ = 0;  // 0: header not yet produced
+    std::size_t lineCursor_ = 0;                          // 0: header not yet produced
 };
 
 // The sections of a settings file in order of first appearance. Section names
@@ -139,8 +139,7 @@ public:
     const SettingsSections& sections() const { return list_; }
 
     // The stored value; the default when the section or key is missing or the value is empty.
-    std::string readString(std::string_view section, std::string_view key,
-                           std::string_view defaultValue) const;
+    std::string readString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     // The value as a signed decimal integer; the default when it is missing or not a number.
     int readInteger(std::string_view section, std::string_view key, int defaultValue) const;
 

@@ -86,8 +86,7 @@ std::string readFileVersion(const std::string& path)
         if (n <= 0)
             break;
         window.append(buffer, std::size_t(n));
-        for (std::size_t at = window.find(marker); at != std::string::npos;
-             at = window.find(marker, at + 1)) {
+        for (std::size_t at = window.find(marker); at != std::string::npos; at = window.find(marker, at + 1)) {
             found = versionAfterMarker(std::string_view(window).substr(at));
             if (!found.empty())
                 break;

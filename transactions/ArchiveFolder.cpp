@@ -200,7 +200,9 @@ bool isDataFolderFile(const std::string& dataFolder, const std::string& path)
     std::string target = realPath(path);
     if (target.empty()) {
         const size_t slash = path.rfind('/');
-        const std::string folder = realPath(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+        const std::string folder = realPath(slash == std::string::npos ? "."
+                                                : slash == 0           ? "/"
+                                                                       : path.substr(0, slash));
         if (folder.empty())
             return false;
         target = (folder == "/" ? "" : folder) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);

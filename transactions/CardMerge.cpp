@@ -31,9 +31,9 @@ std::string archiveBaseName(const PurseAccount& purseAccount)
 }
 
 ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
-                                    std::span<const DebitEntry> debits, bool useArchive,
-                                    const std::string& folder, const std::string& baseName,
-                                    const ArchiveFormat& format, const std::atomic<bool>* cancelled)
+                                    std::span<const DebitEntry> debits, bool useArchive, const std::string& folder,
+                                    const std::string& baseName, const ArchiveFormat& format,
+                                    const std::atomic<bool>* cancelled)
 {
     list.clear();
     list.forgetRejectedLines();

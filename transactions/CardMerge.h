@@ -46,9 +46,9 @@ struct ArchiveResult {
 // before the write (a read that ends by a timeout, a window that closes),
 // nothing is written.
 ArchiveResult mergeCardTransactions(TransactionList& list, std::span<const LoadEntry> loads,
-                                    std::span<const DebitEntry> debits, bool useArchive,
-                                    const std::string& folder, const std::string& baseName,
-                                    const ArchiveFormat& format, const std::atomic<bool>* cancelled = nullptr);
+                                    std::span<const DebitEntry> debits, bool useArchive, const std::string& folder,
+                                    const std::string& baseName, const ArchiveFormat& format,
+                                    const std::atomic<bool>* cancelled = nullptr);
 
 constexpr std::chrono::milliseconds kArchiveLockWait{10000};
 

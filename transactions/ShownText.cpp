@@ -182,7 +182,6 @@ std::string amountText(double value, const AmountView& view)
     return amountNumber(value, view) + (view.shownDM ? " DM" : " EUR");
 }
 
-
 std::string recordAmountText(const Transaction& r, const AmountView& view)
 {
     return amountText(r.amount, view);

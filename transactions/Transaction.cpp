@@ -21,8 +21,8 @@ double now()
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    return makeTimestamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                         local.tm_min, local.tm_sec);
+    return makeTimestamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                         local.tm_sec);
 }
 
 void appendTwoDigits(std::string& out, int value)
@@ -138,7 +138,7 @@ bool existingMoment(double timestamp, int year, int month, int day, int hour, in
 {
     const DateTimeFields f = splitTimestamp(timestamp);
     return f.year == year && f.month == month && f.day == day && f.hour == hour && f.minute == minute &&
-           f.second == second;
+        f.second == second;
 }
 
 }  // namespace
@@ -152,8 +152,7 @@ std::string timestampKey(double timestamp)
         timestamp = 0;
 
     char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(timestamp), std::chars_format::fixed,
-                                 kFixedDecimals);
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(timestamp), std::chars_format::fixed, kFixedDecimals);
     std::string digits;
     size_t point = 0;
     for (const char* p = buf; p != r.ptr; ++p) {
@@ -194,9 +193,13 @@ std::string timestampKey(double timestamp)
     return key;
 }
 
-Transaction::Transaction() : timestamp(now()) {}
+Transaction::Transaction()
+    : timestamp(now())
+{ }
 
-Transaction::Transaction(double timestamp) : timestamp(timestamp) {}
+Transaction::Transaction(double timestamp)
+    : timestamp(timestamp)
+{ }
 
 std::string Transaction::lineChecksum(std::string_view text)
 {
@@ -294,9 +297,8 @@ bool Transaction::parseArchiveLine(std::string_view line, const ArchiveFormat& f
 
 bool Transaction::sameTransaction(const Transaction& other) const
 {
-    return amount == other.amount && balance == other.balance && timestamp == other.timestamp &&
-           kind == other.kind && loadTerminalId == other.loadTerminalId &&
-           debitTerminalId == other.debitTerminalId;
+    return amount == other.amount && balance == other.balance && timestamp == other.timestamp && kind == other.kind &&
+        loadTerminalId == other.loadTerminalId && debitTerminalId == other.debitTerminalId;
 }
 
 double Transaction::signedAmount() const

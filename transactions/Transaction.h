@@ -34,12 +34,12 @@ public:
     explicit Transaction(double timestamp);
 
     TransactionKind kind = TransactionKind::Load;
-    bool negative = false;     // the balance went down with this record
-    bool fromArchive = false;  // no longer on the card
-    std::string operation;  // up to 255 characters
-    double timestamp;       // days since 30.12.1899, time of day as fraction
-    double amount = 0;      // card's currency; never negative for card entries
-    double balance = 0;     // card balance after the transaction
+    bool negative = false;        // the balance went down with this record
+    bool fromArchive = false;     // no longer on the card
+    std::string operation;        // up to 255 characters
+    double timestamp;             // days since 30.12.1899, time of day as fraction
+    double amount = 0;            // card's currency; never negative for card entries
+    double balance = 0;           // card balance after the transaction
     std::string loadTerminalId;   // a load's terminal, up to 255 characters
     std::string debitTerminalId;  // a debit's terminal, up to 255 characters
     // The chronological key the list sorts by: the timestamp's key, and for

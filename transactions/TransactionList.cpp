@@ -279,12 +279,12 @@ FileResult TransactionList::loadArchive(const std::string& folder, const std::st
     // and the file is never held whole.
     std::string text;
     size_t lines = 1;
-    const FileResult counted =
-        keepText ? readRegularFile(path, kMaxArchiveBytes, text)
-                 : readRegularFilePieces(path, kMaxArchiveBytes, [&lines](std::string_view piece) {
-                       lines += size_t(std::count(piece.begin(), piece.end(), '\n'));
-                       return true;
-                   });
+    const FileResult counted = keepText
+        ? readRegularFile(path, kMaxArchiveBytes, text)
+        : readRegularFilePieces(path, kMaxArchiveBytes, [&lines](std::string_view piece) {
+              lines += size_t(std::count(piece.begin(), piece.end(), '\n'));
+              return true;
+          });
     if (!counted)
         return counted;
     if (keepText)
@@ -382,8 +382,7 @@ void TransactionList::markGaps()
         const int64_t previousBalance = toCents(previous.balance);
         if (previousBalance == expected)
             continue;
-        Transaction gap =
-            makeGap(current.timestamp - kOneSecond, expected, std::abs(expected - previousBalance));
+        Transaction gap = makeGap(current.timestamp - kOneSecond, expected, std::abs(expected - previousBalance));
         gap.sortKey = timestampKey(gap.timestamp) + "x";
         gaps.push_back(std::move(gap));
         if (previous.kind != current.kind)

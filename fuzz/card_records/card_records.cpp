@@ -22,10 +22,12 @@ using zentavo::Bytes;
 
 class AnswerScript : public zentavo::CardTransmitter {
 public:
-    AnswerScript(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    AnswerScript(const uint8_t* data, size_t size)
+        : data_(data)
+        , size_(size)
+    { }
 
-    zentavo::PcscResult transmit(const uint8_t*, uint32_t, uint8_t* receive,
-                                    uint32_t& receiveLength) override
+    zentavo::PcscResult transmit(const uint8_t*, uint32_t, uint8_t* receive, uint32_t& receiveLength) override
     {
         if (pos_ >= size_)
             return 0x80100069;  // SCARD_W_REMOVED_CARD

@@ -94,63 +94,56 @@ struct AtrCase {
     std::string rest;
 };
 
-void PrintTo(const AtrCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AtrCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 constexpr int no = -1;
 
 const AtrCase kAtrCases[] = {
     // name, ATR, length given, atrLength, text kept, TS, T0, interface characters, historical, TCK, rest
-    {"a bare TS and T0 have nothing after them",
-     hexBytes("3B 00"), 0, 2, true, 0x3B, 0x00, "", "", no, ""},
-    {"an ATR of TS alone has no T0",
-     hexBytes("3B"), 0, 1, true, 0x3B, no, "", "", no, ""},
-    {"the inverse convention is read like the direct one",
-     hexBytes("3F 65 25 00 2C 09 69 90 00"), 0, 9, true, 0x3F, 0x65, "TB1=25 TC1=00",
-     "2C 09 69 90 00", no, ""},
-    {"historical bytes follow T0 directly without interface characters",
-     hexBytes("3B 02 14 50"), 0, 4, true, 0x3B, 0x02, "", "14 50", no, ""},
-    {"a chain of TDs ends at a TD without high bits, and the next byte completes the check",
-     hexBytes("3B 80 80 01 01"), 0, 5, true, 0x3B, 0x80, "TD1=80 TD2=01", "", 0x01, ""},
-    {"all four interface characters of a group are read in the order TA TB TC TD",
-     hexBytes("3B F1 11 22 33 01 41 E7"), 0, 8, true, 0x3B, 0xF1, "TA1=11 TB1=22 TC1=33 TD1=01",
-     "41", no, "E7"},
+    {"a bare TS and T0 have nothing after them", hexBytes("3B 00"), 0, 2, true, 0x3B, 0x00, "", "", no, ""},
+    {"an ATR of TS alone has no T0", hexBytes("3B"), 0, 1, true, 0x3B, no, "", "", no, ""},
+    {"the inverse convention is read like the direct one", hexBytes("3F 65 25 00 2C 09 69 90 00"), 0, 9, true, 0x3F,
+     0x65, "TB1=25 TC1=00", "2C 09 69 90 00", no, ""},
+    {"historical bytes follow T0 directly without interface characters", hexBytes("3B 02 14 50"), 0, 4, true, 0x3B,
+     0x02, "", "14 50", no, ""},
+    {"a chain of TDs ends at a TD without high bits, and the next byte completes the check", hexBytes("3B 80 80 01 01"),
+     0, 5, true, 0x3B, 0x80, "TD1=80 TD2=01", "", 0x01, ""},
+    {"all four interface characters of a group are read in the order TA TB TC TD", hexBytes("3B F1 11 22 33 01 41 E7"),
+     0, 8, true, 0x3B, 0xF1, "TA1=11 TB1=22 TC1=33 TD1=01", "41", no, "E7"},
     {"a T=1 card with ten historical bytes and its check character",
      hexBytes("3B 8A 01 5A 45 4E 54 41 56 4F 53 49 4D 81"), 0, 14, true, 0x3B, 0x8A, "TD1=01",
      "5A 45 4E 54 41 56 4F 53 49 4D", 0x81, ""},
-    {"a byte that does not complete the check stays in the rest",
-     hexBytes("3B 81 01 41 00"), 0, 5, true, 0x3B, 0x81, "TD1=01", "41", no, "00"},
-    {"bytes after an accepted check character are the rest",
-     hexBytes("3B 81 01 41 C1 90 00"), 0, 7, true, 0x3B, 0x81, "TD1=01", "41", 0xC1, "90 00"},
-    {"a T=0 card gets a check character too when the next byte happens to complete it",
-     hexBytes("3B 01 41 40"), 0, 4, true, 0x3B, 0x01, "", "41", 0x40, ""},
-    {"protocol numbers in TD are not looked at",
-     hexBytes("3B 80 0E 8E"), 0, 4, true, 0x3B, 0x80, "TD1=0E", "", 0x8E, ""},
-    {"too few historical bytes are shortened to what is there",
-     hexBytes("3B 05 41 42"), 0, 4, true, 0x3B, 0x05, "", "41 42", no, ""},
-    {"eight groups of interface characters are still read",
-     hexBytes("3B 80 80 80 80 80 80 80 80 01"), 0, 10, true, 0x3B, 0x80,
-     "TD1=80 TD2=80 TD3=80 TD4=80 TD5=80 TD6=80 TD7=80 TD8=01", "", no, ""},
-    {"a ninth group leaves only the stored bytes",
-     hexBytes("3B 80 80 80 80 80 80 80 80 80 10 00"), 0, 12, false, no, no, "", "", no, ""},
-    {"a TD announcing a missing TD leaves only the stored bytes",
-     hexBytes("3B 81 80"), 0, 3, false, no, no, "", "", no, ""},
-    {"an ATR of two bytes stops before the interface characters T0 announces",
-     hexBytes("3B 80"), 0, 2, true, 0x3B, 0x80, "", "", no, ""},
-    {"a wrong TS keeps the bytes and parses nothing",
-     hexBytes("3A 00"), 0, 2, true, no, no, "", "", no, ""},
-    {"63 bytes are the most an ATR may have",
-     padded("3B 0F", 63), 0, 63, true, 0x3B, 0x0F, "", zeros(15), no, zeros(46)},
-    {"an ATR of 64 bytes is not kept at all",
-     padded("3B 0F", 64), 0, 0, false, no, no, "", "", no, ""},
-    {"an empty ATR is not kept",
-     Bytes{}, 0, 0, false, no, no, "", "", no, ""},
-    {"only the low byte of the length counts",
-     padded("3B 00", 258, "FF"), 258, 2, true, 0x3B, 0x00, "", "", no, ""},
-    {"a length of 256 counts as none",
-     padded("3B 00", 256), 256, 0, false, no, no, "", "", no, ""},
+    {"a byte that does not complete the check stays in the rest", hexBytes("3B 81 01 41 00"), 0, 5, true, 0x3B, 0x81,
+     "TD1=01", "41", no, "00"},
+    {"bytes after an accepted check character are the rest", hexBytes("3B 81 01 41 C1 90 00"), 0, 7, true, 0x3B, 0x81,
+     "TD1=01", "41", 0xC1, "90 00"},
+    {"a T=0 card gets a check character too when the next byte happens to complete it", hexBytes("3B 01 41 40"), 0, 4,
+     true, 0x3B, 0x01, "", "41", 0x40, ""},
+    {"protocol numbers in TD are not looked at", hexBytes("3B 80 0E 8E"), 0, 4, true, 0x3B, 0x80, "TD1=0E", "", 0x8E,
+     ""},
+    {"too few historical bytes are shortened to what is there", hexBytes("3B 05 41 42"), 0, 4, true, 0x3B, 0x05, "",
+     "41 42", no, ""},
+    {"eight groups of interface characters are still read", hexBytes("3B 80 80 80 80 80 80 80 80 01"), 0, 10, true,
+     0x3B, 0x80, "TD1=80 TD2=80 TD3=80 TD4=80 TD5=80 TD6=80 TD7=80 TD8=01", "", no, ""},
+    {"a ninth group leaves only the stored bytes", hexBytes("3B 80 80 80 80 80 80 80 80 80 10 00"), 0, 12, false, no,
+     no, "", "", no, ""},
+    {"a TD announcing a missing TD leaves only the stored bytes", hexBytes("3B 81 80"), 0, 3, false, no, no, "", "", no,
+     ""},
+    {"an ATR of two bytes stops before the interface characters T0 announces", hexBytes("3B 80"), 0, 2, true, 0x3B,
+     0x80, "", "", no, ""},
+    {"a wrong TS keeps the bytes and parses nothing", hexBytes("3A 00"), 0, 2, true, no, no, "", "", no, ""},
+    {"63 bytes are the most an ATR may have", padded("3B 0F", 63), 0, 63, true, 0x3B, 0x0F, "", zeros(15), no,
+     zeros(46)},
+    {"an ATR of 64 bytes is not kept at all", padded("3B 0F", 64), 0, 0, false, no, no, "", "", no, ""},
+    {"an empty ATR is not kept", Bytes{}, 0, 0, false, no, no, "", "", no, ""},
+    {"only the low byte of the length counts", padded("3B 00", 258, "FF"), 258, 2, true, 0x3B, 0x00, "", "", no, ""},
+    {"a length of 256 counts as none", padded("3B 00", 256), 256, 0, false, no, no, "", "", no, ""},
 };
 
-class AtrStructure : public testing::TestWithParam<AtrCase> {};
+class AtrStructure : public testing::TestWithParam<AtrCase> { };
 
 TEST_P(AtrStructure, FieldsMatchTheCharacterStructure)
 {
@@ -255,8 +248,8 @@ std::vector<std::string> pyscardView(const std::vector<Bytes>& atrs, int& exitSt
         for (const Bytes& atr : atrs)
             out << hexText(atr.data(), atr.size()) << '\n';
     }
-    const std::string command = std::string(ZENTAVO_SYSTEM_PYTHON " " ZENTAVO_CARDREADER_TESTS
-                                             "/pyscard_atr_view.py '") + input + "'";
+    const std::string command =
+        std::string(ZENTAVO_SYSTEM_PYTHON " " ZENTAVO_CARDREADER_TESTS "/pyscard_atr_view.py '") + input + "'";
     std::vector<std::string> lines;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
@@ -368,8 +361,10 @@ std::vector<std::string> differences(const Bytes& bytes, const PyscardAtr& py, i
     differ("T0", atr.T0, py.t0);
     for (const char* kind : {"TA", "TB", "TC", "TD"}) {
         const std::vector<int>& theirs = py.groups.at(kind);
-        const std::array<int32_t, 8>& ours = kind[1] == 'A' ? atr.TA : kind[1] == 'B' ? atr.TB
-                                           : kind[1] == 'C' ? atr.TC : atr.TD;
+        const std::array<int32_t, 8>& ours = kind[1] == 'A' ? atr.TA
+            : kind[1] == 'B'                                ? atr.TB
+            : kind[1] == 'C'                                ? atr.TC
+                                                            : atr.TD;
         for (size_t i = 0; i < 8; ++i)
             differ(std::string(kind) + std::to_string(i + 1), ours[i], i < theirs.size() ? theirs[i] : -1);
     }

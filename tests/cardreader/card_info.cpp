@@ -133,14 +133,17 @@ struct ProcessorCase {
     const char* protocolName;
 };
 
-void PrintTo(const ProcessorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProcessorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ProcessorCase kProcessorCards[] = {
     {"a T1 card", "generic-t1.card", ConnectedProtocol::T1, "T1"},
     {"a T0 card", "generic-t0.card", ConnectedProtocol::T0, "T0"},
 };
 
-class ProcessorCardInfo : public CardInfoTest, public testing::WithParamInterface<ProcessorCase> {};
+class ProcessorCardInfo : public CardInfoTest, public testing::WithParamInterface<ProcessorCase> { };
 
 TEST_P(ProcessorCardInfo, DescribesTheReaderAndTheCardsAtr)
 {
@@ -265,29 +268,82 @@ struct MemoryCase {
     size_t secondCount;  // the first values of the second answer
 };
 
-void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MemoryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const MemoryCase kMemoryCards[] = {
     {"a card with two zones and two second values",
-     textAnswer("SLE 4442"), textAnswer("I2C"), listAnswer<uint32_t>(2, {256, 1024}),
-     listAnswer<uint16_t>(4, {3, 8}), {0xA2, 0x13, 0x10, 0x91}, "SLE 4442", "I2C", 2, 2},
+     textAnswer("SLE 4442"),
+     textAnswer("I2C"),
+     listAnswer<uint32_t>(2, {256, 1024}),
+     listAnswer<uint16_t>(4, {3, 8}),
+     {0xA2, 0x13, 0x10, 0x91},
+     "SLE 4442",
+     "I2C",
+     2,
+     2},
     {"a text ends at its first NUL",
-     textAnswer(std::string("SLE 4428\0old", 12)), textAnswer("3-wire"), listAnswer<uint32_t>(1, {1024}),
-     listAnswer<uint16_t>(0, {}), {1, 2, 3, 4}, "SLE 4428", "3-wire", 1, 0},
+     textAnswer(std::string("SLE 4428\0old", 12)),
+     textAnswer("3-wire"),
+     listAnswer<uint32_t>(1, {1024}),
+     listAnswer<uint16_t>(0, {}),
+     {1, 2, 3, 4},
+     "SLE 4428",
+     "3-wire",
+     1,
+     0},
     {"a zone count of 0 gives no zones and size 0",
-     textAnswer("empty"), textAnswer("I2C"), listAnswer<uint32_t>(0, {}),
-     listAnswer<uint16_t>(2, {7}), {}, "empty", "I2C", 0, 1},
+     textAnswer("empty"),
+     textAnswer("I2C"),
+     listAnswer<uint32_t>(0, {}),
+     listAnswer<uint16_t>(2, {7}),
+     {},
+     "empty",
+     "I2C",
+     0,
+     1},
     {"a zone count beyond the answer keeps the 25 values that fit",
-     textAnswer("big"), textAnswer("I2C"), listAnswer<uint32_t>(30, sequence(25, 100)),
-     listAnswer<uint16_t>(1, {9}), {}, "big", "I2C", 25, 0},
+     textAnswer("big"),
+     textAnswer("I2C"),
+     listAnswer<uint32_t>(30, sequence(25, 100)),
+     listAnswer<uint16_t>(1, {9}),
+     {},
+     "big",
+     "I2C",
+     25,
+     0},
     {"a second-value length beyond the answer keeps the 50 values that fit",
-     textAnswer("many"), textAnswer("I2C"), listAnswer<uint32_t>(1, {64}),
-     listAnswer<uint16_t>(254, sequence16(50, 1)), {}, "many", "I2C", 1, 50},
+     textAnswer("many"),
+     textAnswer("I2C"),
+     listAnswer<uint32_t>(1, {64}),
+     listAnswer<uint16_t>(254, sequence16(50, 1)),
+     {},
+     "many",
+     "I2C",
+     1,
+     50},
     {"zone sizes add up in 32 bits",
-     textAnswer("wrap"), textAnswer("I2C"), listAnswer<uint32_t>(2, {0xFFFFFFF0, 0x20}),
-     listAnswer<uint16_t>(0, {}), {}, "wrap", "I2C", 2, 0},
+     textAnswer("wrap"),
+     textAnswer("I2C"),
+     listAnswer<uint32_t>(2, {0xFFFFFFF0, 0x20}),
+     listAnswer<uint16_t>(0, {}),
+     {},
+     "wrap",
+     "I2C",
+     2,
+     0},
     {"attributes the library does not answer stay empty",
-     kNotAnswered, kNotAnswered, kNotAnswered, kNotAnswered, {5, 6, 7, 8}, "", "", 0, 0},
+     kNotAnswered,
+     kNotAnswered,
+     kNotAnswered,
+     kNotAnswered,
+     {5, 6, 7, 8},
+     "",
+     "",
+     0,
+     0},
 };
 
 constexpr SCARDHANDLE kStandinHandle = 0x5A17;
@@ -322,7 +378,7 @@ protected:
     StandinCard* card_ = nullptr;
 };
 
-class MemoryCardInfo : public MemoryCardTest, public testing::WithParamInterface<MemoryCase> {};
+class MemoryCardInfo : public MemoryCardTest, public testing::WithParamInterface<MemoryCase> { };
 
 TEST_P(MemoryCardInfo, ComesFromTheVendorLibrary)
 {

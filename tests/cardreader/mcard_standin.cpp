@@ -33,8 +33,8 @@ STANDIN_EXPORT uint32_t MCardInitialize(uint32_t* slot1, uint32_t* slot2, uint32
 #endif
 }
 
-STANDIN_EXPORT uint32_t MCardConnect(SCARDCONTEXT context, const char* reader, uint32_t shareMode,
-                                     uint8_t reserved, SCARDHANDLE* handle)
+STANDIN_EXPORT uint32_t MCardConnect(SCARDCONTEXT context, const char* reader, uint32_t shareMode, uint8_t reserved,
+                                     SCARDHANDLE* handle)
 {
     StandinCard& card = mcard_standin_card;
     card.connectContext = context;
@@ -55,8 +55,7 @@ STANDIN_EXPORT uint32_t MCardDisconnect(SCARDHANDLE handle, uint32_t disposition
     return handle == card.handle ? 0 : kStandinInvalidHandle;
 }
 
-STANDIN_EXPORT uint32_t MCardGetAttrib(SCARDHANDLE handle, uint32_t attribute, uint8_t* buffer,
-                                       uint32_t* length)
+STANDIN_EXPORT uint32_t MCardGetAttrib(SCARDHANDLE handle, uint32_t attribute, uint8_t* buffer, uint32_t* length)
 {
     StandinCard& card = mcard_standin_card;
     if (handle != card.handle)
@@ -73,8 +72,8 @@ STANDIN_EXPORT uint32_t MCardGetAttrib(SCARDHANDLE handle, uint32_t attribute, u
     return 0;
 }
 
-STANDIN_EXPORT uint32_t MCardReadMemory(SCARDHANDLE handle, uint8_t zone, uint32_t offset,
-                                        uint8_t* buffer, uint32_t* length)
+STANDIN_EXPORT uint32_t MCardReadMemory(SCARDHANDLE handle, uint8_t zone, uint32_t offset, uint8_t* buffer,
+                                        uint32_t* length)
 {
     StandinCard& card = mcard_standin_card;
     card.readZone = zone;
@@ -91,17 +90,47 @@ STANDIN_EXPORT uint32_t MCardReadMemory(SCARDHANDLE handle, uint8_t zone, uint32
 }
 
 // The program never calls these; they only have to be there.
-STANDIN_EXPORT uint32_t MCardShutdown() { return 0; }
-STANDIN_EXPORT uint32_t MCardSetAttrib() { return 0; }
-STANDIN_EXPORT uint32_t MCardWriteMemory() { return 0; }
-STANDIN_EXPORT uint32_t MCardSetMemoryWriteProtection() { return 0; }
-STANDIN_EXPORT uint32_t MCardSetMemoryReadProtection() { return 0; }
-STANDIN_EXPORT uint32_t MCardReadMemoryStatus() { return 0; }
-STANDIN_EXPORT uint32_t MCardVerifyPIN() { return 0; }
-STANDIN_EXPORT uint32_t MCardChangePIN() { return 0; }
-STANDIN_EXPORT uint32_t MCardChallengeResponse() { return 0; }
+STANDIN_EXPORT uint32_t MCardShutdown()
+{
+    return 0;
+}
+STANDIN_EXPORT uint32_t MCardSetAttrib()
+{
+    return 0;
+}
+STANDIN_EXPORT uint32_t MCardWriteMemory()
+{
+    return 0;
+}
+STANDIN_EXPORT uint32_t MCardSetMemoryWriteProtection()
+{
+    return 0;
+}
+STANDIN_EXPORT uint32_t MCardSetMemoryReadProtection()
+{
+    return 0;
+}
+STANDIN_EXPORT uint32_t MCardReadMemoryStatus()
+{
+    return 0;
+}
+STANDIN_EXPORT uint32_t MCardVerifyPIN()
+{
+    return 0;
+}
+STANDIN_EXPORT uint32_t MCardChangePIN()
+{
+    return 0;
+}
+STANDIN_EXPORT uint32_t MCardChallengeResponse()
+{
+    return 0;
+}
 #ifndef MCARD_STANDIN_NO_DECREMENT
-STANDIN_EXPORT uint32_t MCardDecrementCounter() { return 0; }
+STANDIN_EXPORT uint32_t MCardDecrementCounter()
+{
+    return 0;
+}
 #endif
 
 // The program calls the library through these types; the stand-in must match them.

@@ -43,7 +43,10 @@ struct ReaderNameCase {
     uint32_t loadCode;    // with every library present in the folder
 };
 
-void PrintTo(const ReaderNameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReaderNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const ReaderNameCase kReaderNames[] = {
     {"the first keyword in upper case", "LAMBERIX CardMan 00 00", "MCARDLBX.DLL", 0},
@@ -57,7 +60,7 @@ const ReaderNameCase kReaderNames[] = {
     {"a reader with no keyword gets none", "Virtual PCD 00 00", "", 2},
 };
 
-class ReaderNameTable : public testing::TestWithParam<ReaderNameCase> {};
+class ReaderNameTable : public testing::TestWithParam<ReaderNameCase> { };
 
 TEST_P(ReaderNameTable, ChoosesTheLibraryAndLoadsIt)
 {
@@ -84,7 +87,13 @@ TEST(LibraryFileName, BecomesALowerCaseSharedObjectWithoutExtension)
 
 // ---------------------------------------------------------------------------
 
-enum class Folder { Complete, NoDecrement, InitFails, Empty, BrokenCopy };
+enum class Folder {
+    Complete,
+    NoDecrement,
+    InitFails,
+    Empty,
+    BrokenCopy
+};
 
 struct LoadCase {
     const char* name;
@@ -94,7 +103,10 @@ struct LoadCase {
     bool loaded;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const LoadCase kLoads[] = {
     {"a complete library loads and initialises", Folder::Complete, "LAMBERIX 0", 0, true},

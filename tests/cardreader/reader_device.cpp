@@ -26,9 +26,7 @@ protected:
         ASSERT_NE(testkit::Harness::get().port, 0);
         pcsc = std::make_unique<ReaderManager>(Scope::User);
         ASSERT_TRUE(pcsc->active()) << "LastError " << std::hex << pcsc->lastError();
-        pcsc->onError = [this](Reader* s, const std::string& c, PcscResult code) {
-            reports.push_back({s, c, code});
-        };
+        pcsc->onError = [this](Reader* s, const std::string& c, PcscResult code) { reports.push_back({s, c, code}); };
     }
 
     Reader& reader(int slot) { return *pcsc->getDevice(testkit::Harness::get().readerName[slot]); }
@@ -67,7 +65,8 @@ TEST_F(RealReader, CardStateFollowsTheCardAndOtherPrograms)
     testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
     ASSERT_EQ(other.result(), SCARD_S_SUCCESS);
     EXPECT_EQ(reader(0).getCardState(), CardState::Exclusive);
-    EXPECT_EQ(reader(0).connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive), PcscResult(SCARD_E_SHARING_VIOLATION));
+    EXPECT_EQ(reader(0).connect(Protocol::T0 | Protocol::T1, ShareMode::Exclusive),
+              PcscResult(SCARD_E_SHARING_VIOLATION));
     other.letGo();
     EXPECT_EQ(reader(0).getCardState(), CardState::Free);
     EXPECT_EQ(reader(0).cardState(), CardState::Unknown) << "the query never touches cardState()";
@@ -166,7 +165,8 @@ TEST_F(RealReader, BadConnectAndDisconnectRequestsAreRefusedAndReported)
     EXPECT_EQ(d.connect(ProtocolSet{}, ShareMode::Exclusive), kScardEInvalidParameter);
     EXPECT_EQ(d.connect(Protocol::T0 | Protocol::T1, ShareMode(3)), kScardEInvalidParameter);
     EXPECT_EQ(d.disconnect(SCARD_LEAVE_CARD), 1u) << "not connected";
-    EXPECT_EQ(d.connect(Protocol::Memory, ShareMode::Exclusive), 0xFFFFFFFFu) << "no memory-card library for this reader";
+    EXPECT_EQ(d.connect(Protocol::Memory, ShareMode::Exclusive), 0xFFFFFFFFu)
+        << "no memory-card library for this reader";
     ASSERT_EQ(reports.size(), 4u);
     EXPECT_EQ(reports[0].sender, nullptr) << "a bad request is reported without sender";
     EXPECT_EQ(reports[1].sender, nullptr);

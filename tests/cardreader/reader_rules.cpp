@@ -34,7 +34,7 @@ const SplitCase kSplitCases[] = {
     {"a name longer than 255 characters is cut", kLongName + std::string("\0\0", 2), 0, {std::string(255, 'R')}},
 };
 
-class MultiString : public testing::TestWithParam<SplitCase> {};
+class MultiString : public testing::TestWithParam<SplitCase> { };
 
 TEST_P(MultiString, SplitsIntoNames)
 {
@@ -62,14 +62,17 @@ TEST(CardState, FollowsTheEventStateBits)
 {
     const StateCase cases[] = {
         {"empty reader", SCARD_STATE_EMPTY, false, CardState::Empty},
-        {"empty and present both set counts as empty", SCARD_STATE_EMPTY | SCARD_STATE_PRESENT, false, CardState::Empty},
+        {"empty and present both set counts as empty", SCARD_STATE_EMPTY | SCARD_STATE_PRESENT, false,
+         CardState::Empty},
         {"present and free", SCARD_STATE_PRESENT, false, CardState::Free},
         {"present with the changed bit", SCARD_STATE_PRESENT | SCARD_STATE_CHANGED, false, CardState::Free},
-        {"held exclusively", SCARD_STATE_PRESENT | SCARD_STATE_EXCLUSIVE | SCARD_STATE_INUSE, false, CardState::Exclusive},
+        {"held exclusively", SCARD_STATE_PRESENT | SCARD_STATE_EXCLUSIVE | SCARD_STATE_INUSE, false,
+         CardState::Exclusive},
         {"in shared use", SCARD_STATE_PRESENT | SCARD_STATE_INUSE, false, CardState::InUse},
         {"mute card without mute reports", SCARD_STATE_PRESENT | SCARD_STATE_MUTE, false, CardState::Free},
         {"mute card with mute reports", SCARD_STATE_PRESENT | SCARD_STATE_MUTE, true, CardState::Mute},
-        {"exclusive wins over mute", SCARD_STATE_PRESENT | SCARD_STATE_MUTE | SCARD_STATE_EXCLUSIVE, true, CardState::Exclusive},
+        {"exclusive wins over mute", SCARD_STATE_PRESENT | SCARD_STATE_MUTE | SCARD_STATE_EXCLUSIVE, true,
+         CardState::Exclusive},
         {"neither empty nor present", SCARD_STATE_UNAVAILABLE, false, CardState::Undetermined},
         {"nothing at all", 0, false, CardState::Undetermined},
     };
@@ -115,7 +118,8 @@ TEST(Protocols, PreferredSetFollowsTheRequestedElements)
         {"T=0 and T=1", Protocol::T0 | Protocol::T1, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, true},
         {"T=1 alone", Protocol::T1, SCARD_PROTOCOL_T1, true},
         {"raw", Protocol::Raw, SCARD_PROTOCOL_RAW, true},
-        {"undefined replaces every other preference", Protocol::T0 | Protocol::T1 | Protocol::Undefined, SCARD_PROTOCOL_UNDEFINED, true},
+        {"undefined replaces every other preference", Protocol::T0 | Protocol::T1 | Protocol::Undefined,
+         SCARD_PROTOCOL_UNDEFINED, true},
         {"memory card alone asks no processor protocol", Protocol::Memory, 0, false},
     };
     for (const auto& c : cases) {
@@ -129,7 +133,8 @@ TEST(Protocols, ActiveProtocolBecomesTheDevicesProtocol)
     EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_T0, ConnectedProtocol::None), ConnectedProtocol::T0);
     EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_T1, ConnectedProtocol::None), ConnectedProtocol::T1);
     EXPECT_EQ(protocolFromActive(SCARD_PROTOCOL_RAW, ConnectedProtocol::None), ConnectedProtocol::Raw);
-    EXPECT_EQ(protocolFromActive(0, ConnectedProtocol::T1), ConnectedProtocol::T1) << "an unnamed protocol keeps the previous one";
+    EXPECT_EQ(protocolFromActive(0, ConnectedProtocol::T1), ConnectedProtocol::T1)
+        << "an unnamed protocol keeps the previous one";
 }
 
 TEST(ReaderNames, CompareWithoutLetterCase)

@@ -71,7 +71,9 @@ protected:
         pcsc = std::make_unique<ReaderManager>(Scope::User);
         ASSERT_TRUE(pcsc->active());
         pcsc->ownerPoster = [this](std::function<void()> fn) { main.post(std::move(fn)); };
-        pcsc->onCardPresent = [this](Reader& d, CardState state) { events.push_back({"present", d.index(), int(state)}); };
+        pcsc->onCardPresent = [this](Reader& d, CardState state) {
+            events.push_back({"present", d.index(), int(state)});
+        };
         pcsc->onCardRemoved = [this](Reader& d) { events.push_back({"removed", d.index(), 0}); };
     }
 

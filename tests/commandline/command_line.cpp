@@ -41,14 +41,14 @@ namespace fs = std::filesystem;
 
 using CommandLineRun = testprogram::ProgramRun;
 using testprogram::crlfLines;
-using testprogram::Outcome;
 using testprogram::kSettings;
+using testprogram::Outcome;
 
 TEST_F(CommandLineRun, ExportWritesWhatTheMenuWritesLineByLine)
 {
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
-    struct stat before {};
+    struct stat before { };
     ASSERT_EQ(stat(dir.file("zvm.ini").c_str(), &before), 0);
 
     const Outcome r = zentavo({"--export", file("karte.txt")});
@@ -63,7 +63,7 @@ TEST_F(CommandLineRun, ExportWritesWhatTheMenuWritesLineByLine)
         EXPECT_EQ(got.value(i), want.value(i)) << "line " << i + 1;
     EXPECT_EQ(written, expected) << "byte for byte";
 
-    struct stat after {};
+    struct stat after { };
     ASSERT_EQ(stat(dir.file("zvm.ini").c_str(), &after), 0);
     EXPECT_EQ(testkit::readFile(dir.file("zvm.ini")), kSettings) << "zvm.ini is not rewritten";
     EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced either";
@@ -83,8 +83,9 @@ TEST_F(CommandLineRun, ExportCsvGivesASpreadsheetTheTransactions)
     ASSERT_EQ(rows.size(), 21u) << "the head, 18 transactions, and the gaps before the oldest and in the chain";
     EXPECT_EQ(rows[0][0], "Vorgang");
     EXPECT_EQ(rows[1][8], QString::fromUtf8("Lücke").toStdString()) << "the card's oldest record is a debit";
-    EXPECT_EQ(rows[2], (std::vector<std::string>{"Abbuchen", "08.01.2003", "12:31:07", "-2,85", "47,15", "EUR",
-                                                 "2800000004711023001", "Kiosk am Markt", "Karte"}));
+    EXPECT_EQ(rows[2],
+              (std::vector<std::string>{"Abbuchen", "08.01.2003", "12:31:07", "-2,85", "47,15", "EUR",
+                                        "2800000004711023001", "Kiosk am Markt", "Karte"}));
     EXPECT_EQ(rows.back()[3], "-2,85");
     EXPECT_EQ(rows.back()[4], "135,45");
 }
@@ -104,17 +105,20 @@ TEST_F(CommandLineRun, ACardsArchiveIsListedAndWrittenWithoutPcscd)
 
     Outcome r = zentavo({"--list-archives"});
     ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
-    EXPECT_EQ(r.out.toStdString(), "0012345678;76050101;18;08.01.2003;19.03.2003;135,45;\n") << "the currency not yet recorded";
+    EXPECT_EQ(r.out.toStdString(), "0012345678;76050101;18;08.01.2003;19.03.2003;135,45;\n")
+        << "the currency not yet recorded";
 
     // The command line records nothing: the currency comes from --currency,
     // or from what the window recorded.
     r = zentavo({"--archive", QString::fromStdString(archive), "--export-csv", file("archiv.csv")});
     EXPECT_EQ(r.exitCode, ExitNoArchive);
     EXPECT_TRUE(r.err.contains("--currency")) << r.err.toStdString();
-    std::ofstream(dir.file("zvm.ini"), std::ios::app | std::ios::binary) << "[Kartenwaehrung]\r\n" << archive << "=EUR\r\n";
+    std::ofstream(dir.file("zvm.ini"), std::ios::app | std::ios::binary) << "[Kartenwaehrung]\r\n"
+                                                                         << archive << "=EUR\r\n";
     r = zentavo({"--archive", QString::fromStdString(archive), "--export-csv", file("archiv.csv")});
     ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
-    EXPECT_EQ(zentavo({"--list-archives"}).out.toStdString(), "0012345678;76050101;18;08.01.2003;19.03.2003;135,45;EUR\n");
+    EXPECT_EQ(zentavo({"--list-archives"}).out.toStdString(),
+              "0012345678;76050101;18;08.01.2003;19.03.2003;135,45;EUR\n");
     r = zentavo({"--archive", QString::fromStdString(archive), "--print-pdf", file("archiv.pdf")});
     ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
     EXPECT_EQ(testkit::readFile(dir.file("archiv.pdf")).substr(0, 5), "%PDF-");
@@ -236,24 +240,59 @@ TEST_F(CommandLineRun, EveryFailureHasItsOwnExitCodeAndOneLine)
         bool written;
     } cases[] = {
         {"no pcscd", nullptr, {}, {"--export", "out.txt"}, "/nonexistent/pcscd.comm", ExitNoPcsc, false},
-        {"no card within the timeout", nullptr, {}, {"--export", "out.txt", "--timeout", "1"}, nullptr, ExitNoCard,
+        {"no card within the timeout",
+         nullptr,
+         {},
+         {"--export", "out.txt", "--timeout", "1"},
+         nullptr,
+         ExitNoCard,
          false},
-        {"a card that is no GeldKarte", "not-geldkarte.card", {}, {"--export", "out.txt"}, nullptr,
-         ExitNoGeldKarte, false},
-        {"a card pulled during the read", "geldkarte-eur.card", {"--drop-after", "14"}, {"--export", "out.txt"},
-         nullptr, ExitReadBroken, true},
-        {"a target whose folder is a file", "geldkarte-eur.card", {}, {"--export", "datei/out.txt"}, nullptr,
-         ExitNotWritten, false},
-        {"a PDF whose folder is a file", "geldkarte-eur.card", {}, {"--print-pdf", "datei/out.pdf"}, nullptr,
-         ExitNotWritten, false},
+        {"a card that is no GeldKarte",
+         "not-geldkarte.card",
+         {},
+         {"--export", "out.txt"},
+         nullptr,
+         ExitNoGeldKarte,
+         false},
+        {"a card pulled during the read",
+         "geldkarte-eur.card",
+         {"--drop-after", "14"},
+         {"--export", "out.txt"},
+         nullptr,
+         ExitReadBroken,
+         true},
+        {"a target whose folder is a file",
+         "geldkarte-eur.card",
+         {},
+         {"--export", "datei/out.txt"},
+         nullptr,
+         ExitNotWritten,
+         false},
+        {"a PDF whose folder is a file",
+         "geldkarte-eur.card",
+         {},
+         {"--print-pdf", "datei/out.pdf"},
+         nullptr,
+         ExitNotWritten,
+         false},
         {"an unknown option", nullptr, {}, {"--exprot", "out.txt"}, nullptr, ExitUsage, false},
         {"a short option it does not know", nullptr, {}, {"-v"}, nullptr, ExitUsage, false},
         {"a word that is no option", nullptr, {}, {"--export", "out.txt", "karte"}, nullptr, ExitUsage, false},
-        {"a window option with a command", nullptr, {}, {"--export", "out.txt", "-style", "Fusion"}, nullptr,
-         ExitUsage, false},
+        {"a window option with a command",
+         nullptr,
+         {},
+         {"--export", "out.txt", "-style", "Fusion"},
+         nullptr,
+         ExitUsage,
+         false},
         {"an export without a file", nullptr, {}, {"--export"}, nullptr, ExitUsage, false},
-        {"a timeout that is no number", nullptr, {}, {"--export", "out.txt", "--timeout", "bald"}, nullptr,
-         ExitUsage, false},
+        {"a timeout that is no number",
+         nullptr,
+         {},
+         {"--export", "out.txt", "--timeout", "bald"},
+         nullptr,
+         ExitUsage,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,8 +414,8 @@ public:
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_un addr = address(path);
         ok_ = listener_ >= 0 && ::pipe2(wake_, O_CLOEXEC) == 0 &&
-              ::bind(listener_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
-              ::listen(listener_, 16) == 0;
+            ::bind(listener_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::listen(listener_, 16) == 0;
         if (ok_)
             thread_ = std::thread([this] { run(); });
     }
@@ -473,7 +512,8 @@ TEST_F(CommandLineRun, AReadThatStallsEarlyIsABrokenReadOrADeafService)
         const Outcome r = zentavo({"--export", file("out.txt"), "--timeout", "2"}, 20000);
         EXPECT_EQ(r.exitCode, ExitReadBroken) << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
-        EXPECT_EQ(crlfLines(QByteArray::fromStdString(testkit::readFile(dir.file("out.txt")))).value(0), "KARTENINFOS:");
+        EXPECT_EQ(crlfLines(QByteArray::fromStdString(testkit::readFile(dir.file("out.txt")))).value(0),
+                  "KARTENINFOS:");
     }
 
     SimCard card("geldkarte-eur.card");
@@ -488,7 +528,8 @@ TEST_F(CommandLineRun, AReadThatStallsEarlyIsABrokenReadOrADeafService)
         env.insert("PCSCLITE_CSOCK_NAME", file("stalling.comm"));
         const Outcome r = zentavo({"--export", file("out.txt"), "--timeout", "2"}, 20000);
         env.insert("PCSCLITE_CSOCK_NAME", socket);
-        EXPECT_TRUE(r.exitCode == ExitNoPcsc || r.exitCode == ExitReadBroken) << r.exitCode << " " << r.err.toStdString();
+        EXPECT_TRUE(r.exitCode == ExitNoPcsc || r.exitCode == ExitReadBroken)
+            << r.exitCode << " " << r.err.toStdString();
         EXPECT_EQ(fs::exists(dir.file("out.txt")), r.exitCode == ExitReadBroken);
         EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
     }

@@ -60,10 +60,7 @@ int eraseTemporaries(std::set<std::string>& names, const std::string& name)
 
 class KilledWhileSaving : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::ofstream(dir.file(kNeighbour), std::ios::binary) << neighbourText;
-    }
+    void SetUp() override { std::ofstream(dir.file(kNeighbour), std::ios::binary) << neighbourText; }
 
     // Anywhere from the helper's start to a good number of saves into its run.
     std::chrono::microseconds anyMoment()
@@ -81,7 +78,7 @@ protected:
 TEST_F(KilledWhileSaving, TheArchiveIsAVersionSavedAndNeverLosesATransaction)
 {
     const std::string name = durability::kArchiveBase + ".txt";
-    std::string expected;  // the helper's versions grow one transaction a save
+    std::string expected;                                         // the helper's versions grow one transaction a save
     std::ofstream(dir.file(name), std::ios::binary) << expected;  // an archive without transactions yet
     int count = 0, caughtInASave = 0;
     for (int kill = 1; kill <= kKills; ++kill) {

@@ -73,6 +73,7 @@ int main(int argc, char** argv)
         return saveSettingsForever(argv[2]);
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "merge") == 0)
         return mergeOnce(argv[2], std::atoi(argv[3]), argc == 5 && std::strcmp(argv[4], "pause") == 0);
-    std::fprintf(stderr, "usage: save-loop archive FOLDER | save-loop settings FILE | save-loop merge FOLDER N [pause]\n");
+    std::fprintf(stderr,
+                 "usage: save-loop archive FOLDER | save-loop settings FILE | save-loop merge FOLDER N [pause]\n");
     return 2;
 }

@@ -18,17 +18,17 @@ inline const std::string kSelectPurseOlder = "00A4040C09D27600002545500100";
 inline std::vector<std::string> newerCardCommands()
 {
     return {
-        kSelectPurseNewer,                                    // Open; the master file counts as selected
-        kSelectMf, "00A4020C020017", "00B2010408",            // card version
-        "00A4020C020004", "00B201040A", "00B202040A", "00B203040A",  // error log
-        "00A4020C020016", "00B2010402",                       // PIN counter
-        kSelectPurseNewer, "00B201BC18",                      // identity, 24 bytes
-        "00B201CC1B",                                         // purse account
-        "00B201C40C",                                         // amounts
-        "00B201E421", "00B202E421", "00B203E421",             // load log
-        "00B201EC25", "00B202EC25", "00B203EC25", "00B204EC25", "00B205EC25",  // debit log
-        "00B206EC25", "00B207EC25", "00B208EC25", "00B209EC25", "00B20AEC25",
-        "00B20BEC25", "00B20CEC25", "00B20DEC25", "00B20EEC25", "00B20FEC25",
+        kSelectPurseNewer,                                                // Open; the master file counts as selected
+        kSelectMf,         "00A4020C020017", "00B2010408",                // card version
+        "00A4020C020004",  "00B201040A",     "00B202040A", "00B203040A",  // error log
+        "00A4020C020016",  "00B2010402",                                  // PIN counter
+        kSelectPurseNewer, "00B201BC18",                                  // identity, 24 bytes
+        "00B201CC1B",                                                     // purse account
+        "00B201C40C",                                                     // amounts
+        "00B201E421",      "00B202E421",     "00B203E421",                // load log
+        "00B201EC25",      "00B202EC25",     "00B203EC25", "00B204EC25", "00B205EC25",  // debit log
+        "00B206EC25",      "00B207EC25",     "00B208EC25", "00B209EC25", "00B20AEC25",
+        "00B20BEC25",      "00B20CEC25",     "00B20DEC25", "00B20EEC25", "00B20FEC25",
     };
 }
 
@@ -38,17 +38,17 @@ inline std::vector<std::string> newerCardCommands()
 inline std::vector<std::string> olderCardCommands()
 {
     return {
-        kSelectPurseNewer, kSelectPurseOlder,                 // Open
-        kSelectMf, "00A4020C020017", "00B2010408",            // card version
-        "00A4020C020004", "00B201040A", "00B202040A",         // error log: one entry
-        "00A4020C020016", "00B2010402",                       // PIN counter
-        kSelectPurseNewer, kSelectPurseOlder, "00B201BC16",   // identity, 22 bytes
-        kSelectPurseNewer, kSelectPurseOlder, "00B201CC1B",   // purse account
-        kSelectPurseNewer, kSelectPurseOlder, "00B201C409",   // amounts, 9 bytes
+        kSelectPurseNewer, kSelectPurseOlder,                                            // Open
+        kSelectMf,         "00A4020C020017",  "00B2010408",                              // card version
+        "00A4020C020004",  "00B201040A",      "00B202040A",                              // error log: one entry
+        "00A4020C020016",  "00B2010402",                                                 // PIN counter
+        kSelectPurseNewer, kSelectPurseOlder, "00B201BC16",                              // identity, 22 bytes
+        kSelectPurseNewer, kSelectPurseOlder, "00B201CC1B",                              // purse account
+        kSelectPurseNewer, kSelectPurseOlder, "00B201C409",                              // amounts, 9 bytes
         kSelectPurseNewer, kSelectPurseOlder, "00B201E421", "00B202E421", "00B203E421",  // load log
-        kSelectPurseNewer, kSelectPurseOlder,                 // debit log: seven entries
-        "00B201EC25", "00B202EC25", "00B203EC25", "00B204EC25",
-        "00B205EC25", "00B206EC25", "00B207EC25", "00B208EC25",
+        kSelectPurseNewer, kSelectPurseOlder,                                            // debit log: seven entries
+        "00B201EC25",      "00B202EC25",      "00B203EC25", "00B204EC25", "00B205EC25",
+        "00B206EC25",      "00B207EC25",      "00B208EC25",
     };
 }
 
@@ -101,8 +101,8 @@ inline std::string describe(const CardContents& c)
     s << "account " << b.valid << ' ' << b.cardType << ' ' << b.bankCode << ' ' << b.accountNumber << '\n';
     s << "amounts " << c.amounts.balance << ' ' << c.amounts.maxBalance << ' ' << c.amounts.maxTransaction << '\n';
     auto entry = [&](const char* kind, const LogEntry& e) {
-        s << kind << ' ' << e.valid << ' ' << e.operation << ' ' << e.amount << ' ' << e.balance << ' '
-          << e.terminalId << ' ' << e.timestamp << '\n';
+        s << kind << ' ' << e.valid << ' ' << e.operation << ' ' << e.amount << ' ' << e.balance << ' ' << e.terminalId
+          << ' ' << e.timestamp << '\n';
     };
     for (const auto& e : c.loads)
         entry("load", e);

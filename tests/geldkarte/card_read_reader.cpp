@@ -24,7 +24,7 @@ void PrintTo(const ReaderCase& c, std::ostream* os)
     *os << c.profile;
 }
 
-class CardReadThroughReader : public testing::TestWithParam<ReaderCase> {};
+class CardReadThroughReader : public testing::TestWithParam<ReaderCase> { };
 
 TEST_P(CardReadThroughReader, SendsExactlyTheExpectedReadOnlyCommands)
 {

@@ -110,9 +110,14 @@ TEST(FieldDecoders, CutAtTheCapacityInCharacters)
         const char* cut;
     };
     const Case cases[] = {
-        {"ungültig", 3, "ung"},  {"ungültig", 4, "ungü"},    {"ungültig", 5, "ungül"},
-        {"ungültig", 8, "ungültig"}, {"21.ungültig.02", 8, "21.ungül"}, {"Rückbuchen", 2, "Rü"},
-        {"EUR", 3, "EUR"},       {"", 3, ""},
+        {"ungültig", 3, "ung"},
+        {"ungültig", 4, "ungü"},
+        {"ungültig", 5, "ungül"},
+        {"ungültig", 8, "ungültig"},
+        {"21.ungültig.02", 8, "21.ungül"},
+        {"Rückbuchen", 2, "Rü"},
+        {"EUR", 3, "EUR"},
+        {"", 3, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cutToCapacity(c.text, c.capacity), c.cut) << c.text << " at " << c.capacity;
@@ -128,22 +133,19 @@ TEST(IdentityRecord, DecodesEachFieldFromItsPosition)
         const char *bank, *number, *validUntil, *activated, *country, *currency, *qualifier;
     };
     const Case cases[] = {
-        {"newer 24-byte record", hex(kIdentity),
-         "760501", "4711081522", "12.04", "21.01.02", "0280", "EUR", "01"},
-        {"older 22-byte record", hex(kIdentityOlder),
-         "370501", "5909120437", "12.02", "04.10.99", "0280", "DEM", "01"},
-        {"card number with an F nibble", patched(kIdentity, 7, "0F"),
-         "760501", "ungültig", "12.04", "21.01.02", "0280", "EUR", "01"},
-        {"validity month not a number", patched(kIdentity, 12, "1F"),
-         "760501", "4711081522", "ungül", "21.01.02", "0280", "EUR", "01"},
-        {"activation month not a number", patched(kIdentity, 14, "F1"),
-         "760501", "4711081522", "12.04", "21.ungül", "0280", "EUR", "01"},
-        {"record ending after the validity", firstBytes(kIdentity, 12),
-         "760501", "4711081522", "12.04", "ungültig", "ungü", "ung", "ungült"},
-        {"record ending inside the currency", firstBytes(kIdentity, 19),
-         "760501", "4711081522", "12.04", "21.01.02", "0280", "ung", "ungült"},
-        {"empty record", Bytes{},
-         "ungült", "ungültig", "ungül", "ungültig", "ungü", "ung", "ungült"},
+        {"newer 24-byte record", hex(kIdentity), "760501", "4711081522", "12.04", "21.01.02", "0280", "EUR", "01"},
+        {"older 22-byte record", hex(kIdentityOlder), "370501", "5909120437", "12.02", "04.10.99", "0280", "DEM", "01"},
+        {"card number with an F nibble", patched(kIdentity, 7, "0F"), "760501", "ungültig", "12.04", "21.01.02", "0280",
+         "EUR", "01"},
+        {"validity month not a number", patched(kIdentity, 12, "1F"), "760501", "4711081522", "ungül", "21.01.02",
+         "0280", "EUR", "01"},
+        {"activation month not a number", patched(kIdentity, 14, "F1"), "760501", "4711081522", "12.04", "21.ungül",
+         "0280", "EUR", "01"},
+        {"record ending after the validity", firstBytes(kIdentity, 12), "760501", "4711081522", "12.04", "ungültig",
+         "ungü", "ung", "ungült"},
+        {"record ending inside the currency", firstBytes(kIdentity, 19), "760501", "4711081522", "12.04", "21.01.02",
+         "0280", "ung", "ungült"},
+        {"empty record", Bytes{}, "ungült", "ungültig", "ungül", "ungültig", "ungü", "ung", "ungült"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,6 +230,7 @@ TEST(LogRecords, OperationCodesNameTheOperationOrLeaveTheEntryEmpty)
         const char* debit;  // nullptr: not a debit code
     };
     const Case cases[] = {
+        // clang-format off
         {0x11, "Laden", nullptr},         {0x13, "Laden", nullptr},         {0x15, "Laden", nullptr},
         {0x17, "Laden", nullptr},         {0x91, "Laden", nullptr},         {0x93, "Laden", nullptr},
         {0x95, "Laden", nullptr},         {0x97, "Laden", nullptr},         {0x10, "Ladefehler", nullptr},
@@ -238,6 +241,7 @@ TEST(LogRecords, OperationCodesNameTheOperationOrLeaveTheEntryEmpty)
         {0x71, nullptr, "Rückbuchen"},    {0xF1, nullptr, "Rückbuchen"},    {0x70, nullptr, "R-Fehler"},
         {0x00, nullptr, nullptr},         {0x18, nullptr, nullptr},         {0x33, nullptr, nullptr},
         {0x52, nullptr, nullptr},         {0xFF, nullptr, nullptr},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << std::hex << int(c.code));
@@ -388,9 +392,9 @@ TEST(LogRecords, DigitsThatAreNoNumberAreTold)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<CardDataError> error =
-            c.debit ? decodeDebitEntry(patched(c.older ? kDebitOlder : kDebitNewer, c.p, c.bytes), c.older, 2).error
-                    : decodeLoadEntry(patched(kLoad, c.p, c.bytes), 2).error;
+        const std::optional<CardDataError> error = c.debit
+            ? decodeDebitEntry(patched(c.older ? kDebitOlder : kDebitNewer, c.p, c.bytes), c.older, 2).error
+            : decodeLoadEntry(patched(kLoad, c.p, c.bytes), 2).error;
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->which(), c.field);
         EXPECT_NE(error->text().find("nicht lesbar"), std::string::npos) << error->text();

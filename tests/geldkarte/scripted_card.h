@@ -32,8 +32,7 @@ public:
         card_ = std::make_unique<sim::SimCard>(sim::parseProfile(text));
     }
 
-    PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
-                           uint32_t& receiveLength) override
+    PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive, uint32_t& receiveLength) override
     {
         const sim::Bytes command(send, send + sendLength);
         log.push_back(sim::toHex(command));

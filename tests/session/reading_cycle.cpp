@@ -64,10 +64,15 @@ private:
 
 // The pages fill as the read goes: after the system data, and once the
 // purse's account and amounts are read.
-const std::vector<std::string> kAFullRead = {
-    "readStarted", "status Lese Systemdaten ...", "partRead", "status Lese Kartendaten ...",
-    "status Lese Börsendaten ...", "partRead", "status Lese Ladevorgänge ...", "status Lese Abbuchungsvorgänge ...",
-    "readFinished"};
+const std::vector<std::string> kAFullRead = {"readStarted",
+                                             "status Lese Systemdaten ...",
+                                             "partRead",
+                                             "status Lese Kartendaten ...",
+                                             "status Lese Börsendaten ...",
+                                             "partRead",
+                                             "status Lese Ladevorgänge ...",
+                                             "status Lese Abbuchungsvorgänge ...",
+                                             "readFinished"};
 
 class ReadingCycleTest : public testing::Test {
 protected:
@@ -94,9 +99,8 @@ protected:
     Reported reported;
     std::shared_ptr<CycleState> state = std::make_shared<CycleState>();
     std::deque<std::function<void()>> posted;
-    ReadingCycle cycle{dir.path() + "/", ArchiveFormat{','}, reported, state, [this](std::function<void()> run) {
-                           posted.push_back(std::move(run));
-                       }};
+    ReadingCycle cycle{dir.path() + "/", ArchiveFormat{','}, reported, state,
+                       [this](std::function<void()> run) { posted.push_back(std::move(run)); }};
     ScriptedReaders* readers = nullptr;
 };
 

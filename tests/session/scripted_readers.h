@@ -116,8 +116,7 @@ private:
         Card(ScriptedReaders& readers, const std::string& profile, const std::vector<std::string>& answers)
             : ScriptedCard(profile, answers)
             , readers_(readers)
-        {
-        }
+        { }
         PcscResult transmit(const uint8_t* send, uint32_t sendLength, uint8_t* receive,
                             uint32_t& receiveLength) override
         {

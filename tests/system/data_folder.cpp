@@ -19,7 +19,7 @@ namespace {
 
 bool isFolder(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -36,8 +36,7 @@ struct FolderCase {
 const FolderCase folderCases[] = {
     {"ZENTAVO_HOME comes first", "own", "program/", "xdg", "home", "own/"},
     {"ZENTAVO_HOME is made when missing", "a/b/c/", "program/", "", "home", "a/b/c/"},
-    {"a writable program folder keeps everything beside the program", "", "program/", "xdg", "home",
-     "program/"},
+    {"a writable program folder keeps everything beside the program", "", "program/", "xdg", "home", "program/"},
     {"without a program folder XDG_DATA_HOME is used", "", "gone/", "xdg", "home", "xdg/zentavo/"},
     {"without XDG_DATA_HOME the data goes below the home folder", "", "gone/", "", "home",
      "home/.local/share/zentavo/"},
@@ -51,8 +50,7 @@ TEST(DataFolder, ChosenInOrderAndCreatedOnFirstUse)
         const std::string t = dir.path() + "/";
         fs::create_directory(t + "program");
         auto in = [&](const char* relative) { return *relative ? t + relative : std::string(); };
-        const FolderEnvironment env{in(c.zentavoHome), in(c.programFolder), in(c.xdgDataHome),
-                                    in(c.home)};
+        const FolderEnvironment env{in(c.zentavoHome), in(c.programFolder), in(c.xdgDataHome), in(c.home)};
         const std::string folder = dataFolder(env);
         EXPECT_EQ(folder, t + c.expected);
         EXPECT_TRUE(isFolder(folder));
@@ -71,7 +69,7 @@ TEST(DataFolder, CreatedFolderBelongsToTheUserAlone)
 {
     TempDir dir;
     const std::string folder = dataFolder({"", dir.file("gone/"), dir.file("xdg"), ""});
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
@@ -105,7 +103,8 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgramFile)
     const std::string folder = programFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
-    struct stat self {}, found {};
+    struct stat self {
+    }, found{};
     ASSERT_EQ(::stat("/proc/self/exe", &self), 0);
     ASSERT_EQ(::stat((folder + "system_data_folder").c_str(), &found), 0);
     EXPECT_EQ(self.st_ino, found.st_ino);

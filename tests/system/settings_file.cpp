@@ -21,9 +21,9 @@
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace zentavo;
-using testkit::TempDir;
 using testkit::dataPath;
 using testkit::readFile;
+using testkit::TempDir;
 
 namespace {
 
@@ -58,45 +58,43 @@ struct LoadCase {
 };
 
 const LoadCase loadCases[] = {
-    {"a key with no blanks around the equals sign",
-     "[A]\r\nk=v\r\n", {{"A", "k", "v"}}},
-    {"a key with single blanks around the equals sign",
-     "[A]\r\nk = v\r\n", {{"A", "k", "v"}}},
-    {"a key with runs of blanks and tabs around everything",
-     "[A]\r\n  k \t =   v  \r\n", {{"A", "k", "v"}}},
+    {"a key with no blanks around the equals sign", "[A]\r\nk=v\r\n", {{"A", "k", "v"}}},
+    {"a key with single blanks around the equals sign", "[A]\r\nk = v\r\n", {{"A", "k", "v"}}},
+    {"a key with runs of blanks and tabs around everything", "[A]\r\n  k \t =   v  \r\n", {{"A", "k", "v"}}},
     {"a remark after the value is dropped with the blanks before it",
-     "[A]\r\nk = v   # the shop at the station\r\n", {{"A", "k", "v"}}},
-    {"a line that is only a remark sets nothing",
-     "[A]\r\n# k = v\r\n", {{"A", "k", "?"}}},
-    {"a line with two equals signs splits at the first",
-     "[A]\r\nk = a=b\r\n", {{"A", "k", "a=b"}}},
+     "[A]\r\nk = v   # the shop at the station\r\n",
+     {{"A", "k", "v"}}},
+    {"a line that is only a remark sets nothing", "[A]\r\n# k = v\r\n", {{"A", "k", "?"}}},
+    {"a line with two equals signs splits at the first", "[A]\r\nk = a=b\r\n", {{"A", "k", "a=b"}}},
     {"keys before any header go to the section named []",
-     "k = v\r\n[A]\r\nj = w\r\n", {{"[]", "k", "v"}, {"A", "j", "w"}, {"A", "k", "?"}}},
+     "k = v\r\n[A]\r\nj = w\r\n",
+     {{"[]", "k", "v"}, {"A", "j", "w"}, {"A", "k", "?"}}},
     {"headers that differ only in case are two sections",
-     "[form]\r\nk = 1\r\n[FORM]\r\nk = 2\r\n", {{"form", "k", "1"}, {"FORM", "k", "2"}}},
-    {"a section is found only by its exact name",
-     "[Names]\r\nk = v\r\n", {{"names", "k", "?"}, {"Names", "k", "v"}}},
+     "[form]\r\nk = 1\r\n[FORM]\r\nk = 2\r\n",
+     {{"form", "k", "1"}, {"FORM", "k", "2"}}},
+    {"a section is found only by its exact name", "[Names]\r\nk = v\r\n", {{"names", "k", "?"}, {"Names", "k", "v"}}},
     {"keys that differ only in case are one key, the later value lower-cased",
-     "[A]\r\nKey = First\r\nKEY = Tankstelle S\xC3\x9C" "D\r\n",
-     {{"A", "key", "tankstelle s\xC3\x9C" "d"}, {"A", "KEY", "tankstelle s\xC3\x9C" "d"}}},
-    {"an empty value reads back as the default",
-     "[A]\r\nk =\r\n", {{"A", "k", "?"}}},
+     "[A]\r\nKey = First\r\nKEY = Tankstelle S\xC3\x9C"
+     "D\r\n",
+     {{"A", "key",
+       "tankstelle s\xC3\x9C"
+       "d"},
+      {"A", "KEY",
+       "tankstelle s\xC3\x9C"
+       "d"}}},
+    {"an empty value reads back as the default", "[A]\r\nk =\r\n", {{"A", "k", "?"}}},
     {"an empty line is skipped and the lines after it still load",
-     "[A]\r\na = 1\r\n\r\nb = 2\r\n\r\n\r\n[B]\r\nc = 3\r\n", {{"A", "a", "1"}, {"A", "b", "2"}, {"B", "c", "3"}}},
-    {"a line without an equals sign is a value with an empty key",
-     "[A]\r\nnur text\r\n", {{"A", "", "nur text"}}},
+     "[A]\r\na = 1\r\n\r\nb = 2\r\n\r\n\r\n[B]\r\nc = 3\r\n",
+     {{"A", "a", "1"}, {"A", "b", "2"}, {"B", "c", "3"}}},
+    {"a line without an equals sign is a value with an empty key", "[A]\r\nnur text\r\n", {{"A", "", "nur text"}}},
     {"a remark after a header leaves a blank behind the bracket: no header, a value with an empty key",
-     "[A] # window\r\nk = v\r\n", {{"[]", "", "[A]"}, {"[]", "k", "v"}, {"A", "k", "?"}}},
-    {"blanks inside the brackets of a header are not part of the name",
-     "[ A ]\r\nk = v\r\n", {{"A", "k", "v"}}},
-    {"lines ended by LF alone load the same",
-     "[A]\nk = v\nj = w\n", {{"A", "k", "v"}, {"A", "j", "w"}}},
-    {"the last line loads without a line end",
-     "[A]\r\nk = v", {{"A", "k", "v"}}},
-    {"a byte order mark does not hide the first header",
-     "\xEF\xBB\xBF[A]\r\nk = v\r\n", {{"A", "k", "v"}}},
-    {"unbalanced brackets are an empty key's value",
-     "[A\r\nk = v\r\n", {{"[]", "", "[A"}, {"[]", "k", "v"}}},
+     "[A] # window\r\nk = v\r\n",
+     {{"[]", "", "[A]"}, {"[]", "k", "v"}, {"A", "k", "?"}}},
+    {"blanks inside the brackets of a header are not part of the name", "[ A ]\r\nk = v\r\n", {{"A", "k", "v"}}},
+    {"lines ended by LF alone load the same", "[A]\nk = v\nj = w\n", {{"A", "k", "v"}, {"A", "j", "w"}}},
+    {"the last line loads without a line end", "[A]\r\nk = v", {{"A", "k", "v"}}},
+    {"a byte order mark does not hide the first header", "\xEF\xBB\xBF[A]\r\nk = v\r\n", {{"A", "k", "v"}}},
+    {"unbalanced brackets are an empty key's value", "[A\r\nk = v\r\n", {{"[]", "", "[A"}, {"[]", "k", "v"}}},
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os)
@@ -104,7 +102,7 @@ void PrintTo(const LoadCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SettingsLoad : public ::testing::TestWithParam<LoadCase> {};
+class SettingsLoad : public ::testing::TestWithParam<LoadCase> { };
 
 TEST_P(SettingsLoad, ReadsWhatTheFileSays)
 {
@@ -112,18 +110,16 @@ TEST_P(SettingsLoad, ReadsWhatTheFileSays)
     writeFile(dir.file("zvm.ini"), GetParam().file);
     SettingsFile ini(dir.file("zvm.ini"));
     for (const Expect& e : GetParam().expect)
-        EXPECT_EQ(ini.readString(e.section, e.key, "?"), e.value)
-            << "[" << e.section << "] " << e.key;
+        EXPECT_EQ(ini.readString(e.section, e.key, "?"), e.value) << "[" << e.section << "] " << e.key;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsLoad, ::testing::ValuesIn(loadCases),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsLoad, ::testing::ValuesIn(loadCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return n;
+});
 
 TEST(SettingsLoadFile, MissingFileGivesEmptySettingsAndEveryDefault)
 {
@@ -192,8 +188,7 @@ TEST(SettingsReadInteger, ConvertsSignedDecimalsAndFallsBackOnAnythingElse)
     writeFile(dir.file("zvm.ini"), file);
     SettingsFile ini(dir.file("zvm.ini"));
     for (const auto& c : integerCases)
-        EXPECT_EQ(ini.readInteger("FORM", "k" + std::to_string(&c - integerCases), 99), c.expected)
-            << c.name;
+        EXPECT_EQ(ini.readInteger("FORM", "k" + std::to_string(&c - integerCases), 99), c.expected) << c.name;
     EXPECT_EQ(ini.readInteger("FORM", "missing", 99), 99);
     EXPECT_EQ(ini.readInteger("NOFORM", "k0", 99), 99);
 }
@@ -309,7 +304,9 @@ TEST(SettingsWrite, LineBreakInsideAValueCannotSplitTheFile)
 TEST(SettingsCharacterSet, NameWithUmlautsSurvivesSaveAndLoad)
 {
     TempDir dir;
-    const std::string name = "B\xC3\xA4" "ckerei M\xC3\xBCller, Stra\xC3\x9F" "e 5";
+    const std::string name = "B\xC3\xA4"
+                             "ckerei M\xC3\xBCller, Stra\xC3\x9F"
+                             "e 5";
     {
         SettingsFile ini(dir.file("zvm.ini"));
         ini.writeStringVerbatim("Names", "0012345678901234", name);
@@ -326,14 +323,20 @@ TEST(SettingsCharacterSet, FileFromTheWindowsVersionLoadsItsUmlauts)
     writeFile(dir.file("zvm.ini"), readFile(dataPath("settings/windows-1252.ini")));
     {
         SettingsFile ini(dir.file("zvm.ini"));
-        EXPECT_EQ(ini.readString("Names", "0012345678901234", ""), "B\xC3\xA4" "ckerei M\xC3\xBCller");
+        EXPECT_EQ(ini.readString("Names", "0012345678901234", ""),
+                  "B\xC3\xA4"
+                  "ckerei M\xC3\xBCller");
         EXPECT_EQ(ini.readString("Names", "0098765432109876", ""), "Caf\xC3\xA9 \xE2\x82\xAC-Wechsel");
         // A line that already is UTF-8 stays as it is.
-        EXPECT_EQ(ini.readString("Names", "0011111111111111", ""), "Stra\xC3\x9F" "enbahn");
+        EXPECT_EQ(ini.readString("Names", "0011111111111111", ""),
+                  "Stra\xC3\x9F"
+                  "enbahn");
         EXPECT_TRUE(ini.save());
     }
     const std::string rewritten = readFile(dir.file("zvm.ini"));
-    EXPECT_NE(rewritten.find("B\xC3\xA4" "ckerei M\xC3\xBCller\r\n"), std::string::npos)
+    EXPECT_NE(rewritten.find("B\xC3\xA4"
+                             "ckerei M\xC3\xBCller\r\n"),
+              std::string::npos)
         << "saved again in UTF-8";
 }
 
@@ -353,7 +356,8 @@ TEST(SettingsTwoPrograms, TheLaterSaveKeepsTheEarlierOnesSettings)
     }
     window.writeString("FORM", "dm", "0");
     EXPECT_TRUE(window.save());
-    EXPECT_EQ(readFile(dir.file("zvm.ini")), " \r\n[FORM]\r\ndm = 0\r\n \r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n");
+    EXPECT_EQ(readFile(dir.file("zvm.ini")),
+              " \r\n[FORM]\r\ndm = 0\r\n \r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n");
     EXPECT_EQ(window.readString("Names", "2800000004711023001", ""), "Kiosk am Markt") << "and knows them from then on";
 }
 
@@ -419,7 +423,7 @@ TEST(SettingsSaveAtomic, LeavesNoTemporaryFileAndKeepsPermissions)
         EXPECT_TRUE(ini.save());
     }
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"zvm.ini"});
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(dir.file("zvm.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
@@ -467,8 +471,8 @@ const std::string kCannotCreateNoAccess = "E/A-Fehler 5";
 const std::string kCannotCreateNoFolder = "E/A-Fehler 3";
 const std::string kLinesNotWritten = "Fehler beim Zugriff auf die Ini-Datei!";
 
-void expectSaveFailsAndKeepsOldFile(const std::string& path, const std::string& oldFile,
-                                    const std::string& folder, const std::string& message)
+void expectSaveFailsAndKeepsOldFile(const std::string& path, const std::string& oldFile, const std::string& folder,
+                                    const std::string& message)
 {
     const std::string before = readFile(oldFile);
     const auto entriesBefore = folder.empty() ? std::vector<std::string>{} : folderEntries(folder);
@@ -518,8 +522,7 @@ TEST(SettingsSaveFailure, FolderOfTheFileIsAFile)
 {
     TempDir dir;
     writeFile(dir.file("zvm.ini"), kOldContent);  // stands where the folder should be
-    expectSaveFailsAndKeepsOldFile(dir.file("zvm.ini/zvm.ini"), dir.file("zvm.ini"), dir.path(),
-                                   kCannotCreateNoFolder);
+    expectSaveFailsAndKeepsOldFile(dir.file("zvm.ini/zvm.ini"), dir.file("zvm.ini"), dir.path(), kCannotCreateNoFolder);
 }
 
 // A settings file its owner made read-only is left alone, also by root.
@@ -570,10 +573,8 @@ const BadInputCase badInputCases[] = {
     {"arbitrary bytes", randomBytes(64 * 1024, 1)},
     {"a very long line", "[A]\r\nk = " + std::string(4 * 1024 * 1024, 'v') + "\r\n"},
     {"a very long header", "[" + std::string(1024 * 1024, 'A') + "]\r\nk = v\r\n"},
-    {"NUL bytes inside keys, values and headers",
-     "[A\0B]\r\nk\0ey = va\0lue\r\n\0\r\n[\0]\r\n\0 = \0\r\n"s},
-    {"unbalanced brackets",
-     "[\r\n]\r\n[[A]\r\n[A]]\r\n[]\r\nk = v\r\n[ [ ]\r\n]=[\r\n[=]\r\n"},
+    {"NUL bytes inside keys, values and headers", "[A\0B]\r\nk\0ey = va\0lue\r\n\0\r\n[\0]\r\n\0 = \0\r\n"s},
+    {"unbalanced brackets", "[\r\n]\r\n[[A]\r\n[A]]\r\n[]\r\nk = v\r\n[ [ ]\r\n]=[\r\n[=]\r\n"},
     {"only line ends", "\r\n\n\r\r\r\n\n\n"},
     {"broken UTF-8 sequences", "[A]\r\nk = \xC3\r\nj = \xE2\x82\r\nl = \xF4\x90\x80\x80\r\n"},
 };
@@ -584,9 +585,13 @@ TEST(SettingsBadInput, LoadsWithoutCrashAndWritesAFileThatReadsBackTheSame)
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeFile(dir.file("zvm.ini"), c.file);
-        { SettingsFile ini(dir.file("zvm.ini")); }
+        {
+            SettingsFile ini(dir.file("zvm.ini"));
+        }
         const std::string first = readFile(dir.file("zvm.ini"));
-        { SettingsFile ini(dir.file("zvm.ini")); }
+        {
+            SettingsFile ini(dir.file("zvm.ini"));
+        }
         EXPECT_EQ(readFile(dir.file("zvm.ini")), first);
     }
 }

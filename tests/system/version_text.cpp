@@ -93,8 +93,7 @@ TEST(VersionText, VersionFoundAcrossEveryReadBoundary)
     const std::size_t span = std::string(kFileVersionMarker).size() + 9;
     for (std::size_t before = piece - span; before <= piece; ++before) {
         TempDir dir;
-        ASSERT_EQ(readFileVersionText(writeTo(dir, programFileWith("1.63.0.5", before)), "1.61"),
-                  "V1.63 Alpha 5")
+        ASSERT_EQ(readFileVersionText(writeTo(dir, programFileWith("1.63.0.5", before)), "1.61"), "V1.63 Alpha 5")
             << "version starting " << before << " bytes into the file";
     }
 }

@@ -170,7 +170,7 @@ PrivatePcscd::~PrivatePcscd()
 void PrivatePcscd::run(const std::string& command, const std::string& option)
 {
     const std::string line = std::string(ZENTAVO_SOURCE_DIR "/tests/harness/pcsc-harness ") + command + " '" +
-                             dir_.path() + "' " + option + " >/dev/null";
+        dir_.path() + "' " + option + " >/dev/null";
     if (std::system(line.c_str()) != 0)
         ADD_FAILURE() << "pcsc-harness " << command << " failed";
 }
@@ -209,9 +209,8 @@ void SimCard::start(const std::string& profile, int port, const std::vector<std:
 {
     logPath_ = dir_.file("apdu.log");
     std::string profilePath = profile.starts_with("/") ? profile : dataPath("cards/" + profile);
-    std::vector<std::string> args = {ZENTAVO_SIM_PATH, "--profile", profilePath,
-                                     "--port", std::to_string(port),
-                                     "--log", logPath_};
+    std::vector<std::string> args = {ZENTAVO_SIM_PATH,     "--profile", profilePath, "--port",
+                                     std::to_string(port), "--log",     logPath_};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -311,9 +310,10 @@ VirtualDesktop::VirtualDesktop()
     std::vector<std::string> args = {"unshare", "--mount"};
     if (geteuid() != 0)
         args.push_back("--map-root-user");
-    args.insert(args.end(), {"sh", "-c",
-                             "mount -t tmpfs tmpfs /tmp && exec Xvfb -displayfd " + std::to_string(ready[1]) +
-                                 " -screen 0 1280x1024x24 -nolisten tcp"});
+    args.insert(args.end(),
+                {"sh", "-c",
+                 "mount -t tmpfs tmpfs /tmp && exec Xvfb -displayfd " + std::to_string(ready[1]) +
+                     " -screen 0 1280x1024x24 -nolisten tcp"});
     serverPid_ = spawn(args, ready[1]);
     close(ready[1]);
     std::string number;

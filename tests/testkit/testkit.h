@@ -75,8 +75,7 @@ private:
 class SimCard {
 public:
     // profile: a file under tests/data/cards (or an absolute path).
-    explicit SimCard(const std::string& profile, int slot = 0,
-                     const std::vector<std::string>& extraArgs = {});
+    explicit SimCard(const std::string& profile, int slot = 0, const std::vector<std::string>& extraArgs = {});
     // The same on a private pcscd's reader, slot 0.
     SimCard(const std::string& profile, const PrivatePcscd& pcscd, const std::vector<std::string>& extraArgs = {});
     ~SimCard();

@@ -28,6 +28,7 @@ struct AmountCase {
 };
 
 const AmountCase kAmountCases[] = {
+    // clang-format off
     // name                                                value             card shown sep  text
     {"DM card shown in EUR",                               12.34,            DM,  EUR, ',', "6,31 EUR"},
     {"EUR card shown in DM",                               100.00,           EUR, DM,  ',', "195,58 DM"},
@@ -49,6 +50,7 @@ const AmountCase kAmountCases[] = {
     {"rounding to ten digits carries into a new digit",    99999999.995,     EUR, EUR, ',', "100000000,00 EUR"},
     {"a large amount is written in full",                  12345678901234.0, EUR, EUR, ',', "12345678900000,00 EUR"},
     {"an amount below a tenth of a cent shows zero",       0.0004,           EUR, EUR, ',', "0,00 EUR"},
+    // clang-format on
 };
 
 void PrintTo(const AmountCase& c, std::ostream* os)
@@ -56,7 +58,7 @@ void PrintTo(const AmountCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class AmountTextCase : public testing::TestWithParam<AmountCase> {};
+class AmountTextCase : public testing::TestWithParam<AmountCase> { };
 
 TEST_P(AmountTextCase, IsWrittenWithTwoDecimalsAndSuffix)
 {
@@ -114,13 +116,15 @@ TEST(amountText, TheQuickWayAgreesWithTheExactExpansion)
                 converted = converted * kDmPerEur;
             else if (!displayDM && cardDM)
                 converted = converted / kDmPerEur;
-            ASSERT_EQ(numberOf(amountText(amount, AmountView{cardDM, displayDM, ','})), exactTwoDecimalText(converted, ','))
+            ASSERT_EQ(numberOf(amountText(amount, AmountView{cardDM, displayDM, ','})),
+                      exactTwoDecimalText(converted, ','))
                 << cents;
         }
         const double anySize = std::ldexp(double(random() >> 11) / double(1ULL << 53), int(random() % 40) - 8);
         const double halfCent = (std::floor(anySize * 100) + 0.5) / 100;
         for (double v : {anySize, halfCent})
-            ASSERT_EQ(numberOf(amountText(v, AmountView{EUR, EUR, ','})), exactTwoDecimalText(v, ',')) << std::hexfloat << v;
+            ASSERT_EQ(numberOf(amountText(v, AmountView{EUR, EUR, ','})), exactTwoDecimalText(v, ','))
+                << std::hexfloat << v;
     }
 }
 

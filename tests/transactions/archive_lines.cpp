@@ -33,7 +33,7 @@ std::string withChecksum(const std::string& body)
 }
 
 std::unique_ptr<Transaction> record(TransactionKind kind, double timestamp, int64_t amount, int64_t balance,
-                                         const char* terminal)
+                                    const char* terminal)
 {
     auto r = std::make_unique<Transaction>();
     r->kind = kind;
@@ -79,7 +79,7 @@ const RoundTripCase kRoundTrips[] = {
     {"a time without date", TransactionKind::Load, when({0, 0, 0, 14, 22, 5}), 100, 100, ""},
 };
 
-class ArchiveLineRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+class ArchiveLineRoundTrip : public testing::TestWithParam<RoundTripCase> { };
 
 TEST_P(ArchiveLineRoundTrip, ALineWrittenReadsBackAsTheSameTransaction)
 {
@@ -133,7 +133,7 @@ const RejectCase kRejected[] = {
     {"an amount beyond any double", withChecksum("0;01;02;2001;12;30;00;1e999;50,00;1;")},
 };
 
-class ArchiveLineRejected : public testing::TestWithParam<RejectCase> {};
+class ArchiveLineRejected : public testing::TestWithParam<RejectCase> { };
 
 TEST_P(ArchiveLineRejected, TheLineIsRejectedAndTheRecordUntouched)
 {
@@ -164,14 +164,14 @@ const AcceptCase kAccepted[] = {
      "1234567890123456"},
     {"a line written with points under a comma", "54;0;01;02;2001;12;30;00;50.00;50.00;1234567890123456;", ',',
      TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456"},
-    {"a line written with commas under a point", "54;" + kLoadBody, '.', TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}),
-     5000, 5000, "1234567890123456"},
+    {"a line written with commas under a point", "54;" + kLoadBody, '.', TransactionKind::Load,
+     when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "1234567890123456"},
     {"blanks around the line and its fields", "  " + withChecksum("1 ; 3;2; 2001 ;9;15;7; 12,5 ;37,50;  77 ;") + " \r",
      ',', TransactionKind::Debit, when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "77"},
     {"any kind but 0 is a debit", withChecksum("2;03;02;2001;09;15;07;12,50;37,50;77;"), ',', TransactionKind::Debit,
      when({3, 2, 2001, 9, 15, 7}), 1250, 3750, "77"},
-    {"ten fields without the final semicolon", withChecksum("0;01;02;2001;12;30;00;50,00;50,00;77"), ',', TransactionKind::Load,
-     when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
+    {"ten fields without the final semicolon", withChecksum("0;01;02;2001;12;30;00;50,00;50,00;77"), ',',
+     TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
     {"fields after the terminal are ignored", withChecksum("0;01;02;2001;12;30;00;50,00;50,00;77;x;y;"), ',',
      TransactionKind::Load, when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
     {"an empty terminal number", withChecksum("1;29;02;2000;00;00;00;0,01;0;;"), ',', TransactionKind::Debit,
@@ -180,7 +180,7 @@ const AcceptCase kAccepted[] = {
      when({1, 2, 2001, 12, 30, 0}), 5000, 5000, "77"},
 };
 
-class ArchiveLineAccepted : public testing::TestWithParam<AcceptCase> {};
+class ArchiveLineAccepted : public testing::TestWithParam<AcceptCase> { };
 
 TEST_P(ArchiveLineAccepted, TheLineFillsTheRecordAsAnArchivedTransaction)
 {
@@ -220,7 +220,7 @@ const KeyCase kKeys[] = {
     {"before 30 December 1899", -1.0 / 86400, "-0,000012"},
 };
 
-class ChronologicalKey : public testing::TestWithParam<KeyCase> {};
+class ChronologicalKey : public testing::TestWithParam<KeyCase> { };
 
 TEST_P(ChronologicalKey, KeyText)
 {
@@ -250,11 +250,12 @@ struct TextCase {
 const TextCase kTexts[] = {
     {"DM shown in DM", DM, DM, 1234, 5000, false, "12,34 DM", "12,34 DM+", "50,00 DM", "0000000000050,00", 12.34},
     {"DM shown in EUR", DM, EUR, 1234, 5000, true, "6,31 EUR", "6,31 EUR-", "25,56 EUR", "0000000000025,56", -12.34},
-    {"EUR shown in DM", EUR, DM, 10000, 999999, false, "195,58 DM", "195,58 DM+", "19558,28 DM", "0000000019558,28", 100.00},
+    {"EUR shown in DM", EUR, DM, 10000, 999999, false, "195,58 DM", "195,58 DM+", "19558,28 DM", "0000000019558,28",
+     100.00},
     {"EUR shown in EUR", EUR, EUR, 1, 0, true, "0,01 EUR", "0,01 EUR-", "0,00 EUR", "0000000000000,00", -0.01},
 };
 
-class RecordTexts : public testing::TestWithParam<TextCase> {};
+class RecordTexts : public testing::TestWithParam<TextCase> { };
 
 TEST_P(RecordTexts, AmountBalanceAndSortTexts)
 {

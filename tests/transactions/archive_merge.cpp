@@ -44,7 +44,7 @@ std::vector<std::string> shown(const TransactionList& list)
     std::vector<std::string> rows;
     for (const Transaction& r : list) {
         std::string row = r.operation + " " + recordAmountText(r, view) + " " + recordBalanceText(r, view) + " " +
-                          (r.negative ? "-" : "+") + (r.fromArchive ? " archive" : "");
+            (r.negative ? "-" : "+") + (r.fromArchive ? " archive" : "");
         if (r.kind != TransactionKind::Gap)
             row += " " + r.formatArchiveLine({','}).substr(r.formatArchiveLine({','}).find(';') + 3, 19);
         rows.push_back(row);
@@ -79,10 +79,11 @@ TEST_F(ArchiveMerge, TheExampleTransactionsGiveTheExampleLines)
 {
     merge(exampleCard());
     EXPECT_EQ(archiveText(), testkit::readFile(testkit::dataPath("archive/two-examples.expected")));
-    EXPECT_EQ(shown(list), (std::vector<std::string>{
-                               "Laden 50,00 EUR 50,00 EUR + 01;02;2001;12;30;00",
-                               "Abbuchen 12,50 EUR 37,50 EUR - 03;02;2001;09;15;07",
-                           }));
+    EXPECT_EQ(shown(list),
+              (std::vector<std::string>{
+                  "Laden 50,00 EUR 50,00 EUR + 01;02;2001;12;30;00",
+                  "Abbuchen 12,50 EUR 37,50 EUR - 03;02;2001;09;15;07",
+              }));
 }
 
 TEST_F(ArchiveMerge, ReadingTheSameCardTwiceAddsNoLine)
@@ -108,13 +109,15 @@ TEST_F(ArchiveMerge, ATransactionThatLeftTheCardComesBackFromTheArchive)
     CardLogs after;  // the card has made room: only a new debit is left
     after.debit(1, {4, 2, 2001, 10, 0, 0}, 750, 3000);
     merge(after);
-    EXPECT_EQ(shown(list), (std::vector<std::string>{
-                               "Laden 50,00 EUR 50,00 EUR + archive 01;02;2001;12;30;00",
-                               "Abbuchen 12,50 EUR 37,50 EUR - archive 03;02;2001;09;15;07",
-                               "Abbuchen 7,50 EUR 30,00 EUR - 04;02;2001;10;00;00",
-                           }));
-    EXPECT_EQ(archiveText(), testkit::readFile(testkit::dataPath("archive/two-examples.expected")) +
-                                 "52;1;04;02;2001;10;00;00;7,50;30,00;1234567890123456789;\r\n");
+    EXPECT_EQ(shown(list),
+              (std::vector<std::string>{
+                  "Laden 50,00 EUR 50,00 EUR + archive 01;02;2001;12;30;00",
+                  "Abbuchen 12,50 EUR 37,50 EUR - archive 03;02;2001;09;15;07",
+                  "Abbuchen 7,50 EUR 30,00 EUR - 04;02;2001;10;00;00",
+              }));
+    EXPECT_EQ(archiveText(),
+              testkit::readFile(testkit::dataPath("archive/two-examples.expected")) +
+                  "52;1;04;02;2001;10;00;00;7,50;30,00;1234567890123456789;\r\n");
 }
 
 TEST_F(ArchiveMerge, ArchiveRecordsTakeTheCardsCurrentCurrency)
@@ -129,11 +132,12 @@ TEST_F(ArchiveMerge, UnreadableLinesAreNotShownButSurviveTheRewriteInTheirOrder)
 {
     fs::copy_file(testkit::dataPath("archive/damaged.txt"), archive());
     merge(CardLogs{});
-    EXPECT_EQ(shown(list), (std::vector<std::string>{
-                               "Laden 50,00 EUR 50,00 EUR + archive 01;02;2001;12;30;00",
-                               "Abbuchen 12,50 EUR 37,50 EUR - archive 03;02;2001;09;15;07",
-                               "Abbuchen 7,50 EUR 30,00 EUR - archive 05;02;2001;18;00;00",
-                           }));
+    EXPECT_EQ(shown(list),
+              (std::vector<std::string>{
+                  "Laden 50,00 EUR 50,00 EUR + archive 01;02;2001;12;30;00",
+                  "Abbuchen 12,50 EUR 37,50 EUR - archive 03;02;2001;09;15;07",
+                  "Abbuchen 7,50 EUR 30,00 EUR - archive 05;02;2001;18;00;00",
+              }));
     const std::string expected = testkit::readFile(testkit::dataPath("archive/damaged.expected"));
     EXPECT_EQ(archiveText(), expected);
 
@@ -156,14 +160,15 @@ TEST_F(ArchiveMerge, LinesReadOnlyInPartAreShownAndWrittenBackAsTheyStood)
     card.load(1, {1, 2, 1999, 10, 0, 2}, 100, 500, "EXTRA");
 
     merge(card);
-    EXPECT_EQ(shown(list), (std::vector<std::string>{
-                               "gelöschte Buchung(en) 6,00 EUR 6,00 EUR +",
-                               "Abbuchen 1,00 EUR 5,00 EUR - archive 01;02;1999;10;00;00",
-                               "Abbuchen 1,00 EUR 4,00 EUR - archive 01;02;1999;10;00;01",
-                               "Laden 1,00 EUR 5,00 EUR + 01;02;1999;10;00;02",
-                           }));
-    const std::string expected = unknownKind + "\r\n" + line("1;01;02;1999;10;00;01;1,00;4,00;PLAIN;") + "\r\n" +
-                                 extraFields + "\r\n";
+    EXPECT_EQ(shown(list),
+              (std::vector<std::string>{
+                  "gelöschte Buchung(en) 6,00 EUR 6,00 EUR +",
+                  "Abbuchen 1,00 EUR 5,00 EUR - archive 01;02;1999;10;00;00",
+                  "Abbuchen 1,00 EUR 4,00 EUR - archive 01;02;1999;10;00;01",
+                  "Laden 1,00 EUR 5,00 EUR + 01;02;1999;10;00;02",
+              }));
+    const std::string expected =
+        unknownKind + "\r\n" + line("1;01;02;1999;10;00;01;1,00;4,00;PLAIN;") + "\r\n" + extraFields + "\r\n";
     EXPECT_EQ(archiveText(), expected);
     merge(CardLogs{});
     EXPECT_EQ(archiveText(), expected) << "and so on every rewrite";
@@ -205,7 +210,8 @@ TEST_F(ArchiveMerge, ASummaryLineByLineSaysWhatTheWholeReadSays)
         {"ties at the start and the end", a + b + c + d},
         {"the same ties the other way round", d + c + b + a},
         {"repeated lines", c + a + c + a + b},
-        {"a byte order mark, a kind it does not know", "\xEF\xBB\xBF" + a + line("7;02;02;2001;10;00;00;1,00;44,00;x;")},
+        {"a byte order mark, a kind it does not know",
+         "\xEF\xBB\xBF" + a + line("7;02;02;2001;10;00;00;1,00;44,00;x;")},
         {"only blank lines", "\r\n  \r\n"},
         {"no line that reads", "root:x:0:0\n"},
     };
@@ -284,8 +290,9 @@ TEST_F(ArchiveMerge, WithTheOptionOffTheArchiveIsNeitherReadNorWritten)
 TEST_F(ArchiveMerge, CardEntriesOfOneMomentFollowTheArchivesAndLoadsPrecedeDebits)
 {
     const testcard::Moment noon{1, 2, 2001, 12, 0, 0};
-    writeFile(archive(), Transaction::lineChecksum("1;01;02;2001;12;00;00;1,00;9,00;111;") +
-                             ";1;01;02;2001;12;00;00;1,00;9,00;111;\r\n");
+    writeFile(archive(),
+              Transaction::lineChecksum("1;01;02;2001;12;00;00;1,00;9,00;111;") +
+                  ";1;01;02;2001;12;00;00;1,00;9,00;111;\r\n");
     CardLogs card;
     card.debit(1, noon, 100, 8000, "222");
     card.load(3, noon, 100, 9100, "333");
@@ -312,7 +319,7 @@ const BaseNameCase kNotArchiveNames[] = {
     {"no underscore", "0123456789-12345678"},
 };
 
-class ArchiveBaseNames : public ArchiveMerge, public testing::WithParamInterface<BaseNameCase> {};
+class ArchiveBaseNames : public ArchiveMerge, public testing::WithParamInterface<BaseNameCase> { };
 
 TEST_P(ArchiveBaseNames, OnlyAccountAndBankCodeNameAnArchive)
 {

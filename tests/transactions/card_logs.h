@@ -43,8 +43,8 @@ struct CardLogs {
     std::array<LoadEntry, kLoadLogEntries> loads{};
     std::array<DebitEntry, kDebitLogEntries> debits{};
 
-    CardLogs& load(int position, Moment m, int64_t amount, int64_t balance,
-                   const char* terminal = "1234567890123456", const char* operation = "Laden")
+    CardLogs& load(int position, Moment m, int64_t amount, int64_t balance, const char* terminal = "1234567890123456",
+                   const char* operation = "Laden")
     {
         loads[size_t(position - 1)] = entry<LoadEntry>(operation, m, amount, balance, terminal);
         return *this;

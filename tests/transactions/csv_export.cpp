@@ -71,11 +71,20 @@ struct CurrencyCase {
 };
 
 const CurrencyCase kCurrencyCases[] = {
-    {"EUR card in EUR keeps the stored amounts", false, false, "EUR",
+    {"EUR card in EUR keeps the stored amounts",
+     false,
+     false,
+     "EUR",
      {{"50,00", "50,00"}, {"-2,85", "47,15"}, {"32,85", "80,00"}, {"20,00", "100,00"}}},
-    {"EUR card in DM multiplies by 1.95583", false, true, "DM",
+    {"EUR card in DM multiplies by 1.95583",
+     false,
+     true,
+     "DM",
      {{"97,79", "97,79"}, {"-5,57", "92,22"}, {"64,25", "156,47"}, {"39,12", "195,58"}}},
-    {"DM card in EUR divides by 1.95583", true, false, "EUR",
+    {"DM card in EUR divides by 1.95583",
+     true,
+     false,
+     "EUR",
      {{"25,56", "25,56"}, {"-1,46", "24,11"}, {"16,80", "40,90"}, {"10,23", "51,13"}}},
 };
 
@@ -87,13 +96,14 @@ TEST_F(CsvExport, PythonReadsOneRowPerRecordInEveryCurrency)
         merge(c.cardDM);
         const testcsv::Rows rows = parsed(csv(c.displayDM));
         ASSERT_EQ(rows.size(), 5u);
-        EXPECT_EQ(rows[0], (Row{"Vorgang", "Datum", "Zeit", "Betrag", "Kartenguthaben", "Währung", "Terminalnummer",
-                                "Terminalname", "Herkunft"}));
+        EXPECT_EQ(rows[0],
+                  (Row{"Vorgang", "Datum", "Zeit", "Betrag", "Kartenguthaben", "Währung", "Terminalnummer",
+                       "Terminalname", "Herkunft"}));
         const auto& n = c.numbers;
         const std::string cur = c.currency;
         EXPECT_EQ(rows[1], (Row{"Laden", "02.01.2003", "10:00:00", n[0][0], n[0][1], cur, kBank, "", "Archiv"}));
-        EXPECT_EQ(rows[2], (Row{"Abbuchen", "08.01.2003", "12:31:07", n[1][0], n[1][1], cur, kKiosk, kAwkwardName,
-                                "Karte"}));
+        EXPECT_EQ(rows[2],
+                  (Row{"Abbuchen", "08.01.2003", "12:31:07", n[1][0], n[1][1], cur, kKiosk, kAwkwardName, "Karte"}));
         EXPECT_EQ(rows[3], (Row{"gelöschte Buchung(en)", "", "", n[2][0], n[2][1], cur, "", "", "Lücke"}));
         EXPECT_EQ(rows[4], (Row{"Laden", "10.01.2003", "09:00:00", n[3][0], n[3][1], cur, kBank, "", "Karte"}));
     }
@@ -165,8 +175,7 @@ TEST_F(CsvExport, ACellASpreadsheetWouldRunAsAFormulaIsText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = c.cell;
-        const testcsv::Rows rows =
-            parsed(transactionsCsv(list, false, [&](const std::string&) { return name; }));
+        const testcsv::Rows rows = parsed(transactionsCsv(list, false, [&](const std::string&) { return name; }));
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[1][7], "'" + name);
         EXPECT_EQ(rows[1][3], "-2,50") << "an amount is a number, sign and all";

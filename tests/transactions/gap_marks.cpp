@@ -19,7 +19,7 @@ using testcard::eur;
 using testcard::when;
 
 struct Step {
-    char kind;  // 'L' load, 'D' debit
+    char kind;   // 'L' load, 'D' debit
     int second;  // seconds after 1.2.2001 12:00:00, which keeps the order
     int64_t amount, balance;
 };
@@ -63,10 +63,13 @@ const GapCase kGapCases[] = {
     {"an empty list stays empty", {}, {}},
     {"a first load that makes the whole balance needs no gap", {{'L', 0, 5000, 5000}}, {"L 50,00 50,00 +"}},
     {"a chain of ordinary amounts has no gap",
-     {{'L', 0, 5780, 5780}, {'D', 1, 120, 5660}, {'D', 2, 10, 5650}, {'D', 3, 30, 5620}, {'L', 4, 70, 5690},
+     {{'L', 0, 5780, 5780},
+      {'D', 1, 120, 5660},
+      {'D', 2, 10, 5650},
+      {'D', 3, 30, 5620},
+      {'L', 4, 70, 5690},
       {'D', 5, 5690, 0}},
-     {"L 57,80 57,80 +", "D 1,20 56,60 -", "D 0,10 56,50 -", "D 0,30 56,20 -", "L 0,70 56,90 +",
-      "D 56,90 0,00 -"}},
+     {"L 57,80 57,80 +", "D 1,20 56,60 -", "D 0,10 56,50 -", "D 0,30 56,20 -", "L 0,70 56,90 +", "D 56,90 0,00 -"}},
     {"a first debit gets a gap of the balance before it",
      {{'D', 0, 1250, 3750}},
      {"G 50,00 50,00 +", "D 12,50 37,50 -"}},
@@ -75,8 +78,7 @@ const GapCase kGapCases[] = {
      {"G 30,00 30,00 +", "L 20,00 50,00 +"}},
     {"a break between two debits is marked and the walk goes on",
      {{'L', 0, 5000, 5000}, {'D', 1, 1000, 4000}, {'D', 2, 500, 3000}, {'D', 3, 500, 2000}},
-     {"L 50,00 50,00 +", "D 10,00 40,00 -", "G 5,00 35,00 -", "D 5,00 30,00 -", "G 5,00 25,00 -",
-      "D 5,00 20,00 -"}},
+     {"L 50,00 50,00 +", "D 10,00 40,00 -", "G 5,00 35,00 -", "D 5,00 30,00 -", "G 5,00 25,00 -", "D 5,00 20,00 -"}},
     {"a break between a load and a debit stops the walk",
      {{'L', 0, 5000, 5000}, {'D', 1, 1000, 3000}, {'D', 2, 500, 1000}},
      {"L 50,00 50,00 +", "G 10,00 40,00 -", "D 10,00 30,00 -", "D 5,00 10,00 -"}},
@@ -88,7 +90,7 @@ const GapCase kGapCases[] = {
      {"L 50,00 50,00 +", "D 0,00 50,00 +"}},
 };
 
-class GapMarks : public testing::TestWithParam<GapCase> {};
+class GapMarks : public testing::TestWithParam<GapCase> { };
 
 TEST_P(GapMarks, GapEntriesAndSigns)
 {
@@ -150,11 +152,12 @@ TEST(GapMarksEntry, GapEntriesNeverReachTheArchive)
     card.debit(1, {2, 2, 2001, 9, 0, 0}, 1000, 1000);  // 17,50 missing between them
     TransactionList list;
     mergeCardTransactions(list, card.loads, card.debits, true, dir.path(), "0123456789_12345678", {});
-    EXPECT_EQ(rows(list), (std::vector<std::string>{"G 50,00 50,00 +", "D 12,50 37,50 -", "G 17,50 20,00 -",
-                                                    "D 10,00 10,00 -"}));
+    EXPECT_EQ(rows(list),
+              (std::vector<std::string>{"G 50,00 50,00 +", "D 12,50 37,50 -", "G 17,50 20,00 -", "D 10,00 10,00 -"}));
     const std::string file = testkit::readFile(archivePath(dir.path(), "0123456789_12345678"));
-    EXPECT_EQ(file, "15;1;01;02;2001;09;00;00;12,50;37,50;1234567890123456789;\r\n"
-                    "11;1;02;02;2001;09;00;00;10,00;10,00;1234567890123456789;\r\n");
+    EXPECT_EQ(file,
+              "15;1;01;02;2001;09;00;00;12,50;37,50;1234567890123456789;\r\n"
+              "11;1;02;02;2001;09;00;00;10,00;10,00;1234567890123456789;\r\n");
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ const AppendCase kAppendCases[] = {
     {"the same transaction twice is held twice", {"a", "a"}, "a a"},
 };
 
-class ListAppend : public testing::TestWithParam<AppendCase> {};
+class ListAppend : public testing::TestWithParam<AppendCase> { };
 
 TEST_P(ListAppend, RecordsKeepTheOrderTheyCameInUntilSorted)
 {
@@ -100,16 +100,17 @@ const SortCase kSortCases[] = {
     {"equal keys keep their insertion order", {{"a", "k"}, {"b", "k"}, {"c", "j"}, {"d", "k"}}, "c a b d"},
     {"keys compare byte-wise so 10 comes before 9", {{"nine", "9"}, {"ten", "10"}}, "ten nine"},
     {"a key comes before its extensions",
-     {{"b0", "36892,500000b0"}, {"a1", "36892,500000a1"}, {"plain", "36892,500000"}}, "plain a1 b0"},
+     {{"b0", "36892,500000b0"}, {"a1", "36892,500000a1"}, {"plain", "36892,500000"}},
+     "plain a1 b0"},
     {"suffix numbers compare as text so 10 to 14 sit between 1 and 2",
-     {{"b2", "Tb2"}, {"b14", "Tb14"}, {"b1", "Tb1"}, {"b10", "Tb10"}}, "b1 b10 b14 b2"},
+     {{"b2", "Tb2"}, {"b14", "Tb14"}, {"b1", "Tb1"}, {"b10", "Tb10"}},
+     "b1 b10 b14 b2"},
     {"bytes compare unsigned so umlauts come after ASCII", {{"umlaut", "\xC3\xA4"}, {"z", "z"}}, "z umlaut"},
-    {"only the key decides, whatever else differs",
-     {{"a", "1"}, {"b", "1"}, {"c", "0"}, {"d", "1"}}, "c a b d"},
+    {"only the key decides, whatever else differs", {{"a", "1"}, {"b", "1"}, {"c", "0"}, {"d", "1"}}, "c a b d"},
     {"an empty key comes first", {{"a", "1"}, {"b", ""}}, "b a"},
 };
 
-class ListSort : public testing::TestWithParam<SortCase> {};
+class ListSort : public testing::TestWithParam<SortCase> { };
 
 TEST_P(ListSort, SortGivesTheByteWiseStableOrder)
 {

@@ -4,7 +4,6 @@
 namespace testkit {
 
 // The EUR card's settings: amounts in EUR, one named terminal.
-inline const char* const kEurSettings =
-    "[FORM]\r\ndm = 0\r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n";
+inline const char* const kEurSettings = "[FORM]\r\ndm = 0\r\n[Names]\r\n2800000004711023001 = Kiosk am Markt\r\n";
 
 }  // namespace testkit

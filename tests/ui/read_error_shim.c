@@ -13,7 +13,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum { kMaxFds = 1024 };
+enum {
+    kMaxFds = 1024
+};
 static int failing[kMaxFds]; /* 1: the next read fails; 2: it delivers a little first */
 
 static int matches(const char* path)
@@ -32,6 +34,7 @@ static int track(int fd, const char* path)
     return fd;
 }
 
+// clang-format off
 #define OPEN_LIKE(name, ...)                                               \
     int name(__VA_ARGS__, int flags, ...)                                  \
     {                                                                      \
@@ -47,6 +50,7 @@ static int track(int fd, const char* path)
             real = (int (*)(ARGS_##name, int, ...))dlsym(RTLD_NEXT, #name); \
         return track(real(CALL_##name, flags, mode), path);                \
     }
+// clang-format on
 
 #define ARGS_open const char*
 #define CALL_open path

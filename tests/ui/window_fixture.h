@@ -30,7 +30,7 @@ protected:
         dialogs.onNotice = [this](const QString& caption, const QString& text, zentavo::ui::NoticeKind kind,
                                   QWidget* centreOn) {
             notices << caption + "|" + text + "|" + QString::number(int(kind)) +
-                           (centreOn == window.get() ? "|centred on the main window" : "");
+                    (centreOn == window.get() ? "|centred on the main window" : "");
         };
         dialogs.onErrorBox = [this](const QString& text) { errors << text; };
         window = std::make_unique<zentavo::ui::MainWindow>(*settings, dir.path() + "/", "Zentavo V1.63", dialogs);

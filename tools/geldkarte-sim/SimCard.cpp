@@ -197,7 +197,7 @@ Bytes SimCard::select(const Bytes& command)
             }
         }
         return status(0x6A82);  // file not found; the selection stays
-    case 0x02:  // elementary file under the current dedicated file
+    case 0x02:                  // elementary file under the current dedicated file
         if (data.size() != 2)
             return status(0x6700);
         if (const ElementaryFile* ef = findFile(uint16_t(data[0] << 8 | data[1]))) {

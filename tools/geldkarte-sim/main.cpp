@@ -182,7 +182,11 @@ bool sendMessage(int fd, const sim::Bytes& payload)
 class Simulator {
 public:
     Simulator(const Options& o, sim::CardProfile profile)
-        : opt_(o), card_(std::move(profile)), inserted_(!o.startOut), dropAfter_(o.dropAfter), silentAfter_(o.silentAfter)
+        : opt_(o)
+        , card_(std::move(profile))
+        , inserted_(!o.startOut)
+        , dropAfter_(o.dropAfter)
+        , silentAfter_(o.silentAfter)
     {
         if (!o.log.empty()) {
             log_ = std::fopen(o.log.c_str(), "a");
@@ -316,7 +320,7 @@ private:
 int main(int argc, char** argv)
 {
     Options opt = parseArgs(argc, argv);
-    struct sigaction sa{};
+    struct sigaction sa { };
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGUSR1, SIGUSR2, SIGTERM, SIGINT})

@@ -24,8 +24,7 @@ class SessionReports : public CycleReports {
 public:
     explicit SessionReports(std::shared_ptr<ReportLink> link)
         : link_(std::move(link))
-    {
-    }
+    { }
 
     void started(bool available, int readers) override
     {
@@ -90,10 +89,10 @@ public:
     Host(const std::string& dataFolder, std::shared_ptr<CycleState> state, std::shared_ptr<ReportLink> link,
          ArchiveFormat archiveFormat)
         : reports_(std::move(link))
-        , cycle_(dataFolder, archiveFormat, reports_, std::move(state),
-                 [this](std::function<void()> run) { QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection); })
-    {
-    }
+        , cycle_(dataFolder, archiveFormat, reports_, std::move(state), [this](std::function<void()> run) {
+            QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection);
+        })
+    { }
 
     ReadingCycle& cycle() { return cycle_; }
 
@@ -189,23 +188,26 @@ bool CardSession::stop(int waitMs)
     host_ = nullptr;
     thread_ = nullptr;
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QMetaObject::invokeMethod(host, [host] { host->finish(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        host, [host] { host->finish(); }, Qt::QueuedConnection);
     if (!thread->wait(QDeadlineTimer(waitMs)))
         return false;  // a PC/SC call that never returns: whatever the cycle still does ends with it
-    delete thread;  // its deleteLater, if already posted, goes with it
+    delete thread;     // its deleteLater, if already posted, goes with it
     return true;
 }
 
 void CardSession::pollNow()
 {
     if (Host* host = host_)
-        QMetaObject::invokeMethod(host, [host] { host->cycle().poll(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            host, [host] { host->cycle().poll(); }, Qt::QueuedConnection);
 }
 
 void CardSession::readAgain()
 {
     if (Host* host = host_)
-        QMetaObject::invokeMethod(host, [host] { host->cycle().readAgain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            host, [host] { host->cycle().readAgain(); }, Qt::QueuedConnection);
 }
 
 void CardSession::remerge(CardSnapshotPtr card, bool useArchive)

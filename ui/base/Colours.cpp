@@ -121,9 +121,9 @@ QColor readableShade(const QColor& c, const QColor& background, double ratio)
 
 QColor amountColour(AmountKind kind, const QPalette& palette)
 {
-    const QColor light = kind == AmountKind::Load    ? QColor(0, 128, 0)
-                         : kind == AmountKind::Debit ? QColor(255, 0, 0)
-                                                     : QColor(0, 0, 255);
+    const QColor light = kind == AmountKind::Load ? QColor(0, 128, 0)
+        : kind == AmountKind::Debit               ? QColor(255, 0, 0)
+                                                  : QColor(0, 0, 255);
     if (!isDarkPalette(palette))
         return light;
     return readableShade(light, palette.color(QPalette::Base), kReadableContrast);

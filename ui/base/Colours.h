@@ -43,7 +43,11 @@ bool isDarkPalette(const QPalette& palette);
 QColor readableShade(const QColor& c, const QColor& background, double ratio);
 
 // What an amount is coloured by, in the transactions list and in the chart.
-enum class AmountKind { Load, Debit, Gap };
+enum class AmountKind {
+    Load,
+    Debit,
+    Gap
+};
 
 // The contrast ratio WCAG 2 asks of normal text (level AA).
 constexpr double kReadableContrast = 4.5;

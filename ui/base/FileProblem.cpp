@@ -23,7 +23,9 @@ QString systemErrorText(int systemError)
     case ELOOP:
         return QStringLiteral("zu viele symbolische Verknüpfungen");
     default:
-        return QStringLiteral("Systemfehler %1 (%2)").arg(systemError).arg(QString::fromLocal8Bit(std::strerror(systemError)));
+        return QStringLiteral("Systemfehler %1 (%2)")
+            .arg(systemError)
+            .arg(QString::fromLocal8Bit(std::strerror(systemError)));
     }
 }
 
@@ -77,7 +79,7 @@ QString archiveUnwritableText(const std::string& path, const FileResult& result)
 QString settingsUnreadableText(const std::string& path, const FileResult& result)
 {
     return sentence("Die Einstellungsdatei", path, "gelesen", result) +
-           QString::fromUtf8("|Zentavo lässt sie unverändert.");
+        QString::fromUtf8("|Zentavo lässt sie unverändert.");
 }
 
 }  // namespace zentavo::ui

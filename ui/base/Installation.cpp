@@ -17,8 +17,8 @@ bool isInstalledProgram(const std::string& programFolder)
 
 std::string programDataFolder(FolderEnvironment environment)
 {
-    const bool xdgFolderKnown = !environment.home.empty() ||
-                                (!environment.xdgDataHome.empty() && environment.xdgDataHome.front() == '/');
+    const bool xdgFolderKnown =
+        !environment.home.empty() || (!environment.xdgDataHome.empty() && environment.xdgDataHome.front() == '/');
     if (isInstalledProgram(environment.programFolder) && xdgFolderKnown)
         environment.programFolder.clear();  // no longer a candidate, so the XDG folder follows
     return dataFolder(environment);

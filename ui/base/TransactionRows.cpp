@@ -49,9 +49,11 @@ QString cellText(const TableRow& row, int column, const AmountView& view)
 
 TransactionRow rowTexts(const TableRow& row, const AmountView& view)
 {
+    // clang-format off
     return {cellText(row, Column::Operation, view),      cellText(row, Column::DateTime, view),
             cellText(row, Column::Amount, view),         cellText(row, Column::Balance, view),
             cellText(row, Column::TerminalNumber, view), row.terminalName};
+    // clang-format on
 }
 
 TransactionRow makeTransactionRow(const Transaction& r, const AmountView& view,
@@ -88,9 +90,8 @@ void sortByKeys(std::vector<TableRow>& rows, const std::vector<Key>& keys, bool 
     std::vector<uint32_t> order(rows.size());
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return descending ? keys[b] < keys[a] : keys[a] < keys[b];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
     std::vector<TableRow> sorted;
     sorted.reserve(rows.size());
     for (uint32_t i : order)
@@ -137,7 +138,7 @@ void sortTransactionRows(std::vector<TableRow>& rows, RowOrder order, const Amou
 }
 
 std::vector<TableRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order,
-                                     const AmountView& view)
+                                      const AmountView& view)
 {
     std::vector<TableRow> rows;
     rows.reserve(list.size());

@@ -15,12 +15,27 @@ namespace zentavo::ui {
 
 // The table's columns, in order (a model's columns are numbers).
 namespace Column {
-enum : int { Operation, DateTime, Amount, Balance, TerminalNumber, TerminalName, Count };
-}
+enum : int {
+    Operation,
+    DateTime,
+    Amount,
+    Balance,
+    TerminalNumber,
+    TerminalName,
+    Count
+};
+}  // namespace Column
 
 // The picture before a row: where the record comes from, and whether the
 // balance went up (or stayed) or down with it.
-enum class RowIcon { ArchiveUp, ArchiveDown, CardUp, CardDown, GapUp, GapDown };
+enum class RowIcon {
+    ArchiveUp,
+    ArchiveDown,
+    CardUp,
+    CardDown,
+    GapUp,
+    GapDown
+};
 
 // The texts of one row as the table, the export and the clipboard show it.
 struct TransactionRow {
@@ -71,7 +86,7 @@ using TerminalNames = std::function<QString(const QString& terminalNumber)>;
 
 // The rows of every record of the list, in order. They point into the list.
 std::vector<TableRow> transactionRows(const TransactionList& list, const TerminalNames& names, RowOrder order,
-                                     const AmountView& view);
+                                      const AmountView& view);
 
 // A row as the export and the clipboard give it: the cells joined by ";",
 // at most 255 characters.

@@ -14,7 +14,11 @@
 namespace zentavo::ui {
 
 // The picture a message shows; any other value shows none.
-enum class NoticeKind : std::uint8_t { Information = 0, Error = 1, Question = 2 };
+enum class NoticeKind : std::uint8_t {
+    Information = 0,
+    Error = 1,
+    Question = 2
+};
 
 class WindowDialogs {
 public:

@@ -54,9 +54,10 @@ void setTextColour(QLabel* label, const QColor& colour)
 }  // namespace
 
 AboutDialog::AboutDialog(const QString& versionText, MessageDialog* messages, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      messages_(messages)
+    : QDialog(parent,
+              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowCloseButtonHint)
+    , messages_(messages)
 {
     setObjectName(QStringLiteral("aboutDialog"));
     setFixedSize(460, 238);

@@ -2,7 +2,6 @@
 // The about box: the program's picture and name, its version, three notice
 // lines and the link to the project's web page.
 
-
 #include <QColor>
 #include <QDialog>
 

@@ -18,7 +18,7 @@ namespace zentavo::ui {
 
 namespace {
 
-const char* const kColumns[] = {"Konto", "BLZ", "Buchungen", "erste Buchung", "letzte Buchung", "letztes Guthaben",
+const char* const kColumns[] = {"Konto",  "BLZ", "Buchungen", "erste Buchung", "letzte Buchung", "letztes Guthaben",
                                 "Hinweis"};
 constexpr int kNumberColumns[] = {2, 5};  // right-aligned
 constexpr int kNoteColumn = 6;
@@ -31,7 +31,7 @@ QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> c
     if (!archive.readable())
         return texts << QString() << QString() << QString() << QString()
                      << (archive.read.error == FileError::NoLineReadable ? QStringLiteral("keine Zeile lesbar")
-                                                                          : QStringLiteral("nicht lesbar"));
+                                                                         : QStringLiteral("nicht lesbar"));
     texts << QString::number(archive.transactions);
     const bool dated = archive.transactions > 0;
     texts << (dated ? toQ(dateText(archive.firstTimestamp)) : QString());
@@ -56,7 +56,8 @@ QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> c
 std::optional<bool> askCardCurrency(const QString& accountNumber, QWidget* parent)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Zentavo"),
-                    QString::fromUtf8("In welcher Währung führt diese Karte ihr Guthaben?"), QMessageBox::NoButton, parent);
+                    QString::fromUtf8("In welcher Währung führt diese Karte ihr Guthaben?"), QMessageBox::NoButton,
+                    parent);
     box.setObjectName("cardCurrencyQuestion");
     box.setInformativeText(
         QString::fromUtf8("Karte %1: Ihr Archiv verzeichnet keine Währung. Zentavo merkt sich Ihre Antwort.")
@@ -108,14 +109,13 @@ ArchiveListDialog::ArchiveListDialog(QWidget* parent)
     connect(openButton_, &QPushButton::clicked, this, &ArchiveListDialog::openChosen);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     connect(list_, &QTreeWidget::itemActivated, this, [this] { openChosen(); });  // Enter, double click
-    connect(list_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        openButton_->setEnabled(item && !item->isDisabled());
-    });
+    connect(list_, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { openButton_->setEnabled(item && !item->isDisabled()); });
 }
 
-std::optional<std::string> ArchiveListDialog::choose(
-    const std::vector<ArchiveSummary>& archives,
-    const std::function<std::optional<bool>(const std::string& baseName)>& cardInDM)
+std::optional<std::string>
+ArchiveListDialog::choose(const std::vector<ArchiveSummary>& archives,
+                          const std::function<std::optional<bool>(const std::string& baseName)>& cardInDM)
 {
     list_->clear();
     baseNames_.clear();

@@ -21,9 +21,9 @@ const char* const defaultButtonCaption = "&OK";
 const char* const defaultCheckBoxCaption = "Diese Meldung beim nächsten Mal nicht wieder anzeigen.";
 
 constexpr int maxLines = 10;
-constexpr int lineStep = 24;    // line i sits at top 24 i
-constexpr int textLeft = 80;    // right of the pictures
-constexpr int textMargin = 112; // the text's width plus room for the picture and the right edge
+constexpr int lineStep = 24;     // line i sits at top 24 i
+constexpr int textLeft = 80;     // right of the pictures
+constexpr int textMargin = 112;  // the text's width plus room for the picture and the right edge
 constexpr int buttonWidth = 81, buttonHeight = 25;
 
 // Halves to even, as everywhere in the program's layout arithmetic.
@@ -88,8 +88,8 @@ MessageDialog::MessageDialog(QWidget* parent)
     okButton_->setFocus();
 }
 
-bool MessageDialog::showNotice(const QString& caption, const QString& text, NoticeKind kind,
-                                  const QWidget* centreOn, const QStringList& captions, bool withCheckBox)
+bool MessageDialog::showNotice(const QString& caption, const QString& text, NoticeKind kind, const QWidget* centreOn,
+                               const QStringList& captions, bool withCheckBox)
 {
     if (isVisible())
         return false;  // no queue: a second message while one shows is dropped
@@ -101,8 +101,8 @@ bool MessageDialog::showNotice(const QString& caption, const QString& text, Noti
     return answer_;
 }
 
-void MessageDialog::layoutNotice(const QString& caption, const QString& text, NoticeKind kind,
-                                    const QWidget* centreOn, const QStringList& captions, bool withCheckBox)
+void MessageDialog::layoutNotice(const QString& caption, const QString& text, NoticeKind kind, const QWidget* centreOn,
+                                 const QStringList& captions, bool withCheckBox)
 {
     for (QLabel* p : {errorLabel_, infoLabel_, questionLabel_})
         p->hide();

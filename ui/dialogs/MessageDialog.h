@@ -21,7 +21,6 @@ class MessageDialog : public QDialog {
     Q_OBJECT
 
 public:
-
     explicit MessageDialog(QWidget* parent = nullptr);
 
     // Shows `text` (lines separated by '|', at most ten) modally with the
@@ -30,16 +29,14 @@ public:
     // check box caption (second entry). Returns whether the check box was
     // ticked when the window closed; false at once, without showing anything,
     // while a message is already showing.
-    bool showNotice(const QString& caption, const QString& text, NoticeKind kind,
-                    const QWidget* centreOn = nullptr, const QStringList& captions = {},
-                    bool withCheckBox = false);
+    bool showNotice(const QString& caption, const QString& text, NoticeKind kind, const QWidget* centreOn = nullptr,
+                    const QStringList& captions = {}, bool withCheckBox = false);
 
     // Everything showNotice does before the window is shown: pictures, lines,
     // sizes, captions and position. Public so that tests can look at a laid
     // out message without a modal loop.
-    void layoutNotice(const QString& caption, const QString& text, NoticeKind kind,
-                      const QWidget* centreOn = nullptr, const QStringList& captions = {},
-                      bool withCheckBox = false);
+    void layoutNotice(const QString& caption, const QString& text, NoticeKind kind, const QWidget* centreOn = nullptr,
+                      const QStringList& captions = {}, bool withCheckBox = false);
 
 public slots:
     // Closes the window, as the button does. The reading cycle calls it when

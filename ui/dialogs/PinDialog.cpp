@@ -11,9 +11,11 @@
 namespace zentavo::ui {
 
 PinDialog::PinDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      prompt_(new QLabel(this)), pin_(new QLineEdit(this)), okButton_(new QPushButton(this)),
-      cancelButton_(new QPushButton(this))
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , prompt_(new QLabel(this))
+    , pin_(new QLineEdit(this))
+    , okButton_(new QPushButton(this))
+    , cancelButton_(new QPushButton(this))
 {
     setObjectName(QStringLiteral("pinDialog"));
     setWindowTitle(QStringLiteral("PIN-Eingabe"));
@@ -23,8 +25,7 @@ PinDialog::PinDialog(QWidget* parent)
     setFont(font);
 
     prompt_->setObjectName(QStringLiteral("prompt"));
-    prompt_->setText(QStringLiteral(
-        "Um die gewünschte Funktion auszuführen, ist die Eingabe Ihrer PIN erforderlich:"));
+    prompt_->setText(QStringLiteral("Um die gewünschte Funktion auszuführen, ist die Eingabe Ihrer PIN erforderlich:"));
     prompt_->setWordWrap(true);
     prompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     prompt_->setGeometry(28, 16, 201, 57);

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-
 namespace zentavo {
 class SettingsFile;
 }

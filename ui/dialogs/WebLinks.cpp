@@ -25,8 +25,8 @@ bool openOrComplain(QWidget* parent, const QString& address)
 {
     const bool opened = openInBrowser(address);
     if (!opened) {
-        QMessageBox box(QMessageBox::NoIcon, applicationTitle(),
-                        QStringLiteral("Es wurde kein Web-Browser gefunden."), QMessageBox::Ok, parent);
+        QMessageBox box(QMessageBox::NoIcon, applicationTitle(), QStringLiteral("Es wurde kein Web-Browser gefunden."),
+                        QMessageBox::Ok, parent);
         box.exec();
     }
     return opened;

@@ -171,9 +171,8 @@ QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const 
 bool writeTransactionsCsvFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names)
 {
     const TerminalNameLookup lookup = namesOnce(names);
-    return writeExportContent(path, [&](const ContentSink& put) {
-        return writeTransactionsCsv(card.transactions, displayDM, lookup, put);
-    });
+    return writeExportContent(
+        path, [&](const ContentSink& put) { return writeTransactionsCsv(card.transactions, displayDM, lookup, put); });
 }
 
 bool writeExportTextFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names)

@@ -39,7 +39,12 @@ struct PageLines {
 PageLines pageLines(const CardSnapshot* card, bool displayDM, const TerminalNames& names, RowOrder order = {});
 
 // The pages an export or a copy takes.
-enum class ExportPages { All, CardData, Transactions, System };
+enum class ExportPages {
+    All,
+    CardData,
+    Transactions,
+    System
+};
 
 // Whether line i of a page is selected, for "Auswahl kopieren".
 using LineSelected = std::function<bool(ExportPages page, int line)>;
@@ -47,7 +52,8 @@ using LineSelected = std::function<bool(ExportPages page, int line)>;
 // The export's lines: each page taken, with its head line ("KARTENINFOS:",
 // "BUCHUNGEN:", "SYSTEMINFOS:") and an empty line after it. With selected,
 // only the selected lines and no head lines. Blank lines are left out.
-QStringList exportLines(const PageLines& pages, ExportPages which = ExportPages::All, const LineSelected& selected = {});
+QStringList exportLines(const PageLines& pages, ExportPages which = ExportPages::All,
+                        const LineSelected& selected = {});
 
 // Every line followed by CR LF, in UTF-8: the export file and the clipboard text.
 QString exportText(const QStringList& lines);
@@ -62,7 +68,8 @@ QString exportFileName(const QString& chosen, const QString& extension = QString
 QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const TerminalNames& names);
 // Writes the same bytes to path as writeExportFile does, piece by piece: a
 // long archive's CSV is never held whole.
-bool writeTransactionsCsvFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names);
+bool writeTransactionsCsvFile(const QString& path, const CardSnapshot& card, bool displayDM,
+                              const TerminalNames& names);
 
 // Writes the export of all three pages (exportLines) to path as
 // writeExportFile does, the transactions a line at a time.

@@ -89,8 +89,7 @@ void printEntry(OverviewPrinter& d, const TerminalNames& names, const Transactio
 
 OverviewPrinter::OverviewPrinter(QPrinter& printer)
     : printer_(printer)
-{
-}
+{ }
 
 OverviewPrinter::~OverviewPrinter()
 {

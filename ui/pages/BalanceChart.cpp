@@ -58,17 +58,24 @@ QString amountLabel(double v, double step, char separator)
 }
 
 // Date ticks: every n hours, days, months or years.
-enum class TimeUnit { Hour, Day, Month, Year };
+enum class TimeUnit {
+    Hour,
+    Day,
+    Month,
+    Year
+};
 struct TimeStep {
     TimeUnit unit;
     int n;
 };
 const TimeStep kTimeSteps[] = {
+    // clang-format off
     {TimeUnit::Hour, 1},  {TimeUnit::Hour, 2},   {TimeUnit::Hour, 3},   {TimeUnit::Hour, 6},
     {TimeUnit::Hour, 12}, {TimeUnit::Day, 1},    {TimeUnit::Day, 2},    {TimeUnit::Day, 7},
     {TimeUnit::Day, 14},  {TimeUnit::Month, 1},  {TimeUnit::Month, 2},  {TimeUnit::Month, 3},
     {TimeUnit::Month, 6}, {TimeUnit::Year, 1},   {TimeUnit::Year, 2},   {TimeUnit::Year, 5},
     {TimeUnit::Year, 10}, {TimeUnit::Year, 25},  {TimeUnit::Year, 100},
+    // clang-format on
 };
 
 double approximateDays(const TimeStep& s)
@@ -227,9 +234,9 @@ QPolygonF markShape(QPointF c, TransactionKind kind, double r)
 // The colours of the transactions page, so that a marker and its row agree.
 QColor markColour(TransactionKind kind, const QPalette& palette)
 {
-    const AmountKind amount = kind == TransactionKind::Load    ? AmountKind::Load
-                              : kind == TransactionKind::Debit ? AmountKind::Debit
-                                                  : AmountKind::Gap;
+    const AmountKind amount = kind == TransactionKind::Load ? AmountKind::Load
+        : kind == TransactionKind::Debit                    ? AmountKind::Debit
+                                                            : AmountKind::Gap;
     return amountColour(amount, palette);
 }
 
@@ -304,7 +311,7 @@ std::vector<QRectF> gapLabels(const BalanceChartGeometry& g, const std::vector<C
         auto meets = [&](const QRectF& other) { return box.intersects(other); };
         auto meetsMark = [&](const ChartMark& m) { return meets(markBounds(m.at)); };
         return std::none_of(taken.begin(), taken.end(), meets) &&
-               std::none_of(g.marks.begin(), g.marks.end(), meetsMark);
+            std::none_of(g.marks.begin(), g.marks.end(), meetsMark);
     };
     std::vector<QRectF> labels;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -355,8 +362,8 @@ BalanceChartGeometry layoutBalanceChart(const std::vector<ChartEntry>& entries, 
     if (entries.empty())
         return g;
     const QFontMetricsF fm(font);
-    const double top = fm.height() * 2 + 4;       // the axis title and legend above
-    const double bottom = fm.height() + 12;       // the date labels below
+    const double top = fm.height() * 2 + 4;  // the axis title and legend above
+    const double bottom = fm.height() + 12;  // the date labels below
     const double dateHalf = fm.horizontalAdvance(QStringLiteral("00.00.0000")) / 2;
     const double plotHeight = std::max(10.0, size.height() - top - bottom);
 
@@ -490,7 +497,9 @@ void BalanceChart::paintEvent(QPaintEvent*)
                                  {TransactionKind::Debit, QStringLiteral("Abbuchen")},
                                  {TransactionKind::Gap, QString::fromUtf8(kGapText)}};
     // A gap's sample is its dashed line with the marker on it.
-    auto sampleWidth = [](TransactionKind kind) { return kind == TransactionKind::Gap ? 5 * kMarkRadius : 2 * kMarkRadius; };
+    auto sampleWidth = [](TransactionKind kind) {
+        return kind == TransactionKind::Gap ? 5 * kMarkRadius : 2 * kMarkRadius;
+    };
     double legendWidth = 0;
     for (const LegendItem& item : legend)
         legendWidth += sampleWidth(item.kind) + 5 + fm.horizontalAdvance(item.label) + 16;
@@ -505,7 +514,8 @@ void BalanceChart::paintEvent(QPaintEvent*)
             }
             p.setPen(QPen(palette().color(QPalette::Base), 1));
             p.setBrush(markColour(item.kind, palette()));
-            p.drawPolygon(markShape(item.kind == TransactionKind::Gap ? QPointF(lx + w, c.y() - 3) : c, item.kind, kMarkRadius - 1));
+            p.drawPolygon(markShape(item.kind == TransactionKind::Gap ? QPointF(lx + w, c.y() - 3) : c, item.kind,
+                                    kMarkRadius - 1));
             p.setPen(text);
             p.drawText(QPointF(lx + w + 5, titleY), item.label);
             lx += w + 5 + fm.horizontalAdvance(item.label) + 16;
@@ -609,8 +619,10 @@ bool BalanceChart::event(QEvent* event)
     const QPointF c = g.marks[size_t(i)].at;
     const int r = int(kMarkRadius) + 2;
     // Plain text: a terminal name is the user's, and no markup.
-    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(chartTip(*entries_[size_t(i)].record, view_, terminalName_), Qt::WhiteSpaceNoWrap),
-                       this, QRect(int(c.x()) - r, int(c.y()) - r, 2 * r + 1, 2 * r + 1));
+    QToolTip::showText(
+        help->globalPos(),
+        Qt::convertFromPlainText(chartTip(*entries_[size_t(i)].record, view_, terminalName_), Qt::WhiteSpaceNoWrap),
+        this, QRect(int(c.x()) - r, int(c.y()) - r, 2 * r + 1, 2 * r + 1));
     return true;
 }
 

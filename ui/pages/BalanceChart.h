@@ -48,7 +48,7 @@ struct ChartMark {
 };
 
 struct BalanceChartGeometry {
-    QRectF plot;  // inside the axes
+    QRectF plot;                          // inside the axes
     double timeFrom = 0, timeTo = 0;      // days at the plot's left and right edges
     double amountFrom = 0, amountTo = 0;  // at its bottom and top edges
     std::vector<ChartTick> timeTicks;

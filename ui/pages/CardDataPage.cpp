@@ -35,8 +35,7 @@ TwoColumnDelegate::TwoColumnDelegate(int rowHeight, int valueColumn, QObject* pa
     : QStyledItemDelegate(parent)
     , rowHeight_(rowHeight)
     , valueColumn_(valueColumn)
-{
-}
+{ }
 
 void TwoColumnDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -47,7 +46,8 @@ void TwoColumnDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
     p->setFont(rowFont());
     const QString label = index.data(kLabelRole).toString();
-    const QString value = index.data(kValueRole).isValid() ? index.data(kValueRole).toString() : index.data().toString();
+    const QString value =
+        index.data(kValueRole).isValid() ? index.data(kValueRole).toString() : index.data().toString();
     const QFontMetrics fm(rowFont());
     const int baseline = option.rect.top() + 2 + fm.ascent();
     p->drawText(option.rect.left() + 25, baseline, label);

@@ -20,7 +20,8 @@ CardPages::CardPages(TerminalNames names, QWidget* parent)
     setObjectName("pages");
     // The value column starts right of the longest label of the card data page.
     const QFontMetrics rows(rowFont());
-    delegate_ = new TwoColumnDelegate(rows.height() + 3, rows.horizontalAdvance(QStringLiteral("maximales Guthaben: ")), this);
+    delegate_ =
+        new TwoColumnDelegate(rows.height() + 3, rows.horizontalAdvance(QStringLiteral("maximales Guthaben: ")), this);
     auto makeLinePage = [&](const char* pageName, const char* listName, QListWidget*& list) {
         auto* page = new QWidget(this);
         page->setObjectName(pageName);

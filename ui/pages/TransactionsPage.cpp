@@ -16,7 +16,7 @@ namespace zentavo::ui {
 
 namespace {
 
-const char* const kCaptions[Column::Count] = {"Vorgang", "Datum und Zeit", "Buchungsbetrag",
+const char* const kCaptions[Column::Count] = {"Vorgang",        "Datum und Zeit", "Buchungsbetrag",
                                               "Kartenguthaben", "Terminalnummer", "Terminalname"};
 
 }  // namespace
@@ -114,9 +114,8 @@ TransactionsPage::TransactionsPage(QWidget* parent)
     terminalNameButton_->setObjectName("terminalNameButton");
     terminalNameButton_->setEnabled(false);
     terminalNameButton_->setDefault(true);
-    note_ = new QLabel(QString::fromUtf8(
-                            "Es sind maximal drei Ladevorgänge und 15 Abbuchungen auf der Karte gespeichert."),
-                        this);
+    note_ = new QLabel(
+        QString::fromUtf8("Es sind maximal drei Ladevorgänge und 15 Abbuchungen auf der Karte gespeichert."), this);
     note_->setObjectName("logLimitNote");
     note_->setWordWrap(true);
     top->addWidget(terminalNameButton_);
@@ -145,10 +144,8 @@ TransactionsPage::TransactionsPage(QWidget* parent)
     view_->setAccessibleName(QStringLiteral("Buchungen"));
     view_->header()->setAccessibleName(QString::fromUtf8("Spaltenköpfe: ein Klick sortiert"));
 
-    connect(view_->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { columnClicked(column); });
-    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { selectionChanged(); });
+    connect(view_->header(), &QHeaderView::sectionClicked, this, [this](int column) { columnClicked(column); });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
     connect(view_, &QAbstractItemView::doubleClicked, this, [this] { rowDoubleClicked(); });
     connect(terminalNameButton_, &QPushButton::clicked, this, &TransactionsPage::nameTerminalRequested);
 }
@@ -192,7 +189,7 @@ void TransactionsPage::pageShown()
     view_->setFocus();
     const Transaction* focused = focusedRecord();
     terminalNameButton_->setEnabled(focused && focused->kind != TransactionKind::Gap &&
-                                  view_->selectionModel()->selectedRows().size() <= 1);
+                                    view_->selectionModel()->selectedRows().size() <= 1);
 }
 
 void TransactionsPage::rowDoubleClicked()
@@ -249,8 +246,7 @@ void TransactionsPage::selectRow(int row)
         return;
     const QModelIndex index = model_->index(row, 0);
     view_->setCurrentIndex(index);
-    view_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
-                                                           QItemSelectionModel::Rows);
+    view_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     view_->scrollTo(index);
 }
 

@@ -46,8 +46,7 @@ QFont windowFont()
     return f;
 }
 
-QAction* addMenuEntry(QMenu* menu, const char* objectName, const QString& caption,
-                   const QKeySequence& shortcut = {})
+QAction* addMenuEntry(QMenu* menu, const char* objectName, const QString& caption, const QKeySequence& shortcut = {})
 {
     QAction* a = menu->addAction(caption);
     a->setObjectName(objectName);
@@ -209,7 +208,8 @@ void MainWindow::buildMenu()
     // Archives come and go with reads and with files copied in: the entry
     // looks again whenever the menu opens.
     connect(fileMenu, &QMenu::aboutToShow, this, [this] { updateMenuState(); });
-    exportAction_ = addMenuEntry(fileMenu, "exportAction", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
+    exportAction_ =
+        addMenuEntry(fileMenu, "exportAction", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
     exportCsvAction_ = addMenuEntry(fileMenu, "exportCsvAction", QStringLiteral("Buchungen als CSV exportieren..."));
     printAction_ = addMenuEntry(fileMenu, "printAction", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
     printPreviewAction_ = addMenuEntry(fileMenu, "printPreviewAction", QStringLiteral("Seitenansicht..."));
@@ -218,24 +218,24 @@ void MainWindow::buildMenu()
 
     QMenu* editMenu = menuBar()->addMenu(QStringLiteral("&Bearbeiten"));
     copySelectionAction_ = addMenuEntry(editMenu, "copySelectionAction", QStringLiteral("&Auswahl kopieren"));
-    copyPageAction_ = addMenuEntry(editMenu, "copyPageAction", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
+    copyPageAction_ =
+        addMenuEntry(editMenu, "copyPageAction", QStringLiteral("Seite &Kopieren"), QKeySequence("Ctrl+C"));
     copyAllAction_ = addMenuEntry(editMenu, "copyAllAction", QStringLiteral("Alle &Daten kopieren"));
 
     QMenu* optionsMenu = menuBar()->addMenu(QStringLiteral("&Optionen"));
     useArchiveAction_ = addMenuEntry(optionsMenu, "useArchiveAction", QStringLiteral("&Archiv benutzen"));
     useArchiveAction_->setCheckable(true);
     useArchiveAction_->setChecked(true);
-    readAgainAction_ = addMenuEntry(optionsMenu, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
+    readAgainAction_ =
+        addMenuEntry(optionsMenu, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
 
     QMenu* terminal = menuBar()->addMenu(QStringLiteral("&Terminal"));
     terminal->setObjectName("terminalMenu");
     terminal->menuAction()->setVisible(false);  // no entries: the reader menu is never attached
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Hilfe"));
-    programUpdateAction_ =
-        addMenuEntry(helpMenu, "programUpdateAction", QStringLiteral("neuestes &Update downloaden"));
-    driverUpdateAction_ =
-        addMenuEntry(helpMenu, "driverUpdateAction", QStringLiteral("neuesten &Treiber downloaden"));
+    programUpdateAction_ = addMenuEntry(helpMenu, "programUpdateAction", QStringLiteral("neuestes &Update downloaden"));
+    driverUpdateAction_ = addMenuEntry(helpMenu, "driverUpdateAction", QStringLiteral("neuesten &Treiber downloaden"));
     QAction* sep = helpMenu->addSeparator();
     programUpdateAction_->setVisible(false);
     driverUpdateAction_->setVisible(false);
@@ -446,8 +446,8 @@ void MainWindow::showStatus(const QString& text)
 
 void MainWindow::updateMenuState()
 {
-    for (QAction* a : {exportAction_, exportCsvAction_, copyPageAction_, copyAllAction_, copySelectionAction_, printAction_,
-                       printPreviewAction_})
+    for (QAction* a : {exportAction_, exportCsvAction_, copyPageAction_, copyAllAction_, copySelectionAction_,
+                       printAction_, printPreviewAction_})
         a->setEnabled(cardDataValid_);
     openArchiveAction_->setEnabled(!reading_ && holdsArchives(dataFolder_));
 }

@@ -27,8 +27,7 @@
 #include <optional>
 #include <string>
 
-namespace zentavo {
-}
+namespace zentavo { }
 
 namespace zentavo::ui {
 
@@ -170,7 +169,6 @@ private:
     // An archive that exists but cannot be read is said once per file and run.
     void reportArchiveProblem();
 
-
     // ---- controls: every one found by its objectName as well ----
     StatusLine* statusLine_;
     QWidget* currencyBar_;  // the flat bar holding the two currency buttons
@@ -178,7 +176,7 @@ private:
     QToolButton* eurButton_;
     CardPages* pages_;
     QStatusBar* statusBarWidget_;
-    QLabel* statusHint_;  // the status bar's one text
+    QLabel* statusHint_;          // the status bar's one text
     QProgressBar* readProgress_;  // commands done while a card is read
     QAction* openArchiveAction_;  // "Archiv öffnen...", while the folder holds an archive
     QAction* exportAction_;

@@ -53,10 +53,8 @@ ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFo
         window_.readArchivesAside([this, folder, format]() -> std::function<void()> {
             auto archives = std::make_shared<const std::vector<ArchiveSummary>>(findArchives(folder, format));
             return [this, archives] {
-                const std::optional<std::string> chosen =
-                    archiveList().choose(*archives, [this](const std::string& baseName) {
-                        return rememberedCardInDM(settings_, baseName);
-                    });
+                const std::optional<std::string> chosen = archiveList().choose(
+                    *archives, [this](const std::string& baseName) { return rememberedCardInDM(settings_, baseName); });
                 if (chosen)
                     window_.showArchivedCard(*chosen);
             };

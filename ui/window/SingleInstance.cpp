@@ -15,7 +15,7 @@ namespace {
 // A real folder (not a link to one) of this user that nobody else may enter.
 bool isPrivateFolder(const QString& folder)
 {
-    struct stat st {};
+    struct stat st { };
     if (folder.isEmpty() || ::lstat(QFile::encodeName(folder).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
@@ -24,7 +24,7 @@ bool isPrivateFolder(const QString& folder)
 // The user the peer of a local connection runs as; -1 when it cannot be told.
 long peerUser(QLocalSocket* peer)
 {
-    struct ucred credentials {};
+    struct ucred credentials { };
     socklen_t length = sizeof credentials;
     if (::getsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return -1;
@@ -36,8 +36,7 @@ long peerUser(QLocalSocket* peer)
 SingleInstance::SingleInstance(const QString& name, QObject* parent)
     : QObject(parent)
     , name_(name)
-{
-}
+{ }
 
 QString SingleInstance::privateFolder()
 {

@@ -10,8 +10,7 @@ StatusLine::StatusLine(int largePixels, int smallestPixels, QWidget* parent)
     : QLabel(parent)
     , largePixels_(largePixels)
     , smallestPixels_(smallestPixels)
-{
-}
+{ }
 
 void StatusLine::showText(const QString& text)
 {
@@ -46,7 +45,8 @@ void StatusLine::fit()
     int pixels = largePixels_;
     const int largeWidth = widthAt(largePixels_);
     if (largeWidth > room && largeWidth > 0)
-        pixels = std::clamp(int(qint64(largePixels_) * std::max(room, 0) / largeWidth) + 1, smallestPixels_, largePixels_);
+        pixels =
+            std::clamp(int(qint64(largePixels_) * std::max(room, 0) / largeWidth) + 1, smallestPixels_, largePixels_);
     while (pixels > smallestPixels_ && widthAt(pixels) > room)
         --pixels;
     f.setPixelSize(pixels);

@@ -28,6 +28,7 @@ TEST(ColourRamp, FollowsTheRampFromCaptionToLightAndBack)
 {
     const QColor a(0, 0, 100), b(200, 100, 0);
     const RampCase cases[] = {
+        // clang-format off
         // name                                          i     n     expected
         {"an index below one counts as one",             0,    1000, "0,0,100"},
         {"the first three percent stay at a",            30,   1000, "0,0,100"},
@@ -42,6 +43,7 @@ TEST(ColourRamp, FollowsTheRampFromCaptionToLightAndBack)
         {"an index beyond n counts as n",                5000, 1000, "0,0,100"},
         {"a short ramp of four steps: 1/4 rises",        1,    4,    "152,76,24"},
         {"no steps at all gives black",                  5,    0,    "0,0,0"},
+        // clang-format on
     };
     for (const auto& c : cases)
         EXPECT_EQ(rgb(rampColour(a, b, c.i, c.n)), c.expected) << c.name;
@@ -57,12 +59,14 @@ struct LightenCase {
 TEST(ColourLighten, MovesEachChannelTowardsWhite)
 {
     const LightenCase cases[] = {
+        // clang-format off
         // name                                            in                  t     expected
         {"sixty percent of the way up",                    QColor(0, 100, 200), 0.6, "154,194,234"},
         {"exact halves round to even",                     QColor(1, 3, 5),     0.5, "128,130,130"},
         {"the top channel is capped at 255",               QColor(255, 254, 0), 0.5, "255,255,128"},
         {"a negative amount leaves the colour",            QColor(9, 99, 199),  -1,  "9,99,199"},
         {"an amount above one is white",                   QColor(9, 99, 199),  7,   "255,255,255"},
+        // clang-format on
     };
     for (const auto& c : cases)
         EXPECT_EQ(rgb(lightenColour(c.in, c.t)), c.expected) << c.name;
@@ -78,11 +82,13 @@ struct AddCase {
 TEST(ColourAdd, AddsToEachChannelWithinLimits)
 {
     const AddCase cases[] = {
+        // clang-format off
         // name                                   in                     k    expected
         {"adds to each channel",                  QColor(10, 20, 30),    105, "115,125,135"},
         {"a channel that overflows is capped",    QColor(10, 200, 250),  105, "115,255,255"},
         {"a negative amount adds nothing",        QColor(10, 200, 250),  -5,  "10,200,250"},
         {"an amount over 255 counts as 255",      QColor(0, 1, 2),       300, "255,255,255"},
+        // clang-format on
     };
     for (const auto& c : cases)
         EXPECT_EQ(rgb(addToColour(c.in, c.k)), c.expected) << c.name;
@@ -97,6 +103,7 @@ struct ToneCase {
 TEST(ColourCaptionTone, BringsTheCaptionColourToAMiddleTone)
 {
     const ToneCase cases[] = {
+        // clang-format off
         // name                                                   caption                expected
         {"classic dark blue caption",                             QColor(10, 36, 106),   "18,34,75"},
         {"a bright caption is shifted down first",                QColor(48, 140, 198),  "0,45,82"},
@@ -105,6 +112,7 @@ TEST(ColourCaptionTone, BringsTheCaptionColourToAMiddleTone)
         {"navy keeps its hue",                                    QColor(0, 0, 128),     "0,0,127"},
         {"white becomes an even grey",                            QColor(255, 255, 255), "42,42,42"},
         {"black becomes the same grey",                           QColor(0, 0, 0),       "42,42,42"},
+        // clang-format on
     };
     for (const auto& c : cases)
         EXPECT_EQ(rgb(captionTone(c.caption)), c.expected) << c.name;

@@ -30,6 +30,7 @@ struct IconPixel {
 TEST(ListIcons, ReplaceTheThreeBluesAndKeepEverythingElse)
 {
     const IconPixel cases[] = {
+        // clang-format off
         // name                                        strip      drawn                   icon  x   y   expected
         {"navy becomes the caption tone",              3,  2,     QColor(0, 0, 128),      0,    3,  2,  "18,34,75"},
         {"blue becomes the tone plus 105",             5,  20,    QColor(0, 0, 255),      1,    5,  4,  "123,139,180"},
@@ -37,6 +38,7 @@ TEST(ListIcons, ReplaceTheThreeBluesAndKeepEverythingElse)
         {"a colour next to navy is kept",              0,  40,    QColor(0, 0, 127),      2,    0,  8,  "0,0,127"},
         {"red is kept",                                8,  64,    QColor(255, 0, 0),      4,    8,  0,  "255,0,0"},
         {"the white background stays white",          7,  55,    QColor(255, 255, 255),  3,    7,  7,  "255,255,255"},
+        // clang-format on
     };
     QImage strip(16, 96, QImage::Format_RGB32);
     strip.fill(Qt::white);
@@ -78,11 +80,14 @@ TEST(ListIcons, ShowWhiteAsTransparent)
     const auto icons = buildListIcons(iconStrip(), caption);
     const QImage shown = transparentPixmap(icons[2], Qt::white).toImage();
 
-    EXPECT_EQ(shown.pixelColor(0, 0).alpha(), 0);  // the corner outside the coin
+    EXPECT_EQ(shown.pixelColor(0, 0).alpha(), 0);    // the corner outside the coin
     EXPECT_EQ(shown.pixelColor(8, 8).alpha(), 255);  // the middle of the sign
 }
 
-enum Glyph { DM, EUR };
+enum Glyph {
+    DM,
+    EUR
+};
 
 struct GlyphPixel {
     const char* name;
@@ -95,6 +100,7 @@ TEST(CurrencyGlyphs, LaySymbolsOverTheRampLeavingRedOut)
 {
     // Caption (0,0,100); its light tint is (154,154,194).
     const GlyphPixel cases[] = {
+        // clang-format off
         // name                                                  glyph x   y   expected
         {"the ramp starts at the caption colour",                DM,   0,  0,  "0,0,100"},
         {"an exact half of a ramp step rounds to even",          DM,   1,  10, "40,40,125"},
@@ -107,6 +113,7 @@ TEST(CurrencyGlyphs, LaySymbolsOverTheRampLeavingRedOut)
         {"a red that is not pure red is drawn",                  DM,   15, 5,  "254,0,0"},
         {"the bottom-left pixel marks the transparent colour",   DM,   0,  34, "255,0,0"},
         {"the same in the EUR glyph",                            EUR,  0,  34, "255,0,0"},
+        // clang-format on
     };
     QImage symbols(46, 70, QImage::Format_RGB32);
     symbols.fill(QColor(255, 0, 0));

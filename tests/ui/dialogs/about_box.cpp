@@ -111,8 +111,7 @@ struct PositionCase {
 };
 
 const PositionCase positionCases[] = {
-    {"centred over a main window in the middle of the screen",
-     [](int w, int h) { return QRect(100, 80, 620, 440); },
+    {"centred over a main window in the middle of the screen", [](int w, int h) { return QRect(100, 80, 620, 440); },
      [](int w, int h, QSize b) { return QPoint(100 + (620 - b.width()) / 2, 80 + (440 - b.height()) / 2); }},
     {"pulled back inside when the main window hangs off the right edge",
      [](int w, int h) { return QRect(w - 200, 40, 620, 440); },
@@ -120,8 +119,7 @@ const PositionCase positionCases[] = {
     {"pulled back inside when the main window hangs off the bottom edge",
      [](int w, int h) { return QRect(10, h - 100, 620, 440); },
      [](int w, int h, QSize b) { return QPoint(10 + (620 - b.width()) / 2, h - b.height()); }},
-    {"never left of or above the screen",
-     [](int w, int h) { return QRect(-900, -700, 620, 440); },
+    {"never left of or above the screen", [](int w, int h) { return QRect(-900, -700, 620, 440); },
      [](int w, int h, QSize b) { return QPoint(0, 0); }},
     {"half pixels of a window smaller than the box are cut towards zero",
      [](int w, int h) { return QRect(300, 200, 301, 101); },
@@ -227,8 +225,8 @@ QString titleOfHelpFile()
 {
     QFile file(QStringLiteral(ZENTAVO_HELP_SOURCE));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const auto match = QRegularExpression(QStringLiteral("<title>(.*)</title>"))
-                           .match(QString::fromUtf8(file.readAll()));
+    const auto match =
+        QRegularExpression(QStringLiteral("<title>(.*)</title>")).match(QString::fromUtf8(file.readAll()));
     return match.captured(1);
 }
 
@@ -244,15 +242,14 @@ TEST_F(AboutBox, F1OpensTheHelpAndEscapeClosesTheBox)
     QString helpTitle;
     bool helpUsable = false;
     modal::whenReady([&] { return box.isVisible(); }, [&] { QTest::keyClick(&box, Qt::Key_F1); });
-    modal::whenReady(
-        [] { return qobject_cast<HelpWindow*>(QApplication::activeModalWidget()) != nullptr; },
-        [&] {
-            auto* help = qobject_cast<HelpWindow*>(QApplication::activeModalWidget());
-            helpTitle = help->windowTitle();
-            helpUsable = help->isVisible() && help->isEnabled();
-            help->close();
-            QTest::keyClick(&box, Qt::Key_Escape);
-        });
+    modal::whenReady([] { return qobject_cast<HelpWindow*>(QApplication::activeModalWidget()) != nullptr; },
+                     [&] {
+                         auto* help = qobject_cast<HelpWindow*>(QApplication::activeModalWidget());
+                         helpTitle = help->windowTitle();
+                         helpUsable = help->isVisible() && help->isEnabled();
+                         help->close();
+                         QTest::keyClick(&box, Qt::Key_Escape);
+                     });
     box.showAbout(&mainWindow);  // returns once Escape has closed it
 
     EXPECT_EQ(helpTitle, title);

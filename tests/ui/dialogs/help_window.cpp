@@ -58,7 +58,7 @@ protected:
 struct FindCase {
     const char* name;
     std::vector<const char*> helpFolders;  // where copies of the help file lie
-    const char* expected;                   // the one found; "" for none
+    const char* expected;                  // the one found; "" for none
 };
 
 const FindCase findCases[] = {
@@ -89,8 +89,8 @@ TEST_F(HelpFile, IsFoundBesideTheProgramThenInTheInstallationThenInTheDataFolder
 TEST_F(HelpFile, TheInstalledProgramFindsItsHelpFile)
 {
     const std::string prefix = dir.file("prefix");
-    const std::string install = std::string("'" ZENTAVO_CMAKE "' --install '" ZENTAVO_BUILD_DIR "' --prefix '") +
-                                prefix + "' > /dev/null";
+    const std::string install =
+        std::string("'" ZENTAVO_CMAKE "' --install '" ZENTAVO_BUILD_DIR "' --prefix '") + prefix + "' > /dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0);
     ASSERT_TRUE(fs::exists(prefix + "/bin/zentavo"));
 
@@ -188,8 +188,8 @@ TEST_F(HelpFile, NamesEveryOptionAndExitCodeOfHelp)
             for (auto it = optionName.globalMatch(m.captured(1)); it.hasNext();) {
                 const QString name = it.next().captured(0);
                 ++options;
-                const QRegularExpression word(QStringLiteral("(^|[^-\\w])%1([^-\\w]|$)")
-                                                  .arg(QRegularExpression::escape(name)));
+                const QRegularExpression word(
+                    QStringLiteral("(^|[^-\\w])%1([^-\\w]|$)").arg(QRegularExpression::escape(name)));
                 EXPECT_TRUE(text.contains(word)) << name.toStdString();
             }
         } else if (const auto c = codeLine.match(line); c.hasMatch()) {

@@ -55,7 +55,8 @@ protected:
                 window.reject();
             }
         });
-        return window.showNotice("Zentavo", "Die Datei konnte nicht geschrieben werden.", NoticeKind::Error, nullptr, {}, withCheckBox);
+        return window.showNotice("Zentavo", "Die Datei konnte nicht geschrieben werden.", NoticeKind::Error, nullptr,
+                                 {}, withCheckBox);
     }
     bool stuck = false;
 };
@@ -74,6 +75,7 @@ struct LayoutCase {
 TEST_F(TheMessageDialog, LaysItselfOutAroundTheLinesOfTheText)
 {
     const LayoutCase cases[] = {
+        // clang-format off
         // name                                   text                        kind lines                            picture       pic  button height
         {"three lines",                           "A|B|C",                    1, {"A", "B", "C"},                   "errorPicture", 24,  112,   152},
         {"one line",                              "Karte lesen",              0, {"Karte lesen"},                   "infoPicture",   16,  64,    104},
@@ -85,6 +87,7 @@ TEST_F(TheMessageDialog, LaysItselfOutAroundTheLinesOfTheText)
          {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},                                                       "errorPicture", 24,  280,   320},
         {"only the first ten of twelve lines",    "1|2|3|4|5|6|7|8|9|10|11|12", 1,
          {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},                                                       "errorPicture", 24,  280,   320},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,10 +167,12 @@ TEST_F(TheMessageDialog, CentresOnItsWindowButStaysOnTheScreen)
                                  50 + int(std::nearbyint((300 - size.height()) / 2.0)));
 
     const PlaceCase cases[] = {
+        // clang-format off
         {"without a window it is centred on the screen",           QRect(),                                                       "screen"},
         {"on a window it is centred on that window",               QRect(100, 50, 401, 300),                                      "window"},
         {"a window partly off the left edge puts it at left 0",    QRect(-300, 50, 400, 300),                                     "left"},
         {"a window partly off the bottom right keeps it on screen", QRect(screen.width() - 100, screen.height() - 50, 400, 300), "bottom right"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,19 +204,23 @@ struct KeyCase {
 TEST_F(TheMessageDialog, EnterAndEscapeCloseItLikeTheButton)
 {
     const KeyCase cases[] = {
+        // clang-format off
         {"Enter on the button",          Qt::Key_Return, "okButton"},
         {"Enter on the keypad",          Qt::Key_Enter,  "okButton"},
         {"Escape on the button",         Qt::Key_Escape, "okButton"},
         {"Enter on the check box",       Qt::Key_Return, "dontAskAgainBox"},
         {"Escape on the check box",      Qt::Key_Escape, "dontAskAgainBox"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         stuck = false;
-        showNotice([&] {
-            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
-            QApplication::sendEvent(child(c.focus), &press);
-        }, true);
+        showNotice(
+            [&] {
+                QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+                QApplication::sendEvent(child(c.focus), &press);
+            },
+            true);
         EXPECT_FALSE(stuck);
         EXPECT_FALSE(window.isVisible());
     }
@@ -221,7 +230,12 @@ TEST_F(TheMessageDialog, AnswersWhetherTheCheckBoxWasTicked)
 {
     auto* box = child<QCheckBox>("dontAskAgainBox");
 
-    EXPECT_TRUE(showNotice([&] { box->click(); child<QPushButton>("okButton")->click(); }, true));
+    EXPECT_TRUE(showNotice(
+        [&] {
+            box->click();
+            child<QPushButton>("okButton")->click();
+        },
+        true));
     EXPECT_FALSE(showNotice([&] { window.confirm(); }, true));
     EXPECT_FALSE(stuck);
 }

@@ -26,8 +26,7 @@ struct UpdateCase {
 const UpdateCase cases[] = {
     {"program update opens its page", openProgramUpdatePage, "/dbu/update/1/p13b08147", true},
     {"program update without a browser says so", openProgramUpdatePage, "/dbu/update/1/p13b08147", false},
-    {"driver update opens the page of the PC/SC driver", openDriverUpdatePage, "/dbu/update/1/pdrbPC/SC",
-     true},
+    {"driver update opens the page of the PC/SC driver", openDriverUpdatePage, "/dbu/update/1/pdrbPC/SC", true},
     {"driver update without a browser says so", openDriverUpdatePage, "/dbu/update/1/pdrbPC/SC", false},
 };
 
@@ -57,7 +56,8 @@ TEST(UpdateEntries, OpenTheirPageOrSayThatNoBrowserWasFound)
         EXPECT_EQ(c.entry(nullptr), c.browser);
 
         if (browser) {
-            EXPECT_EQ(browser->addresses(), std::vector<std::string>{(server + QString::fromUtf8(c.path)).toStdString()});
+            EXPECT_EQ(browser->addresses(),
+                      std::vector<std::string>{(server + QString::fromUtf8(c.path)).toStdString()});
         }
         ASSERT_EQ(watch.count(), c.browser ? 0 : 1);
         if (!c.browser) {

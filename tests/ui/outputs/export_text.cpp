@@ -19,8 +19,8 @@
 
 using namespace zentavo;
 using namespace zentavo::ui;
-using testkit::ShownCardWindow;
 using testkit::kEurSettings;
+using testkit::ShownCardWindow;
 
 namespace {
 
@@ -71,7 +71,7 @@ protected:
     void exportTo(const std::string& path)
     {
         dialogs.onSaveFileName = [this, path](QWidget* parent, const QString& title, const QString& folder,
-                                            const QString& name, const QString& filter) {
+                                              const QString& name, const QString& filter) {
             dialogSeen = QStringList{title, folder, name, filter};
             dialogParent = parent;
             return QString::fromStdString(path);
@@ -112,10 +112,12 @@ struct GoldenCase {
 TEST_F(Export, TheFileHoldsAllThreePagesAsShownByteForByte)
 {
     const GoldenCase cases[] = {
+        // clang-format off
         // name                                    card                  settings      to DM  expected
         {"EUR card in EUR, one terminal named",   "geldkarte-eur.card", kEurSettings, false, "geldkarte-eur.expected"},
         {"EUR card switched to DM before export", "geldkarte-eur.card", kEurSettings, true,  "geldkarte-eur-in-dm.expected"},
         {"DM card in DM",                          "geldkarte-dm.card",  "",           false, "geldkarte-dm.expected"},
+        // clang-format on
     };
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,8 +137,8 @@ TEST_F(Export, TransactionLinesOfANamedDebitAndOfAGapEntry)
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
     const QStringList lines = splitLines(exportedText());
-    EXPECT_TRUE(lines.contains(QString::fromUtf8(
-        "Abbuchen;19.03.2003 - 12:28:14;-2,85 EUR;135,45 EUR;2800000004711023001;Kiosk am Markt")));
+    EXPECT_TRUE(lines.contains(
+        QString::fromUtf8("Abbuchen;19.03.2003 - 12:28:14;-2,85 EUR;135,45 EUR;2800000004711023001;Kiosk am Markt")));
     EXPECT_TRUE(lines.contains(QString::fromUtf8("gelöschte Buchung(en);;+50,00 EUR;87,30 EUR;;")));
     EXPECT_EQ(lines.first(), "KARTENINFOS:");
     EXPECT_EQ(lines.count(""), 3) << "each of the three sections ends in one empty line";
@@ -167,7 +169,10 @@ TEST(ExportByHand, TheWrittenFileIsThePagesTextWhateverTheRowsHold)
     };
     add(TransactionKind::Load, "7605010100000001", makeTimestamp(2001, 4, 2, 12, 0, 0));
     add(TransactionKind::Debit, "2800000000000000007", makeTimestamp(2001, 4, 3, 12, 0, 0));
-    add(TransactionKind::Debit, "28\xE4" "00\xFF", makeTimestamp(2001, 4, 4, 12, 0, 0));  // Latin-1 bytes, no UTF-8
+    add(TransactionKind::Debit,
+        "28\xE4"
+        "00\xFF",
+        makeTimestamp(2001, 4, 4, 12, 0, 0));  // Latin-1 bytes, no UTF-8
     // A name that takes the line past 255 characters, the 255th a character
     // outside the basic plane (72 characters come before the name).
     const QString longName = QString(182, QChar(0xE4)) + QString::fromUtf8("\U0001F600") + "tail";
@@ -185,8 +190,11 @@ TEST(ExportByHand, TheWrittenFileIsThePagesTextWhateverTheRowsHold)
     EXPECT_EQ(lines[0], "Laden;02.04.2001 - 12:00:00;+12,34 EUR;56,78 EUR;7605010100000001;");
     EXPECT_EQ(lines[1].size(), 255 + 1) << "255 characters, the last one two UTF-16 units";
     EXPECT_TRUE(lines[1].endsWith(QString::fromUtf8("\U0001F600")));
-    EXPECT_EQ(lines[2], QString::fromUtf8("Abbuchen;04.04.2001 - 12:00:00;-12,34 EUR;56,78 EUR;") +
-                            QString::fromUtf8("28\xE4" "00\xFF") + ";Kiosk");
+    EXPECT_EQ(lines[2],
+              QString::fromUtf8("Abbuchen;04.04.2001 - 12:00:00;-12,34 EUR;56,78 EUR;") +
+                  QString::fromUtf8("28\xE4"
+                                    "00\xFF") +
+                  ";Kiosk");
 }
 
 TEST_F(Export, TheSaveDialogProposesGeldkarteTxtInTheDataFolder)
@@ -194,8 +202,9 @@ TEST_F(Export, TheSaveDialogProposesGeldkarteTxtInTheDataFolder)
     writeSettings(kEurSettings);
     readCard("geldkarte-eur.card");
     exportTo(dir.file("geldkarte.txt"));
-    EXPECT_EQ(dialogSeen, (QStringList{"Geldkartendaten speichern", QString::fromStdString(dir.path() + "/"),
-                                       "geldkarte.txt", "*.txt"}));
+    EXPECT_EQ(
+        dialogSeen,
+        (QStringList{"Geldkartendaten speichern", QString::fromStdString(dir.path() + "/"), "geldkarte.txt", "*.txt"}));
     EXPECT_EQ(dialogParent, window.get());
 }
 
@@ -268,7 +277,7 @@ TEST_F(Export, AWriteThatFailsHalfwayLeavesTheOldFile)
     std::ofstream(dir.file("geldkarte.txt")) << "the export of last year";
     const auto before = folderContents(dir.path());
 
-    struct rlimit saved {};
+    struct rlimit saved { };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
@@ -356,8 +365,7 @@ TEST_F(Export, WithoutCardDataTheFileHoldsTheThreeHeads)
         return QString::fromStdString(dir.file("leer"));
     };
     emit window->exportRequested();
-    EXPECT_EQ(testkit::readFile(dir.file("leer.txt")),
-              "KARTENINFOS:\r\n\r\nBUCHUNGEN:\r\n\r\nSYSTEMINFOS:\r\n\r\n");
+    EXPECT_EQ(testkit::readFile(dir.file("leer.txt")), "KARTENINFOS:\r\n\r\nBUCHUNGEN:\r\n\r\nSYSTEMINFOS:\r\n\r\n");
 }
 
 TEST_F(Export, RowsComeInTheOrderTheUserSorted)
@@ -391,10 +399,12 @@ TEST_F(Export, BlankListEntriesAreLeftOut)
     pages.cardData = {" Leerzeichen vorn bleiben ", "   ", "Kurz BLZ:123456", "\t \r"};
     pages.transactions = {"Laden;01.01.2004 - 10:00:00;+1,00 EUR;1,00 EUR;1;"};
     pages.system = {"   ", "Kartenversion:0102"};
-    EXPECT_EQ(exportLines(pages), (QStringList{"KARTENINFOS:", " Leerzeichen vorn bleiben ", "Kurz BLZ:123456", "",
-                                               "BUCHUNGEN:", pages.transactions[0], "", "SYSTEMINFOS:",
-                                               "Kartenversion:0102", ""}));
-    const auto fromTheSecondCardLine = [](ExportPages page, int line) { return page == ExportPages::CardData && line >= 1; };
+    EXPECT_EQ(exportLines(pages),
+              (QStringList{"KARTENINFOS:", " Leerzeichen vorn bleiben ", "Kurz BLZ:123456", "",
+                           "BUCHUNGEN:", pages.transactions[0], "", "SYSTEMINFOS:", "Kartenversion:0102", ""}));
+    const auto fromTheSecondCardLine = [](ExportPages page, int line) {
+        return page == ExportPages::CardData && line >= 1;
+    };
     EXPECT_EQ(exportLines(pages, ExportPages::CardData, fromTheSecondCardLine), (QStringList{"Kurz BLZ:123456", ""}));
 }
 
@@ -413,12 +423,13 @@ TEST_F(Export, CopyingTheSystemPageTakesOnlyThatPage)
     readCard("geldkarte-eur.card");
     showPage(testkit::partsOf(*window).systemPage);
     testkit::partsOf(*window).copyPageAction->trigger();
-    EXPECT_EQ(clipboardText(), "SYSTEMINFOS:\r\n"
-                               "Kartenversion:0212000500314417\r\n"
-                               "letzte Kartenfehler:CLA/INS:00B2 SW:6A83 Pfad:3F00D2760000\r\n"
-                               "letzte Kartenfehler:CLA/INS:0020 SW:63C2 Pfad:3F0000160000\r\n"
-                               "letzte Kartenfehler:CLA/INS:0000 SW:0000 Pfad:000000000000\r\n"
-                               "\r\n");
+    EXPECT_EQ(clipboardText(),
+              "SYSTEMINFOS:\r\n"
+              "Kartenversion:0212000500314417\r\n"
+              "letzte Kartenfehler:CLA/INS:00B2 SW:6A83 Pfad:3F00D2760000\r\n"
+              "letzte Kartenfehler:CLA/INS:0020 SW:63C2 Pfad:3F0000160000\r\n"
+              "letzte Kartenfehler:CLA/INS:0000 SW:0000 Pfad:000000000000\r\n"
+              "\r\n");
 }
 
 TEST_F(Export, CopyingTheSelectionTakesExactlyTheSelectedRows)

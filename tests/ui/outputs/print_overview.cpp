@@ -26,15 +26,15 @@
 
 using namespace zentavo;
 using namespace zentavo::ui;
-using testkit::ShownCardWindow;
 using testkit::kEurSettings;
 using testkit::PdfWord;
+using testkit::ShownCardWindow;
 
 namespace {
 
-constexpr double kTolerance = 0.5;           // millimetres
+constexpr double kTolerance = 0.5;              // millimetres
 constexpr double kLine = 10 * 1.2 * 25.4 / 72;  // 120 % of 10 pt, in millimetres
-constexpr double kEntryGap = 3;              // millimetres
+constexpr double kEntryGap = 3;                 // millimetres
 constexpr double kPageHeight = 297;
 constexpr double kBottomMargin = 20;
 constexpr double kTopMargin = 20;
@@ -157,7 +157,8 @@ TEST_F(Print, LinesAre120PercentOfTheFontApartAndEntriesThreeMillimetresMore)
     ASSERT_EQ(amounts.size(), 20u);
     for (size_t i = 0; i + 1 < amounts.size(); ++i) {
         const auto line = lineOf(words, amounts[i]);
-        const bool named = std::any_of(line.begin(), line.end(), [](auto& w) { return w.text == "2800000004711023001"; });
+        const bool named =
+            std::any_of(line.begin(), line.end(), [](auto& w) { return w.text == "2800000004711023001"; });
         EXPECT_NEAR(amounts[i + 1].yMin - amounts[i].yMin, (named ? 2 : 1) * kLine + kEntryGap, kTolerance)
             << "after entry " << i;
     }
@@ -167,8 +168,8 @@ TEST_F(Print, LinesAre120PercentOfTheFontApartAndEntriesThreeMillimetresMore)
 
 TEST_F(Print, ALongTerminalNamePrintsOnSeveralLinesBelowItsEntry)
 {
-    const QString name = QString::fromUtf8(
-        "Stadtwerke Musterstadt Parkhaus am Marktplatz Einfahrt Nord Kassenautomat drei (überdacht)");
+    const QString name =
+        QString::fromUtf8("Stadtwerke Musterstadt Parkhaus am Marktplatz Einfahrt Nord Kassenautomat drei (überdacht)");
     writeSettings("[FORM]\r\ndm = 0\r\n[Names]\r\n2800000007650193017 = " + name.toStdString() + "\r\n");
     readCard("geldkarte-eur.card");
     const auto words = print();
@@ -213,8 +214,10 @@ TEST(wrapTerminalName, BreaksLikeA270PixelTextBox)
          "Stadtwerke Musterstadt Parkhaus am Marktplatz Einfahrt Nord Kassenautomat drei", 2},
         {"a word wider than the box is broken inside",
          "Parkhausbewirtschaftungsgesellschaftskassenautomatenaufstellungsort Nord", 2},
-        {"blanks at a break stay on the upper line", "Tankstelle                                              "
-                                                     "                        an der Autobahnausfahrt Nord", 2},
+        {"blanks at a break stay on the upper line",
+         "Tankstelle                                              "
+         "                        an der Autobahnausfahrt Nord",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -416,7 +419,8 @@ TEST_F(Drucker, MovesTheLineByMillimetresTenthsAndLines)
         {"Feed(-5) moves half a millimetre", [](OverviewPrinter& p) { p.feed(-5); }, 1000, 1000 + 24},
         {"NextLine moves one line", [](OverviewPrinter& p) { p.nextLine("x"); }, 1000, 1200},
         {"Rule(6) is 1 mm, the pen, 1 mm", [](OverviewPrinter& p) { p.rule(6); }, 1000, 1000 + 47 + 6 + 47},
-        {"SetLinePosition counts from the top margin", [](OverviewPrinter& p) { p.setLinePosition(1); }, 5000, 709 + 47},
+        {"SetLinePosition counts from the top margin", [](OverviewPrinter& p) { p.setLinePosition(1); }, 5000,
+         709 + 47},
         {"writing does not move the line", [](OverviewPrinter& p) { p.writeAt(36, "x"); }, 1000, 1000},
     };
     for (const auto& c : cases) {

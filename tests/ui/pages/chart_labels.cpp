@@ -57,7 +57,10 @@ struct TickCase {
     const char* unit;   // every date label matches
     const char* shows;  // at least one label matches
 };
-void PrintTo(const TickCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const char* const kYears = "^\\d{4}$";
 const char* const kMonthsOrYears = "^(\\D+ )?\\d{4}$";
@@ -67,6 +70,7 @@ const char* const kHours = "^\\d\\d:\\d\\d$";
 const char* const kDate = "\\d{4}$";  // not only times of day
 
 const TickCase kTickCases[] = {
+    // clang-format off
     // name                             first                last                  width font unit            shows
     {"twenty years on a narrow chart",  at(1999, 1, 4, 9),   at(2019, 6, 28, 17),  360,  13,  kYears,         kYears},
     {"twenty years on a wide chart",    at(1999, 1, 4, 9),   at(2019, 6, 28, 17),  1600, 13,  kYears,         kYears},
@@ -76,16 +80,18 @@ const TickCase kTickCases[] = {
     {"one day",                         at(2003, 3, 19, 8),  at(2003, 3, 19, 18),  600,  13,  kHoursOrDays,   kHours},
     {"one day on a narrow chart",       at(2003, 3, 19, 8),  at(2003, 3, 19, 18),  320,  13,  kHoursOrDays,   kDate},
     {"one day in a large font",         at(2003, 3, 19, 8),  at(2003, 3, 19, 18),  600,  22,  kHoursOrDays,   kDate},
+    // clang-format on
 };
 
-class ChartTicksOverASpanOfYearsAndOfOneDay : public testing::TestWithParam<TickCase> {};
+class ChartTicksOverASpanOfYearsAndOfOneDay : public testing::TestWithParam<TickCase> { };
 
 TEST_P(ChartTicksOverASpanOfYearsAndOfOneDay, LabelsNameTheirMomentAndNeverOverlap)
 {
     const TickCase& c = GetParam();
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(c.fontPixels);
-    const std::vector<ChartEntry> entries = {{c.first, 20.0, TransactionKind::Load, {}}, {c.last, 12.5, TransactionKind::Debit, {}}};
+    const std::vector<ChartEntry> entries = {{c.first, 20.0, TransactionKind::Load, {}},
+                                             {c.last, 12.5, TransactionKind::Debit, {}}};
     const BalanceChartGeometry g = layoutBalanceChart(entries, QSize(c.width, 300), font, ',');
     const QFontMetricsF fm(font);
 
@@ -144,7 +150,10 @@ struct GapLabelCase {
     std::vector<Point> points;
     size_t labels;
 };
-void PrintTo(const GapLabelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GapLabelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const GapLabelCase kGapLabelCases[] = {
     {"two gaps in a row at one moment share one label",
@@ -175,7 +184,7 @@ const GapLabelCase kGapLabelCases[] = {
      1},
 };
 
-class GapLabels : public testing::TestWithParam<GapLabelCase> {};
+class GapLabels : public testing::TestWithParam<GapLabelCase> { };
 
 TEST_P(GapLabels, StandBesideTheirLineClearOfMarkersAndOfEachOther)
 {

@@ -62,15 +62,20 @@ struct PaletteCase {
     QColor window, windowText, base, text;
     bool dark;
 };
-void PrintTo(const PaletteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PaletteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const PaletteCase kPaletteCases[] = {
+    // clang-format off
     // name                                 window           window text      base             text             dark
     {"a light desktop",                     {239, 239, 239}, {0, 0, 0},       {255, 255, 255}, {0, 0, 0},       false},
     {"a light desktop with a tinted list",  {246, 245, 244}, {46, 52, 54},    {250, 250, 235}, {46, 52, 54},    false},
     {"a dark grey desktop",                 {53, 53, 53},    {255, 255, 255}, {42, 42, 42},    {255, 255, 255}, true},
     {"a dark desktop with a lighter list",  {45, 45, 45},    {230, 230, 230}, {75, 75, 75},    {240, 240, 240}, true},
     {"a dark blue desktop",                 {25, 30, 45},    {220, 220, 230}, {18, 22, 34},    {225, 225, 235}, true},
+    // clang-format on
 };
 
 const QColor kLight[] = {{0, 128, 0}, {255, 0, 0}, {0, 0, 255}};  // load, debit, gap

@@ -133,7 +133,8 @@ TEST_F(TransactionsPageTest, RowsShowCardArchiveAndGapRecordsApart)
     const int load = rowWhere([](const Transaction& r) { return r.kind == TransactionKind::Load && !r.fromArchive; });
     EXPECT_EQ(cell(load, Column::Amount), "+20,00 EUR");
     EXPECT_EQ(rows()[size_t(load)].icon, RowIcon::CardUp);
-    EXPECT_EQ(page->model().index(0, Column::Amount).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(page->model().index(0, Column::Amount).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+              Qt::AlignRight);
 }
 
 TEST_F(TransactionsPageTest, ColumnClicksSortAndTheCurrencyKeepsTheSort)
@@ -168,7 +169,8 @@ TEST_F(TransactionsPageTest, SelectionDecidesWhetherATerminalCanBeNamed)
     EXPECT_FALSE(page->canNameTerminal()) << "also when the page is shown";
 
     page->selectRow(1);
-    view()->selectionModel()->select(page->model().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view()->selectionModel()->select(page->model().index(2, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_FALSE(page->canNameTerminal()) << "one terminal at a time";
     bool opened = false;
     QTimer::singleShot(0, [&] {

@@ -29,8 +29,7 @@ namespace {
 bool isControl(const QWidget* w)
 {
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
-           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTabBar*>(w) ||
-           w->focusPolicy() != Qt::NoFocus;
+        qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTabBar*>(w) || w->focusPolicy() != Qt::NoFocus;
 }
 
 QStringList controlsWithoutName(QWidget* window)
@@ -55,8 +54,7 @@ struct AllWindows {
         , messages(&window)
         , about("V1.63", &messages, &window)
         , pin(&window)
-    {
-    }
+    { }
     testkit::TempDir dir;
     SettingsFile settings;
     testkit::ScriptedDialogs dialogs;
@@ -76,8 +74,8 @@ TEST(Accessibility, NoVisibleControlOfAnyWindowLacksAName)
         testkit::partsOf(w.window).pages->setCurrentIndex(page);
         EXPECT_EQ(controlsWithoutName(&w.window), QStringList()) << "page " << page;
     }
-    for (QWidget* dialog : {static_cast<QWidget*>(&w.names), static_cast<QWidget*>(&w.about),
-                            static_cast<QWidget*>(&w.pin)}) {
+    for (QWidget* dialog :
+         {static_cast<QWidget*>(&w.names), static_cast<QWidget*>(&w.about), static_cast<QWidget*>(&w.pin)}) {
         dialog->show();
         EXPECT_EQ(controlsWithoutName(dialog), QStringList()) << dialog->objectName().toStdString();
         dialog->hide();

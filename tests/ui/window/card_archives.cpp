@@ -54,18 +54,20 @@ protected:
     {
         using K = TransactionKind;
         // 100,00 loaded, 20,00 paid; then 10,00 paid from 50,00: 30,00 are missing.
-        write(kDmCard, testkit::archiveLine(2001, 1, 10, K::Load, 10000, 10000, "7605010100000317") +
-                           testkit::archiveLine(2001, 2, 1, K::Debit, 2000, 8000, "2800000004711023001") +
-                           "kaputt;;\r\n" +
-                           testkit::archiveLine(2001, 3, 1, K::Debit, 1000, 5000, "2800000004711023001"));
-        write(kEurCard, testkit::archiveLine(2003, 5, 2, K::Load, 2500, 2500, "7605010100000317") +
-                            testkit::archiveLine(2003, 6, 7, K::Debit, 450, 2050, "2800000004711023001"));
+        write(kDmCard,
+              testkit::archiveLine(2001, 1, 10, K::Load, 10000, 10000, "7605010100000317") +
+                  testkit::archiveLine(2001, 2, 1, K::Debit, 2000, 8000, "2800000004711023001") + "kaputt;;\r\n" +
+                  testkit::archiveLine(2001, 3, 1, K::Debit, 1000, 5000, "2800000004711023001"));
+        write(kEurCard,
+              testkit::archiveLine(2003, 5, 2, K::Load, 2500, 2500, "7605010100000317") +
+                  testkit::archiveLine(2003, 6, 7, K::Debit, 450, 2050, "2800000004711023001"));
         write(kUnknownCard, testkit::archiveLine(2002, 8, 15, K::Load, 4000, 4000, "7605010100000317"));
         std::filesystem::create_directory(dir.file(kFolderCard + ".txt"));
         write("notizen", "not an archive\r\n");
         std::ofstream(dir.file("zvm.ini"), std::ios::binary)
-            << "[FORM]\r\ndm=0\r\n[Names]\r\n2800000004711023001=Kiosk am Markt\r\n[Kartenwaehrung]\r\n" << kDmCard
-            << "=DM\r\n" << kEurCard << "=EUR\r\n";
+            << "[FORM]\r\ndm=0\r\n[Names]\r\n2800000004711023001=Kiosk am Markt\r\n[Kartenwaehrung]\r\n"
+            << kDmCard << "=DM\r\n"
+            << kEurCard << "=EUR\r\n";
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             if (entry.is_regular_file())
                 before[entry.path()] = readBytes(entry.path());
@@ -165,10 +167,12 @@ TEST_F(CardArchives, TheListShowsEveryArchiveTheNewestFirst)
     // The list as the README shows it: scripts/screenshot takes it from here.
     EXPECT_TRUE(picture.save("archive-list.png"));
     EXPECT_EQ(rows[0], (QStringList{"1203458976", "76050101", "2", "02.05.2003", "07.06.2003", "20,50 EUR", ""}));
-    EXPECT_EQ(rows[1], (QStringList{"0008765432", "37040044", "1", "15.08.2002", "15.08.2002", "40,00",
-                                    QString::fromUtf8("Währung nicht bekannt")}));
-    EXPECT_EQ(rows[2], (QStringList{"0350146872", "50010517", "3", "10.01.2001", "01.03.2001", "50,00 DM",
-                                    QString::fromUtf8("1 Zeile unlesbar")}));
+    EXPECT_EQ(rows[1],
+              (QStringList{"0008765432", "37040044", "1", "15.08.2002", "15.08.2002", "40,00",
+                           QString::fromUtf8("Währung nicht bekannt")}));
+    EXPECT_EQ(rows[2],
+              (QStringList{"0350146872", "50010517", "3", "10.01.2001", "01.03.2001", "50,00 DM",
+                           QString::fromUtf8("1 Zeile unlesbar")}));
     EXPECT_EQ(rows[3].mid(0, 2), (QStringList{"0771234560", "20041133"}));
     EXPECT_EQ(rows[3].last(), "nicht lesbar");
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, false}));
@@ -199,21 +203,30 @@ struct OpenCase {
 TEST_F(CardArchives, EachArchiveShowsLikeAReadCardAndStaysAsItWas)
 {
     const OpenCase cases[] = {
-        {&kDmCard, false, "Archiv von Karte 0350146872 (nicht eingesteckt)",
+        {&kDmCard,
+         false,
+         "Archiv von Karte 0350146872 (nicht eingesteckt)",
          {QString::fromUtf8("Börsenkartenkonto:0350146872"), QString::fromUtf8("Börsenkarten-BLZ:50010517"),
           "letztes Guthaben:25,56 EUR laut Archiv", QString::fromUtf8("Kartenwährung:DM"), "Buchungen:3",
           "erste Buchung:10.01.2001", "letzte Buchung:01.03.2001", "Archiv:1 Zeile kann nicht gelesen werden"},
-         4, 1},
-        {&kEurCard, false, "Archiv von Karte 1203458976 (nicht eingesteckt)",
+         4,
+         1},
+        {&kEurCard,
+         false,
+         "Archiv von Karte 1203458976 (nicht eingesteckt)",
          {QString::fromUtf8("Börsenkartenkonto:1203458976"), QString::fromUtf8("Börsenkarten-BLZ:76050101"),
           "letztes Guthaben:20,50 EUR laut Archiv", QString::fromUtf8("Kartenwährung:EUR"), "Buchungen:2",
           "erste Buchung:02.05.2003", "letzte Buchung:07.06.2003"},
-         2, 0},
-        {&kUnknownCard, true, "Archiv von Karte 0008765432 (nicht eingesteckt)",
+         2,
+         0},
+        {&kUnknownCard,
+         true,
+         "Archiv von Karte 0008765432 (nicht eingesteckt)",
          {QString::fromUtf8("Börsenkartenkonto:0008765432"), QString::fromUtf8("Börsenkarten-BLZ:37040044"),
           "letztes Guthaben:20,45 EUR laut Archiv", QString::fromUtf8("Kartenwährung:DM"), "Buchungen:1",
           "erste Buchung:15.08.2002", "letzte Buchung:15.08.2002"},
-         1, 0},
+         1,
+         0},
     };
     const testkit::WindowParts parts = testkit::partsOf(window());
     for (const OpenCase& c : cases) {
@@ -254,11 +267,10 @@ TEST_F(CardArchives, EachArchiveShowsLikeAReadCardAndStaysAsItWas)
 TEST_F(CardArchives, TheCsvOfAnArchiveIsWhatTheArchiveHolds)
 {
     ASSERT_TRUE(showArchived(kDmCard));
-    const QStringList lines = QString::fromUtf8(transactionsCsvBytes(window().snapshot().get(), window().displayDM(),
-                                                                      [this](const QString& nr) {
-                                                                          return window().terminalName(nr);
-                                                                      }))
-                                  .split("\r\n");
+    const QStringList lines =
+        QString::fromUtf8(transactionsCsvBytes(window().snapshot().get(), window().displayDM(),
+                                               [this](const QString& nr) { return window().terminalName(nr); }))
+            .split("\r\n");
     ASSERT_EQ(lines.size(), 6);  // head, 3 transactions, the gap, the empty rest after the last line end
     EXPECT_EQ(lines[1], "Laden;10.01.2001;10:00:00;51,13;51,13;EUR;7605010100000317;;Archiv");
     EXPECT_EQ(lines[2], "Abbuchen;01.02.2001;10:00:00;-10,23;40,90;EUR;2800000004711023001;Kiosk am Markt;Archiv");

@@ -49,13 +49,16 @@ std::string archiveLine(int day, int month, int year, TransactionKind kind, int6
 // only the card's own missing load remains a gap.
 std::string archiveBeforeTheCard()
 {
-    return archiveLine(5, 11, 2002, TransactionKind::Load, 10000, 10000) + archiveLine(20, 11, 2002, TransactionKind::Debit, 2000, 8000) +
-           archiveLine(10, 12, 2002, TransactionKind::Debit, 3000, 5000);
+    return archiveLine(5, 11, 2002, TransactionKind::Load, 10000, 10000) +
+        archiveLine(20, 11, 2002, TransactionKind::Debit, 2000, 8000) +
+        archiveLine(10, 12, 2002, TransactionKind::Debit, 3000, 5000);
 }
 
 QColor markColour(TransactionKind kind)
 {
-    return kind == TransactionKind::Load ? QColor(0, 128, 0) : kind == TransactionKind::Debit ? QColor(255, 0, 0) : QColor(0, 0, 255);
+    return kind == TransactionKind::Load ? QColor(0, 128, 0)
+        : kind == TransactionKind::Debit ? QColor(255, 0, 0)
+                                         : QColor(0, 0, 255);
 }
 
 // An amount label of the axis read back as a number ("12,50" or "150").
@@ -72,8 +75,8 @@ protected:
     // The demo card read by the main window; dm: the DM button is down.
     void open(bool dm, const std::string& archive = "", const std::string& names = "")
     {
-        std::ofstream(dir.file("zvm.ini"), std::ios::binary)
-            << "[FORM]\r\ndm = " << (dm ? "1" : "0") << "\r\n" << names;
+        std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[FORM]\r\ndm = " << (dm ? "1" : "0") << "\r\n"
+                                                             << names;
         std::filesystem::remove(dir.file(kArchive));  // the reading writes one each time
         if (!archive.empty())
             std::ofstream(dir.file(kArchive), std::ios::binary) << archive;
@@ -145,9 +148,7 @@ TEST_F(CardHistory, TheChartShowsEveryRecordAtItsBalance)
         const ChartTick& top = g.amountTicks.back();
         EXPECT_EQ(labelValue(zero.label), 0.0);
         EXPECT_GT(labelValue(top.label), c.lastBalance) << "the axis reaches above the highest balance";
-        auto heightOf = [&](double amount) {
-            return zero.pos + (top.pos - zero.pos) * amount / labelValue(top.label);
-        };
+        auto heightOf = [&](double amount) { return zero.pos + (top.pos - zero.pos) * amount / labelValue(top.label); };
         for (const ChartTick& t : g.amountTicks)
             EXPECT_NEAR(t.pos, heightOf(labelValue(t.label)), 0.01) << t.label.toStdString();
         EXPECT_NEAR(g.marks.front().at.y(), heightOf(c.firstBalance), 0.05);
@@ -269,15 +270,22 @@ struct LayoutCase {
 };
 
 const LayoutCase kLayoutCases[] = {
-    {"one transaction stands inside a few days' axis", {{makeTimestamp(2003, 3, 19, 12, 0, 0), 20.0}},
-     "^(\\d\\d\\.\\d\\d\\.2003|\\d\\d:00)$", "^\\d+$"},
+    {"one transaction stands inside a few days' axis",
+     {{makeTimestamp(2003, 3, 19, 12, 0, 0), 20.0}},
+     "^(\\d\\d\\.\\d\\d\\.2003|\\d\\d:00)$",
+     "^\\d+$"},
     {"balances below a euro get cents on the axis",
      {{makeTimestamp(2003, 1, 1, 9, 0, 0), 0.30}, {makeTimestamp(2003, 1, 20, 9, 0, 0), 0.10}},
-     "^\\d\\d\\.\\d\\d\\.2003$", "^\\d+,\\d\\d$"},
+     "^\\d\\d\\.\\d\\d\\.2003$",
+     "^\\d+,\\d\\d$"},
     {"ten years are labelled by year",
-     {{makeTimestamp(2001, 5, 1, 9, 0, 0), 50.0}, {makeTimestamp(2011, 5, 1, 9, 0, 0), 120.0}}, "^\\d{4}$", "^\\d+$"},
+     {{makeTimestamp(2001, 5, 1, 9, 0, 0), 50.0}, {makeTimestamp(2011, 5, 1, 9, 0, 0), 120.0}},
+     "^\\d{4}$",
+     "^\\d+$"},
     {"an emptied card still has an amount axis",
-     {{makeTimestamp(2003, 1, 1, 9, 0, 0), 0.0}, {makeTimestamp(2003, 4, 1, 9, 0, 0), 0.0}}, ".", "."},
+     {{makeTimestamp(2003, 1, 1, 9, 0, 0), 0.0}, {makeTimestamp(2003, 4, 1, 9, 0, 0), 0.0}},
+     ".",
+     "."},
 };
 
 TEST(BalanceChartLayout, EveryMarkerAndLabelFitsThePlot)

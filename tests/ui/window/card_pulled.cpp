@@ -48,9 +48,9 @@ std::vector<std::string> filesRead(const std::vector<std::string>& commands)
     for (const std::string& c : commands) {
         if (c.starts_with("00A4020C02"))  // SELECT of an elementary file by identifier
             selected = "EF " + c.substr(10, 4);
-        else if (c.starts_with("00A4"))   // master file or application: no file current
+        else if (c.starts_with("00A4"))  // master file or application: no file current
             selected.clear();
-        if (!c.starts_with("00B2")) {      // READ RECORD
+        if (!c.starts_with("00B2")) {  // READ RECORD
             files.emplace_back();
             continue;
         }
@@ -195,9 +195,8 @@ TEST_F(CardPulled, AtEveryCommandOfTheReadThePagesKeepWhatWasReadAndTheNextInser
 
         std::vector<std::unique_ptr<SimCard>> cards;
         for (size_t i = 0; i < positions.size(); ++i)
-            cards.push_back(std::make_unique<SimCard>(kProfile, firstSlot + int(i),
-                                                      std::vector<std::string>{"--drop-after",
-                                                                               std::to_string(positions[i])}));
+            cards.push_back(std::make_unique<SimCard>(
+                kProfile, firstSlot + int(i), std::vector<std::string>{"--drop-after", std::to_string(positions[i])}));
         for (const auto& card : cards)
             ASSERT_TRUE(card->waitPresent());
         seedArchive();

@@ -44,10 +44,7 @@ protected:
         writeSettings("");
     }
 
-    void writeSettings(const std::string& text)
-    {
-        std::ofstream(dir.file("zvm.ini"), std::ios::binary) << text;
-    }
+    void writeSettings(const std::string& text) { std::ofstream(dir.file("zvm.ini"), std::ios::binary) << text; }
 
     // The window as the program builds it, with the reader manager created.
     void open()
@@ -78,24 +75,26 @@ TEST_F(TheMainWindow, ReadsACardPresentAtStartOnTheFirstTick)
     writeSettings("[FORM]\r\ndm = 0\r\n");  // amounts in EUR
     open();
     tick();
-    EXPECT_EQ(statuses, (QStringList{"Bitte Karte einlegen...", "Lese Systemdaten ...", "Lese Kartendaten ...",
-                                     QString::fromUtf8("Lese Börsendaten ..."), "Guthaben: 135,45 EUR",
-                                     QString::fromUtf8("Lese Ladevorgänge ..."),
-                                     QString::fromUtf8("Lese Abbuchungsvorgänge ..."), "Guthaben: 135,45 EUR"}));
+    EXPECT_EQ(statuses,
+              (QStringList{"Bitte Karte einlegen...", "Lese Systemdaten ...", "Lese Kartendaten ...",
+                           QString::fromUtf8("Lese Börsendaten ..."), "Guthaben: 135,45 EUR",
+                           QString::fromUtf8("Lese Ladevorgänge ..."), QString::fromUtf8("Lese Abbuchungsvorgänge ..."),
+                           "Guthaben: 135,45 EUR"}));
     EXPECT_EQ(testkit::partsOf(*window).statusLine->fullText(), " Guthaben: 135,45 EUR");
-    EXPECT_EQ(lines(testkit::partsOf(*window).cardDataList),
-              (QStringList{QString::fromUtf8("Kartentyp:Börsenkarte"), "Kartennummer:4711081522",
-                           "Pineingaben:es verbleiben 3 von 3 Versuchen", "aktuelles Guthaben:135,45 EUR",
-                           "maximales Guthaben:200,00 EUR", "Transaktionsbetrag:200,00 EUR",
-                           QString::fromUtf8("Börsenkartenkonto:0012345678"),
-                           QString::fromUtf8("Börsenkarten-BLZ:76050101"), "Kurz BLZ:760501",
-                           QString::fromUtf8("Karte gültig bis:12.04"), "Karte aktiviert am:21.01.02",
-                           QString::fromUtf8("Länderkennung:0280"), QString::fromUtf8("Währung:EUR / 01")}));
-    EXPECT_EQ(lines(testkit::partsOf(*window).systemList),
-              (QStringList{"Kartenversion:0212000500314417", "letzte Kartenfehler:CLA/INS:00B2 SW:6A83 Pfad:3F00D2760000",
-                           "letzte Kartenfehler:CLA/INS:0020 SW:63C2 Pfad:3F0000160000",
-                           // a record of zeros is still a record the card returned
-                           "letzte Kartenfehler:CLA/INS:0000 SW:0000 Pfad:000000000000"}));
+    EXPECT_EQ(
+        lines(testkit::partsOf(*window).cardDataList),
+        (QStringList{QString::fromUtf8("Kartentyp:Börsenkarte"), "Kartennummer:4711081522",
+                     "Pineingaben:es verbleiben 3 von 3 Versuchen", "aktuelles Guthaben:135,45 EUR",
+                     "maximales Guthaben:200,00 EUR", "Transaktionsbetrag:200,00 EUR",
+                     QString::fromUtf8("Börsenkartenkonto:0012345678"), QString::fromUtf8("Börsenkarten-BLZ:76050101"),
+                     "Kurz BLZ:760501", QString::fromUtf8("Karte gültig bis:12.04"), "Karte aktiviert am:21.01.02",
+                     QString::fromUtf8("Länderkennung:0280"), QString::fromUtf8("Währung:EUR / 01")}));
+    EXPECT_EQ(
+        lines(testkit::partsOf(*window).systemList),
+        (QStringList{"Kartenversion:0212000500314417", "letzte Kartenfehler:CLA/INS:00B2 SW:6A83 Pfad:3F00D2760000",
+                     "letzte Kartenfehler:CLA/INS:0020 SW:63C2 Pfad:3F0000160000",
+                     // a record of zeros is still a record the card returned
+                     "letzte Kartenfehler:CLA/INS:0000 SW:0000 Pfad:000000000000"}));
     EXPECT_GT(testkit::partsOf(*window).transactionsPage->model().rowCount(), 18) << "3 loads, 15 debits and the gap";
     EXPECT_TRUE(testkit::partsOf(*window).currencyBar->isEnabled());
     EXPECT_TRUE(testkit::partsOf(*window).exportAction->isEnabled());
@@ -190,8 +189,7 @@ TEST_F(TheMainWindow, TheCardIsFreeForOtherProgramsAfterTheRead)
         open();
         tick();
         testkit::OtherProgram other(card.readerName(), SCARD_SHARE_EXCLUSIVE);
-        EXPECT_EQ(other.result(), SCARD_S_SUCCESS)
-            << profile;
+        EXPECT_EQ(other.result(), SCARD_S_SUCCESS) << profile;
         other.letGo();
         window.reset();
     }
@@ -255,7 +253,8 @@ TEST_F(TheMainWindow, TwoReadersAreBothReadInOneTickReaderZeroFirst)
     EXPECT_FALSE(first.log().empty());
     EXPECT_FALSE(second.log().empty());
     EXPECT_EQ(statuses.count("Lese Systemdaten ..."), 2);
-    EXPECT_EQ(lines(testkit::partsOf(*window).cardDataList)[1], "Kartennummer:4711081522") << "the pages show the second card";
+    EXPECT_EQ(lines(testkit::partsOf(*window).cardDataList)[1], "Kartennummer:4711081522")
+        << "the pages show the second card";
 }
 
 TEST_F(TheMainWindow, ConversionErrorEndsTheReadAndIsShown)
@@ -263,7 +262,10 @@ TEST_F(TheMainWindow, ConversionErrorEndsTheReadAndIsShown)
     // A debit whose amount holds a nibble above 9.
     testkit::TempDir cards;
     std::string profile = testkit::readFile(testkit::dataPath("cards/geldkarte-eur.card"));
-    std::ofstream(cards.file("bad.card")) << profile << "\nanswer 00 B2 01 EC 25 = 51 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 90 00\n";
+    std::ofstream(cards.file("bad.card"))
+        << profile
+        << "\nanswer 00 B2 01 EC 25 = 51 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0A 00 00 00 00 00 00 00 00 "
+           "00 00 00 00 00 00 00 00 00 00 90 00\n";
     SimCard card(cards.file("bad.card"));
     ASSERT_TRUE(card.waitPresent());
     open();
@@ -316,7 +318,8 @@ TEST_F(TheMainWindow, CtrlQQuitsAndF5ReadsTheCardAgain)
     ASSERT_TRUE(card.waitPresent());
     open();
     EXPECT_EQ(testkit::partsOf(*window).quitAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-    EXPECT_EQ(testkit::partsOf(*window).copyPageAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+C"))) << "the program's own stay";
+    EXPECT_EQ(testkit::partsOf(*window).copyPageAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")))
+        << "the program's own stay";
     EXPECT_EQ(testkit::partsOf(*window).readAgainAction->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(testkit::partsOf(*window).readAgainAction->text(), QStringLiteral("Karte neu lesen"));
     tick();
@@ -345,7 +348,7 @@ TEST_F(TheMainWindow, TheHintOfACardWithoutTransactionsStaysUnderTheMenus)
     for (const char* log : {"E4", "EC"})  // every load and debit record answered "not found"
         for (int record = 1; record <= 15; ++record)
             profile += "\nanswer 00 B2 " + QString("%1").arg(record, 2, 16, QChar('0')).toUpper().toStdString() + " " +
-                       log + (std::string(log) == "E4" ? " 21" : " 25") + " = 6A 83";
+                log + (std::string(log) == "E4" ? " 21" : " 25") + " = 6A 83";
     std::ofstream(cards.file("empty.card")) << profile << "\n";
     writeSettings("[FORM]\r\narchiv = 0\r\n");
     SimCard card(cards.file("empty.card"));
@@ -356,7 +359,8 @@ TEST_F(TheMainWindow, TheHintOfACardWithoutTransactionsStaysUnderTheMenus)
     ASSERT_EQ(testkit::partsOf(*window).transactionsPage->model().rowCount(), 0);
     const QString hint = QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.");
     EXPECT_EQ(testkit::partsOf(*window).statusHint->text(), hint);
-    for (QAction* entry : {testkit::partsOf(*window).exportAction, testkit::partsOf(*window).quitAction, testkit::partsOf(*window).aboutAction})
+    for (QAction* entry : {testkit::partsOf(*window).exportAction, testkit::partsOf(*window).quitAction,
+                           testkit::partsOf(*window).aboutAction})
         entry->showStatusText(window.get());  // what the pointer on the entry does
     EXPECT_EQ(testkit::partsOf(*window).statusHint->text(), hint);
     EXPECT_TRUE(testkit::partsOf(*window).statusHint->isVisible());
@@ -425,11 +429,12 @@ int startWithoutPcscd()
     QObject::connect(&window, &MainWindow::statusShown, [&](const QString& s) { status = s; });
     window.startSession();
     QTimer::singleShot(20000, [] { QApplication::exit(2); });  // no answer at all
-    const int ended = QApplication::exec();  // the start-up error asks the program to end
+    const int ended = QApplication::exec();                    // the start-up error asks the program to end
     const bool ok = ended == 0 && status == "Chipkartenfehler." &&
-                    notice == "Der PC/SC-Chipkartenleser konnte nicht initialisiert werden.|"
-                              "Bitte stellen Sie sicher, dass der richtige Treiber und der|"
-                              "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet.|1";
+        notice ==
+            "Der PC/SC-Chipkartenleser konnte nicht initialisiert werden.|"
+            "Bitte stellen Sie sicher, dass der richtige Treiber und der|"
+            "PC/SC-Dienst (pcscd) installiert sind und laufen!|Zentavo wird beendet.|1";
     return ok ? 0 : 1;
 }
 
@@ -440,4 +445,3 @@ TEST(MainWindowWithoutPcscd, ShowsTheStartUpErrorAndEnds)
 }
 
 }  // namespace
-

@@ -51,7 +51,7 @@ std::string archiveLine(const std::string& body)
 // where a link points, the bytes of a file.
 std::string describe(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) != 0)
         return "missing";
     if (S_ISLNK(st.st_mode))
@@ -99,7 +99,11 @@ public:
 
 struct ArchiveCase {
     const char* name;
-    enum { Anyone, NotRoot, RootOnly } who;
+    enum {
+        Anyone,
+        NotRoot,
+        RootOnly
+    } who;
     std::function<void(NothingLost&)> make;
     int exitCode;
     const char* says;  // on standard error
@@ -330,12 +334,24 @@ TEST_F(NothingLost, AReadThatWentWrongIsNeverPassedOffAsAnother)
         int exitCode;
         const char* says;
     } cases[] = {
-        {"a card pulled before its first answer", "geldkarte-eur.card", {"--drop-after", "0"}, false, ExitReadBroken,
+        {"a card pulled before its first answer",
+         "geldkarte-eur.card",
+         {"--drop-after", "0"},
+         false,
+         ExitReadBroken,
          "abgebrochen"},
-        {"a debit record answered with a technical error", cardAnswering(dir, "00 B2 03 EC 25 = 6F 00"), {}, false,
-         ExitReadBroken, "abgebrochen"},
-        {"the amounts answered with a warning", cardAnswering(dir, "00 B2 01 C4 0C = 62 81"), {}, false,
-         ExitReadBroken, "abgebrochen"},
+        {"a debit record answered with a technical error",
+         cardAnswering(dir, "00 B2 03 EC 25 = 6F 00"),
+         {},
+         false,
+         ExitReadBroken,
+         "abgebrochen"},
+        {"the amounts answered with a warning",
+         cardAnswering(dir, "00 B2 01 C4 0C = 62 81"),
+         {},
+         false,
+         ExitReadBroken,
+         "abgebrochen"},
         {"a card another program holds", "geldkarte-eur.card", {}, true, ExitNoCard, "anderen Programm"},
     };
     for (const auto& c : cases) {
@@ -407,7 +423,8 @@ TEST_F(NothingLostInTheWindow, AnArchiveThatCannotBeReadIsNamedOnceAndLeftAlone)
     ASSERT_EQ(::mkfifo(dir.file(kArchive).c_str(), 0600), 0);
     readCard("geldkarte-eur.card");
     ASSERT_EQ(notices.size(), 1);
-    EXPECT_TRUE(notices[0].contains("kann nicht gelesen werden: es ist keine gewöhnliche Datei")) << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains("kann nicht gelesen werden: es ist keine gewöhnliche Datei"))
+        << notices[0].toStdString();
     EXPECT_TRUE(notices[0].endsWith("|1|centred on the main window")) << "as an error, over the window";
     const int cardRows = testkit::partsOf(*window).transactionsPage->model().rowCount();
     EXPECT_EQ(cardRows, 20) << "the card's eighteen entries and their two gaps";

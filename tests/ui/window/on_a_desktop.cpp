@@ -93,11 +93,8 @@ TEST_F(OnADesktop, EveryWindowShowsItsOwnCaption)
     AboutDialog about(QStringLiteral("V1.63"), &message, window.get());
     PinDialog pin(window.get());
     const std::pair<QWidget*, QString> cases[] = {
-        {window.get(), "Zentavo V1.63"},
-        {&message, "Zentavo"},
-        {&names, "Namenverwaltung"},
-        {&about, QString::fromUtf8("Über...")},
-        {&pin, "PIN-Eingabe"},
+        {window.get(), "Zentavo V1.63"},        {&message, "Zentavo"}, {&names, "Namenverwaltung"},
+        {&about, QString::fromUtf8("Über...")}, {&pin, "PIN-Eingabe"},
     };
     for (const auto& [shown, caption] : cases) {
         SCOPED_TRACE(caption.toStdString());

@@ -137,7 +137,8 @@ TEST(ReaderService, WithTheStatusThreadAtWorkARestartIsNoticedToo)
     ASSERT_TRUE(shows(QString::fromUtf8("Guthaben: 264,92 DM"))) << statuses.join(" / ").toStdString();
 
     pcscd.stop();
-    ASSERT_TRUE(shows(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ..."))) << statuses.join(" / ").toStdString();
+    ASSERT_TRUE(shows(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ...")))
+        << statuses.join(" / ").toStdString();
     pcscd.restart();
     ASSERT_TRUE(shows(QString::fromUtf8("Guthaben: 264,92 DM"))) << statuses.join(" / ").toStdString();
     EXPECT_EQ(testkit::partsOf(window).cardDataList->count(), 13);

@@ -77,7 +77,8 @@ TEST(SingleInstance, TheSecondProgramEndsWithExitCodeZero)
     // Wait until the first copy holds the lock.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 10000 && !QFile::exists(QString::fromStdString(dir.path()) + "/" + SingleInstance::kName + ".lock"))
+    while (t.elapsed() < 10000 &&
+           !QFile::exists(QString::fromStdString(dir.path()) + "/" + SingleInstance::kName + ".lock"))
         QThread::msleep(50);
     second.start(ZENTAVO_PROGRAM, {});
     ASSERT_TRUE(second.waitForFinished(10000));
@@ -112,7 +113,7 @@ TEST(SingleInstance, TheLockAndTheSocketLiveInAFolderOnlyTheUserMayEnter)
          [&] {
              // Only root can make a folder that is another user's.
              return ::geteuid() == 0 && fs::remove_all(fallback) && ::mkdir(fallback.c_str(), 0700) == 0 &&
-                    ::chown(fallback.c_str(), 65534, 65534) == 0;
+                 ::chown(fallback.c_str(), 65534, 65534) == 0;
          }},
         {"the fallback's name taken by a file", QByteArray(), QString::fromStdString(fallback + "-1"),
          [&] {
@@ -135,7 +136,7 @@ TEST(SingleInstance, TheLockAndTheSocketLiveInAFolderOnlyTheUserMayEnter)
         ASSERT_TRUE(instance.tryBecomeFirst());
         EXPECT_EQ(instance.socketPath(), c.expectedFolder + "/" + uniqueName());
         EXPECT_TRUE(QFile::exists(instance.socketPath())) << "it listens there";
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(::stat(QFile::encodeName(c.expectedFolder).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         EXPECT_EQ(st.st_uid, ::geteuid());

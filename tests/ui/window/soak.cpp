@@ -41,7 +41,7 @@ constexpr int kCycles = ZENTAVO_SOAK_CYCLES;
 #else
 constexpr int kCycles = 300;
 #endif
-constexpr int kSettled = 20;         // cycles before the first measure
+constexpr int kSettled = 20;           // cycles before the first measure
 constexpr long kAllowedGrowth = 2048;  // KiB
 
 // The process's resident set in KiB, from /proc/self/status; -1 when unknown.
@@ -73,7 +73,7 @@ TEST(Soak, ThreeHundredCardsReadOneAfterAnotherLeaveTheMemoryAsItWas)
     QObject::connect(&window, &MainWindow::readEnded, [&] {
         ++reads;
         incomplete += testkit::partsOf(window).cardDataList->count() != 13 ||
-                      testkit::partsOf(window).transactionsPage->model().rowCount() == 0;
+            testkit::partsOf(window).transactionsPage->model().rowCount() == 0;
     });
     testkit::startByHand(window);  // looked at by hand
 

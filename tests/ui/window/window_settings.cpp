@@ -106,7 +106,7 @@ TEST(WindowSettings, ClosingWritesEveryKeyOfFormAndKeepsTheNames)
     w.settings.reset();
     SettingsFile reread(w.dir.file("zvm.ini"));
     const std::pair<const char*, const char*> expected[] = {
-        {"breite", "700"}, {"hoehe", "500"}, {"links", "40"}, {"oben", "30"}, {"dm", "0"}, {"archiv", "1"},
+        {"breite", "700"}, {"hoehe", "500"}, {"links", "40"}, {"oben", "30"},  {"dm", "0"},     {"archiv", "1"},
         {"col0", "80"},    {"col1", "150"},  {"col2", "110"}, {"col3", "110"}, {"col4", "150"}, {"col5", "100"},
     };
     for (const auto& [key, value] : expected)
