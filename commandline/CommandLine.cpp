@@ -254,9 +254,10 @@ int writeArchivedCard(const CommandLine& command)
     if (refusedTarget(command, given.dataFolder))
         return ExitNotWritten;
     const std::string& baseName = command.archive;
-    const std::optional<bool> cardInDM =
-        command.archiveInDM ? command.archiveInDM : rememberedCardInDM(given.settings, baseName);
-    CardSnapshot card = archivedCardSnapshot(given.dataFolder, baseName, cardInDM.value_or(false), archiveFormat());
+    const std::optional<Currency> currency =
+        command.archiveCurrency ? command.archiveCurrency : rememberedCardCurrency(given.settings, baseName);
+    CardSnapshot card =
+        archivedCardSnapshot(given.dataFolder, baseName, currency.value_or(Currency::EUR), archiveFormat());
     if (card.archive.read.error == FileError::Missing) {
         fail(QString::fromUtf8("kein Archiv %1 im Datenordner %2.")
                  .arg(QString::fromStdString(baseName), QString::fromStdString(given.dataFolder)));
@@ -266,7 +267,7 @@ int writeArchivedCard(const CommandLine& command)
         fail(oneLine(archiveUnreadableText(card.archive.path, card.archive.read)));
         return ExitNoArchive;
     }
-    if (!cardInDM) {
+    if (!currency) {
         fail(QString::fromUtf8("die Währung der Karte %1 ist nicht bekannt: --currency DM oder --currency EUR "
                                "angeben.")
                  .arg(QString::fromStdString(card.purseAccount.accountNumber)));
@@ -285,7 +286,7 @@ int listArchives()
     bool unreadable = false;
     for (const ArchiveSummary& archive : findArchives(given.dataFolder, archiveFormat())) {
         QStringList fields{QString::fromStdString(archive.accountNumber), QString::fromStdString(archive.bankCode)};
-        const std::optional<bool> cardInDM = rememberedCardInDM(given.settings, archive.baseName);
+        const std::optional<Currency> currency = rememberedCardCurrency(given.settings, archive.baseName);
         if (!archive.readable()) {
             fail(oneLine(archiveUnreadableText(archive.path, archive.read)));
             unreadable = true;
@@ -294,12 +295,12 @@ int listArchives()
             const bool dated = archive.transactions > 0;
             // The number alone, with the CSV export's decimal comma.
             const QString balance = dated
-                ? QString::fromStdString(amountNumber(archive.lastBalance, AmountView{true, true, ','}))
+                ? QString::fromStdString(amountNumber(archive.lastBalance, AmountView{Currency::DM, Currency::DM, ','}))
                 : QString();
             fields << QString::number(archive.transactions)
                    << (dated ? QString::fromStdString(dateText(archive.firstTimestamp)) : QString())
                    << (dated ? QString::fromStdString(dateText(archive.lastTimestamp)) : QString()) << balance
-                   << (cardInDM ? (*cardInDM ? QStringLiteral("DM") : QStringLiteral("EUR")) : QString());
+                   << (currency ? QString::fromLatin1(currencyCode(*currency)) : QString());
         }
         say(stdout, fields.join(';') + "\n");
     }
@@ -409,7 +410,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         const QString value = parser.value(currency).toUpper();
         if (value != QStringLiteral("DM") && value != QStringLiteral("EUR"))
             return invalid(QStringLiteral("--currency braucht DM oder EUR"));
-        c.archiveInDM = value == QStringLiteral("DM");
+        c.archiveCurrency = value == QStringLiteral("DM") ? Currency::DM : Currency::EUR;
     }
     if (!parser.positionalArguments().isEmpty())
         return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(parser.positionalArguments().first()));

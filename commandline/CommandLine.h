@@ -9,6 +9,8 @@
 //   zentavo --archive ACCOUNT_BANKCODE [--currency DM|EUR] --export-csv FILE|-
 //     (or --print-pdf, --export): a card's history from its archive alone
 
+#include "geldkarte/Amount.h"
+
 #include <QString>
 
 #include <chrono>
@@ -46,7 +48,7 @@ struct CommandLine {
     // With a writer: the archive's base name of the card to write, from its
     // archive alone (no card, no PC/SC); empty for the first card read.
     std::string archive;
-    std::optional<bool> archiveInDM;  // --currency: the card's currency, over the one recorded
+    std::optional<Currency> archiveCurrency;  // --currency: the card's currency, over the one recorded
     int timeoutMs = 30000;
     // When the call began: the timeout bounds the whole run from here.
     std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();

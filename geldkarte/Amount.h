@@ -10,6 +10,18 @@
 
 namespace zentavo {
 
+// The currencies a GeldKarte keeps its amounts in.
+enum class Currency : uint8_t {
+    DM,
+    EUR
+};
+
+// "DM" or "EUR", as the pages, the files and the settings name them.
+inline const char* currencyCode(Currency currency)
+{
+    return currency == Currency::DM ? "DM" : "EUR";
+}
+
 // The fixed conversion rate, DM per EUR.
 constexpr long double kDmPerEur = 1.95583L;
 

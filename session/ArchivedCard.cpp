@@ -6,7 +6,7 @@
 
 namespace zentavo {
 
-CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& baseName, bool cardInDM,
+CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& baseName, Currency currency,
                                   const ArchiveFormat& format)
 {
     CardSnapshot card;
@@ -14,10 +14,10 @@ CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& 
     card.end = ReadEnd::Complete;
     card.isGeldKarte = true;
     card.fromArchiveOnly = true;
-    card.cardInDM = cardInDM;
+    card.currency = currency;
 
     TransactionList list;
-    list.setStoredInDM(cardInDM);
+    list.setCurrency(currency);
     card.archiveSummary = readArchive(folder, baseName, format, list);
     const ArchiveSummary& summary = card.archiveSummary;
     card.archive.path = summary.path;
@@ -33,23 +33,23 @@ CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& 
     return card;
 }
 
-std::optional<bool> rememberedCardInDM(const SettingsFile& settings, const std::string& baseName)
+std::optional<Currency> rememberedCardCurrency(const SettingsFile& settings, const std::string& baseName)
 {
     std::string value = settings.readString(kCardCurrencySection, baseName, "");
     for (char& c : value)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     if (value == "DM")
-        return true;
+        return Currency::DM;
     if (value == "EUR")
-        return false;
+        return Currency::EUR;
     return std::nullopt;
 }
 
-bool rememberCardCurrency(SettingsFile& settings, const std::string& baseName, bool cardInDM)
+bool rememberCardCurrency(SettingsFile& settings, const std::string& baseName, Currency currency)
 {
-    if (rememberedCardInDM(settings, baseName) == cardInDM)
+    if (rememberedCardCurrency(settings, baseName) == currency)
         return false;
-    settings.writeStringVerbatim(kCardCurrencySection, baseName, cardInDM ? "DM" : "EUR");
+    settings.writeStringVerbatim(kCardCurrencySection, baseName, currencyCode(currency));
     return true;
 }
 

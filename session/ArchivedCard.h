@@ -11,21 +11,20 @@
 
 namespace zentavo {
 
-// The card shown from folder/baseName.txt, in its currency cardInDM: the
+// The card shown from folder/baseName.txt, its amounts in currency: the
 // transactions with the gaps marked, the account and bank code from the
 // archive's name, the balance after the newest transaction. Sends nothing to
 // a card and writes nothing. An archive that cannot be read gives a snapshot
 // whose archive.read says why, with no transactions.
-CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& baseName, bool cardInDM,
+CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& baseName, Currency currency,
                                   const ArchiveFormat& format);
 
 // zvm.ini's section of the cards' currencies: "<archive base name>=DM" or "=EUR".
 inline constexpr const char* kCardCurrencySection = "Kartenwaehrung";
 
-// The currency a card's archive was last read in: true for DM; none when it
-// was never recorded.
-std::optional<bool> rememberedCardInDM(const SettingsFile& settings, const std::string& baseName);
+// The currency a card's archive was last read in; none when it was never recorded.
+std::optional<Currency> rememberedCardCurrency(const SettingsFile& settings, const std::string& baseName);
 // Records it; true when that changed the settings (they need saving then).
-bool rememberCardCurrency(SettingsFile& settings, const std::string& baseName, bool cardInDM);
+bool rememberCardCurrency(SettingsFile& settings, const std::string& baseName, Currency currency);
 
 }  // namespace zentavo

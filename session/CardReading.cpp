@@ -89,7 +89,7 @@ void readParts(GeldKarte& card, CardSnapshot& snapshot, const ReadingObserver& o
     snapshot.pinCounter = pinCounter;
     snapshot.identity = identity;
     snapshot.purseAccount = purseAccount;
-    snapshot.cardInDM = !isEuro(identity.currency);
+    snapshot.currency = isEuro(identity.currency) ? Currency::EUR : Currency::DM;
     snapshot.amounts = amounts;
     snapshot.cardDataRead = true;
     part();
@@ -123,7 +123,7 @@ void mergeWithArchive(CardSnapshot& card, bool useArchive, const std::string& fo
                       const std::atomic<bool>* cancelled)
 {
     TransactionList merged;
-    merged.setStoredInDM(card.cardInDM);
+    merged.setCurrency(card.currency);
     card.usedArchive = useArchive;
     card.archive = mergeCardTransactions(merged, card.loadLog, card.debitLog, useArchive, folder,
                                          archiveBaseName(card.purseAccount), format, cancelled);

@@ -55,8 +55,8 @@ struct CardSnapshot {
     PinCounter pinCounter;
     CardIdentity identity;
     PurseAccount purseAccount;
-    PurseAmounts amounts;  // in the card's currency
-    bool cardInDM = true;  // the card keeps its amounts in DM
+    PurseAmounts amounts;              // in the card's currency
+    Currency currency = Currency::DM;  // what the card keeps its amounts in
 
     // Both logs, read whole. Only then are there transactions.
     bool logsRead = false;

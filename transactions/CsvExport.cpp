@@ -50,9 +50,9 @@ void appendText(std::string& out, std::string_view text)
 
 // The amount in the currency shown with two decimals and no currency, the
 // same number the transactions page shows, always with a decimal comma.
-std::string number(double value, bool cardDM, bool inDM)
+std::string number(double value, Currency card, Currency shown)
 {
-    return amountNumber(value, AmountView{cardDM, inDM, kDecimalComma});
+    return amountNumber(value, AmountView{card, shown, kDecimalComma});
 }
 
 std::string origin(const Transaction& r)
@@ -62,7 +62,7 @@ std::string origin(const Transaction& r)
     return r.fromArchive ? "Archiv" : "Karte";
 }
 
-void appendLine(std::string& out, const Transaction& r, bool cardDM, bool inDM, const TerminalNameLookup& names)
+void appendLine(std::string& out, const Transaction& r, Currency card, Currency shown, const TerminalNameLookup& names)
 {
     const bool gap = r.kind == TransactionKind::Gap;
     const std::string& terminal = r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId;
@@ -81,11 +81,11 @@ void appendLine(std::string& out, const Transaction& r, bool cardDM, bool inDM, 
     out += ';';
     if (r.negative)
         out += '-';
-    appendField(out, number(std::fabs(r.amount), cardDM, inDM));
+    appendField(out, number(std::fabs(r.amount), card, shown));
     out += ';';
-    appendField(out, number(r.balance, cardDM, inDM));
+    appendField(out, number(r.balance, card, shown));
     out += ';';
-    out += inDM ? "DM" : "EUR";
+    out += currencyCode(shown);
     out += ';';
     if (!gap) {
         appendText(out, terminal);
@@ -102,7 +102,7 @@ void appendLine(std::string& out, const Transaction& r, bool cardDM, bool inDM, 
 
 }  // namespace
 
-bool writeTransactionsCsv(const TransactionList& list, bool inDM, const TerminalNameLookup& names,
+bool writeTransactionsCsv(const TransactionList& list, Currency shown, const TerminalNameLookup& names,
                           const std::function<bool(std::string_view)>& put)
 {
     PieceBuffer out(put);
@@ -110,17 +110,17 @@ bool writeTransactionsCsv(const TransactionList& list, bool inDM, const Terminal
     out.text() += "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft";
     out.text() += kLineEnd;
     for (const Transaction& r : list) {
-        appendLine(out.text(), r, list.storedInDM(), inDM, names);
+        appendLine(out.text(), r, list.currency(), shown, names);
         if (!out.pass())
             return false;
     }
     return out.flush();
 }
 
-std::string transactionsCsv(const TransactionList& list, bool inDM, const TerminalNameLookup& names)
+std::string transactionsCsv(const TransactionList& list, Currency shown, const TerminalNameLookup& names)
 {
     std::string csv;
-    writeTransactionsCsv(list, inDM, names, [&csv](std::string_view piece) {
+    writeTransactionsCsv(list, shown, names, [&csv](std::string_view piece) {
         csv += piece;
         return true;
     });

@@ -157,7 +157,7 @@ std::string amountNumber(double value, const AmountView& view)
 {
     // An amount that is the double of a whole number of cents, as every card
     // amount is, shown in its own currency: its cents are its text.
-    if (view.cardDM == view.shownDM && std::isfinite(value) && std::fabs(value) < 1e8) {
+    if (view.card == view.shown && std::isfinite(value) && std::fabs(value) < 1e8) {
         const long long cents = std::llround(value * 100);
         if (amountFromCents(cents) == value) {
             const long long magnitude = cents < 0 ? -cents : cents;
@@ -170,16 +170,16 @@ std::string amountNumber(double value, const AmountView& view)
         }
     }
     long double v = value;
-    if (view.shownDM && !view.cardDM)
+    if (view.shown == Currency::DM && view.card == Currency::EUR)
         v = v * kDmPerEur;
-    else if (!view.shownDM && view.cardDM)
+    else if (view.shown == Currency::EUR && view.card == Currency::DM)
         v = v / kDmPerEur;
     return twoDecimals(v, view.decimalSeparator);
 }
 
 std::string amountText(double value, const AmountView& view)
 {
-    return amountNumber(value, view) + (view.shownDM ? " DM" : " EUR");
+    return amountNumber(value, view) + " " + currencyCode(view.shown);
 }
 
 std::string recordAmountText(const Transaction& r, const AmountView& view)

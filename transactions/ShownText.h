@@ -5,6 +5,7 @@
 // the chart and the command line all go through here; the card object, the
 // records, the lists and the snapshot hold values only.
 
+#include "geldkarte/Amount.h"
 #include "transactions/Transaction.h"
 
 #include <string>
@@ -14,8 +15,8 @@ namespace zentavo {
 // How amounts are shown: the currency they are kept in (the card's), the
 // currency the user sees them in, and the user's decimal separator.
 struct AmountView {
-    bool cardDM = true;   // kept in DM, otherwise EUR
-    bool shownDM = true;  // shown in DM, otherwise EUR
+    Currency card = Currency::DM;
+    Currency shown = Currency::DM;
     char decimalSeparator = ',';
 };
 

@@ -57,7 +57,7 @@ constexpr double kMaxArchiveAmount = 1e12;
 // would come back as 123456789,10). Such a line is kept as it stands instead.
 bool writesBackExactly(double value)
 {
-    const std::string text = amountNumber(value, AmountView{true, true, '.'});
+    const std::string text = amountNumber(value, AmountView{Currency::DM, Currency::DM, '.'});
     double back = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), back);
     return r.ec == std::errc() && r.ptr == text.data() + text.size() && back == value;
@@ -231,7 +231,7 @@ std::string Transaction::formatArchiveLine(const ArchiveFormat& format) const
     body += ';';
     appendTwoDigits(body, f.second);
     body += ';';
-    const AmountView asKept{true, true, format.decimalSeparator};
+    const AmountView asKept{Currency::DM, Currency::DM, format.decimalSeparator};
     body += amountNumber(amount, asKept);
     body += ';';
     body += amountNumber(balance, asKept);

@@ -175,7 +175,7 @@ bool TransactionList::Index::insert(const std::vector<Transaction>& records, siz
 
 TransactionList::TransactionList(const TransactionList& other)
     : records_(other.records_)
-    , storedInDM_(other.storedInDM_)
+    , currency_(other.currency_)
     , rejectedFrom_(other.rejectedFrom_)
     , rejectedLines_(other.rejectedLines_)
     , loadedText_(other.loadedText_)
@@ -190,7 +190,7 @@ TransactionList& TransactionList::operator=(const TransactionList& other)
     records_ = other.records_;
     index_.clear();
     indexStale_ = true;
-    storedInDM_ = other.storedInDM_;
+    currency_ = other.currency_;
     rejectedFrom_ = other.rejectedFrom_;
     rejectedLines_ = other.rejectedLines_;
     loadedText_ = other.loadedText_;

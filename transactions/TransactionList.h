@@ -6,6 +6,7 @@
 // The list holds values: amounts in the card's currency, which the list
 // knows. How they are shown is for transactions/ShownText.h to say.
 
+#include "geldkarte/Amount.h"
 #include "system/SafeFile.h"
 #include "transactions/Transaction.h"
 
@@ -108,9 +109,9 @@ public:
     // keep their order.
     void sort();
 
-    // The card's currency, which every amount of the list is in: DM, otherwise EUR.
-    void setStoredInDM(bool dm) { storedInDM_ = dm; }
-    bool storedInDM() const { return storedInDM_; }
+    // The card's currency, which every amount of the list is in.
+    void setCurrency(Currency currency) { currency_ = currency; }
+    Currency currency() const { return currency_; }
 
     // Whether a record of the list is the sameTransaction as this one.
     bool contains(const Transaction& record) const;
@@ -185,7 +186,7 @@ private:
     std::vector<Transaction> records_;
     mutable Index index_;
     mutable bool indexStale_ = false;
-    bool storedInDM_ = false;
+    Currency currency_ = Currency::EUR;
     std::string rejectedFrom_;  // the archive file the lines below came from
     std::vector<std::string> rejectedLines_;
     std::string loadedText_;  // that file's bytes as loadArchive read them

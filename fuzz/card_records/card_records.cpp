@@ -149,9 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size >= sizeof(double)) {
         double v;
         std::memcpy(&v, data, sizeof v);
-        for (bool cardDM : {false, true})
-            for (bool shownDM : {false, true})
-                if (zentavo::amountText(v, zentavo::AmountView{cardDM, shownDM, ','}).empty())
+        for (zentavo::Currency card : {zentavo::Currency::DM, zentavo::Currency::EUR})
+            for (zentavo::Currency shown : {zentavo::Currency::DM, zentavo::Currency::EUR})
+                if (zentavo::amountText(v, zentavo::AmountView{card, shown, ','}).empty())
                     __builtin_trap();
     }
     return 0;

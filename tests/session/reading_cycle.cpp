@@ -257,7 +257,7 @@ TEST_F(ReadingCycleTest, AReaderPluggedInLaterIsListedAndItsCardRead)
     readers->putIn(1, "geldkarte-dm.card");
     cycle.poll();
     EXPECT_EQ(reported.take(), kAFullRead);
-    EXPECT_TRUE(reported.finished->cardInDM);
+    EXPECT_EQ(reported.finished->currency, Currency::DM);
 }
 
 }  // namespace

@@ -15,14 +15,14 @@
 namespace zentavo {
 namespace {
 
-constexpr bool DM = true;
-constexpr bool EUR = false;
+constexpr Currency DM = Currency::DM;
+constexpr Currency EUR = Currency::EUR;
 
 struct AmountCase {
     const char* name;
     double value;
-    bool cardDM;
-    bool displayDM;
+    Currency card;
+    Currency shown;
     char separator;
     const char* text;
 };
@@ -63,7 +63,7 @@ class AmountTextCase : public testing::TestWithParam<AmountCase> { };
 TEST_P(AmountTextCase, IsWrittenWithTwoDecimalsAndSuffix)
 {
     const AmountCase& c = GetParam();
-    EXPECT_EQ(amountText(c.value, AmountView{c.cardDM, c.displayDM, c.separator}), c.text);
+    EXPECT_EQ(amountText(c.value, AmountView{c.card, c.shown, c.separator}), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AmountTextCase, testing::ValuesIn(kAmountCases),
@@ -110,14 +110,13 @@ TEST(amountText, TheQuickWayAgreesWithTheExactExpansion)
     for (int i = 0; i < 200000; ++i) {
         const int64_t cents = int64_t(random() % 10000000000ULL) / (i % 3 == 0 ? 1 : i % 3 == 1 ? 1000 : 100000);
         const double amount = amountFromCents(i % 2 ? cents : -cents);
-        for (const auto& [cardDM, displayDM] : {std::pair{EUR, DM}, std::pair{DM, EUR}, std::pair{EUR, EUR}}) {
+        for (const auto& [card, shown] : {std::pair{EUR, DM}, std::pair{DM, EUR}, std::pair{EUR, EUR}}) {
             long double converted = amount;
-            if (displayDM && !cardDM)
+            if (shown == DM && card == EUR)
                 converted = converted * kDmPerEur;
-            else if (!displayDM && cardDM)
+            else if (shown == EUR && card == DM)
                 converted = converted / kDmPerEur;
-            ASSERT_EQ(numberOf(amountText(amount, AmountView{cardDM, displayDM, ','})),
-                      exactTwoDecimalText(converted, ','))
+            ASSERT_EQ(numberOf(amountText(amount, AmountView{card, shown, ','})), exactTwoDecimalText(converted, ','))
                 << cents;
         }
         const double anySize = std::ldexp(double(random() >> 11) / double(1ULL << 53), int(random() % 40) - 8);

@@ -232,12 +232,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChronologicalKey, testing::ValuesIn(kKeys),
 
 // --- texts -------------------------------------------------------------------
 
-constexpr bool DM = true;
-constexpr bool EUR = false;
+constexpr Currency DM = Currency::DM;
+constexpr Currency EUR = Currency::EUR;
 
 struct TextCase {
     const char* name;
-    bool storedDM, showDM;
+    Currency card, shown;
     int64_t amount, balance;
     bool negative;
     const char* amountText;
@@ -262,7 +262,7 @@ TEST_P(RecordTexts, AmountBalanceAndSortTexts)
     const TextCase& c = GetParam();
     const auto r = record(TransactionKind::Debit, 0, c.amount, c.balance, "");
     r->negative = c.negative;
-    const AmountView view{c.storedDM, c.showDM, ','};
+    const AmountView view{c.card, c.shown, ','};
     EXPECT_EQ(recordAmountText(*r, view), c.amountText);
     EXPECT_EQ(recordAmountTextWithSign(*r, view), c.withSign);
     EXPECT_EQ(recordBalanceText(*r, view), c.balanceText);
@@ -277,7 +277,7 @@ TEST(RecordTextsEdge, SortTextsLongerThanSixteenStayWhole)
 {
     const auto r = record(TransactionKind::Load, 0, 0, 0, "");
     r->balance = 1e15;
-    EXPECT_EQ(recordBalanceSortText(*r, AmountView{true, true, ','}), "1000000000000000,00");
+    EXPECT_EQ(recordBalanceSortText(*r, AmountView{Currency::DM, Currency::DM, ','}), "1000000000000000,00");
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void writeFile(const std::string& path, const std::string& content)
 // One row per record: what the transactions page would show of it, in EUR.
 std::vector<std::string> shown(const TransactionList& list)
 {
-    const AmountView view{list.storedInDM(), false, ','};
+    const AmountView view{list.currency(), Currency::EUR, ','};
     std::vector<std::string> rows;
     for (const Transaction& r : list) {
         std::string row = r.operation + " " + recordAmountText(r, view) + " " + recordBalanceText(r, view) + " " +
@@ -123,7 +123,7 @@ TEST_F(ArchiveMerge, ATransactionThatLeftTheCardComesBackFromTheArchive)
 TEST_F(ArchiveMerge, ArchiveRecordsTakeTheCardsCurrentCurrency)
 {
     merge(exampleCard());
-    list.setStoredInDM(true);
+    list.setCurrency(Currency::DM);
     merge(CardLogs{});
     EXPECT_EQ(shown(list)[0], "Laden 25,56 EUR 25,56 EUR + archive 01;02;2001;12;30;00");
 }

@@ -40,13 +40,13 @@ protected:
         CardLogs card;
         card.debit(1, {8, 1, 2003, 12, 31, 7}, 285, 4715, kKiosk);
         card.load(1, {10, 1, 2003, 9, 0, 0}, 2000, 10000, kBank);
-        list.setStoredInDM(cardDM);
+        list.setCurrency(cardDM ? Currency::DM : Currency::EUR);
         mergeCardTransactions(list, card.loads, card.debits, true, dir.path(), kBase, {});
     }
 
     std::string csv(bool displayDM) const
     {
-        return transactionsCsv(list, displayDM, [](const std::string& nr) {
+        return transactionsCsv(list, displayDM ? Currency::DM : Currency::EUR, [](const std::string& nr) {
             return nr == kKiosk ? std::string(kAwkwardName) : std::string();
         });
     }
@@ -175,7 +175,8 @@ TEST_F(CsvExport, ACellASpreadsheetWouldRunAsAFormulaIsText)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = c.cell;
-        const testcsv::Rows rows = parsed(transactionsCsv(list, false, [&](const std::string&) { return name; }));
+        const testcsv::Rows rows =
+            parsed(transactionsCsv(list, Currency::EUR, [&](const std::string&) { return name; }));
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[1][7], "'" + name);
         EXPECT_EQ(rows[1][3], "-2,50") << "an amount is a number, sign and all";

@@ -45,7 +45,7 @@ std::vector<std::string> rows(const TransactionList& list)
     for (const Transaction& record : list) {
         const Transaction& r = record;
         const char kind = r.kind == TransactionKind::Load ? 'L' : r.kind == TransactionKind::Debit ? 'D' : 'G';
-        const AmountView asKept{false, false, ','};
+        const AmountView asKept{Currency::EUR, Currency::EUR, ','};
         const std::string amount = amountNumber(r.amount, asKept);
         const std::string balance = amountNumber(r.balance, asKept);
         out.push_back(std::string(1, kind) + " " + amount + " " + balance + " " + (r.negative ? "-" : "+"));
@@ -129,7 +129,7 @@ TEST(GapMarksChain, ALongChainOfCentAmountsHasNoGap)
 TEST(GapMarksEntry, AGapEntrySitsOneSecondBeforeTheRecord)
 {
     TransactionList list;
-    list.setStoredInDM(true);
+    list.setCurrency(Currency::DM);
     fill(list, {{'L', 0, 5000, 5000}, {'L', 10, 1000, 7000}});
     list.markGaps();
 
@@ -141,7 +141,7 @@ TEST(GapMarksEntry, AGapEntrySitsOneSecondBeforeTheRecord)
     EXPECT_EQ(gap->sortKey, timestampKey(gap->timestamp) + "x");
     EXPECT_EQ(gap->loadTerminalId + gap->debitTerminalId, "");
     EXPECT_FALSE(gap->fromArchive);
-    EXPECT_EQ(recordAmountText(*gap, AmountView{list.storedInDM(), true, ','}), "10,00 DM");
+    EXPECT_EQ(recordAmountText(*gap, AmountView{list.currency(), Currency::DM, ','}), "10,00 DM");
 }
 
 TEST(GapMarksEntry, GapEntriesNeverReachTheArchive)

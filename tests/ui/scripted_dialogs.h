@@ -29,7 +29,7 @@ public:
         if (onErrorBox)
             onErrorBox(text);
     }
-    std::optional<bool> cardCurrency(const QString& accountNumber) override
+    std::optional<zentavo::Currency> cardCurrency(const QString& accountNumber) override
     {
         return onCardCurrency ? onCardCurrency(accountNumber) : std::nullopt;
     }
@@ -60,7 +60,7 @@ public:
     std::function<void(const QString& caption, const QString& text, zentavo::ui::NoticeKind, QWidget* centreOn)>
         onNotice;
     std::function<void(const QString& text)> onErrorBox;
-    std::function<std::optional<bool>(const QString& accountNumber)> onCardCurrency;
+    std::function<std::optional<zentavo::Currency>(const QString& accountNumber)> onCardCurrency;
     // The save dialog's answer (cancelled without one), the print dialog's
     // (cancelled without one), and what becomes of the preview.
     std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,

@@ -24,7 +24,7 @@ PageLine errorLogLine(const ErrorLogEntry& e)
 // One of the card's amounts in the currency shown.
 QString shownAmount(const CardSnapshot& card, double amount, bool displayDM)
 {
-    return toQ(amountText(amount, amountView(card.cardInDM, displayDM)));
+    return toQ(amountText(amount, amountView(card.currency, displayDM)));
 }
 
 // What the archive of a card in no reader knows of it.
@@ -35,7 +35,7 @@ QList<PageLine> archivedCardLines(const CardSnapshot& card, bool displayDM)
     lines.append({QString::fromUtf8("Börsenkartenkonto:"), toQ(card.purseAccount.accountNumber)});
     lines.append({QString::fromUtf8("Börsenkarten-BLZ:"), toQ(card.purseAccount.bankCode)});
     lines.append({"letztes Guthaben:", shownAmount(card, card.amounts.balance, displayDM) + " laut Archiv"});
-    lines.append({QString::fromUtf8("Kartenwährung:"), card.cardInDM ? QStringLiteral("DM") : QStringLiteral("EUR")});
+    lines.append({QString::fromUtf8("Kartenwährung:"), QString::fromLatin1(currencyCode(card.currency))});
     lines.append({"Buchungen:", QString::number(archive.transactions)});
     if (archive.transactions > 0) {
         lines.append({"erste Buchung:", toQ(dateText(archive.firstTimestamp))});

@@ -23,11 +23,16 @@ inline std::string fromQ(const QString& s)
 // The decimal separator of the user's number format (LC_NUMERIC, LANG, ...),
 // taken once; ',' in the German formats the program is made for.
 char decimalSeparator();
-// Amounts kept in the card's currency (cardDM) as the user sees them in the
-// currency shown (shownDM), with the user's separator.
-inline AmountView amountView(bool cardDM, bool shownDM)
+// The currency the DM and EUR buttons show: DM when dm is down.
+inline Currency shownCurrency(bool dm)
 {
-    return {cardDM, shownDM, decimalSeparator()};
+    return dm ? Currency::DM : Currency::EUR;
+}
+// Amounts kept in the card's currency as the user sees them: in DM when
+// shownDM (otherwise EUR), with the user's separator.
+inline AmountView amountView(Currency card, bool shownDM)
+{
+    return {card, shownCurrency(shownDM), decimalSeparator()};
 }
 // The archive file as this user's program writes it: with the user's separator.
 inline ArchiveFormat archiveFormat()

@@ -3,6 +3,8 @@
 // other windows and the user's answers. The program gives the real dialogs
 // (ProgramWindows); tests give answers of their own.
 
+#include "geldkarte/Amount.h"
+
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QString>
@@ -29,9 +31,8 @@ public:
     virtual void notice(const QString& caption, const QString& text, NoticeKind kind, QWidget* centreOn) = 0;
     // A plain error box: card data that cannot be read, a printer that fails.
     virtual void errorBox(const QString& text) = 0;
-    // The currency of the card with this account: true for DM; none when the
-    // user cancelled.
-    virtual std::optional<bool> cardCurrency(const QString& accountNumber) = 0;
+    // The currency of the card with this account; none when the user cancelled.
+    virtual std::optional<Currency> cardCurrency(const QString& accountNumber) = 0;
     // Lets the user name the terminal with this number (stored in the
     // settings); true when a name other than the stored one was confirmed.
     virtual bool nameTerminal(const QString& terminalNumber) = 0;

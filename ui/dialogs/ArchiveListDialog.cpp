@@ -25,7 +25,7 @@ constexpr int kNoteColumn = 6;
 
 }  // namespace
 
-QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> cardInDM)
+QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<Currency> currency)
 {
     QStringList texts{toQ(archive.accountNumber), toQ(archive.bankCode)};
     if (!archive.readable())
@@ -39,21 +39,20 @@ QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> c
     QString balance;
     if (dated) {
         // Without a known currency the number alone: it cannot be converted.
-        const bool dm = cardInDM.value_or(false);
-        balance = toQ(cardInDM ? amountText(archive.lastBalance, amountView(dm, dm))
-                               : amountNumber(archive.lastBalance, amountView(dm, dm)));
+        const AmountView asKept{currency.value_or(Currency::EUR), currency.value_or(Currency::EUR), decimalSeparator()};
+        balance = toQ(currency ? amountText(archive.lastBalance, asKept) : amountNumber(archive.lastBalance, asKept));
     }
     texts << balance;
     QStringList notes;
     if (archive.unreadableLines > 0)
         notes << (archive.unreadableLines == 1 ? QStringLiteral("1 Zeile unlesbar")
                                                : QStringLiteral("%1 Zeilen unlesbar").arg(archive.unreadableLines));
-    if (!cardInDM)
+    if (!currency)
         notes << QString::fromUtf8("Währung nicht bekannt");
     return texts << notes.join(QStringLiteral("; "));
 }
 
-std::optional<bool> askCardCurrency(const QString& accountNumber, QWidget* parent)
+std::optional<Currency> askCardCurrency(const QString& accountNumber, QWidget* parent)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Zentavo"),
                     QString::fromUtf8("In welcher Währung führt diese Karte ihr Guthaben?"), QMessageBox::NoButton,
@@ -70,9 +69,9 @@ std::optional<bool> askCardCurrency(const QString& accountNumber, QWidget* paren
     box.setDefaultButton(eur);
     box.exec();
     if (box.clickedButton() == dm)
-        return true;
+        return Currency::DM;
     if (box.clickedButton() == eur)
-        return false;
+        return Currency::EUR;
     return std::nullopt;
 }
 
@@ -115,14 +114,14 @@ ArchiveListDialog::ArchiveListDialog(QWidget* parent)
 
 std::optional<std::string>
 ArchiveListDialog::choose(const std::vector<ArchiveSummary>& archives,
-                          const std::function<std::optional<bool>(const std::string& baseName)>& cardInDM)
+                          const std::function<std::optional<Currency>(const std::string& baseName)>& currency)
 {
     list_->clear();
     baseNames_.clear();
     chosen_.reset();
     QTreeWidgetItem* first = nullptr;
     for (const ArchiveSummary& archive : archives) {
-        auto* item = new QTreeWidgetItem(list_, archiveRowTexts(archive, cardInDM(archive.baseName)));
+        auto* item = new QTreeWidgetItem(list_, archiveRowTexts(archive, currency(archive.baseName)));
         for (int column : kNumberColumns)
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
         item->setDisabled(!archive.readable());

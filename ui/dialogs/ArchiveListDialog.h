@@ -18,13 +18,12 @@ namespace zentavo::ui {
 // The text of one archive's row: account, bank code, transactions, first and
 // last date, last balance with its currency, and a note ("nicht lesbar",
 // "3 Zeilen unlesbar", "Währung nicht bekannt"; the row's tooltip has the
-// whole story). cardInDM: the card's
-// currency, none when it was never recorded.
-QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<bool> cardInDM);
+// whole story). currency: the card's, none when it was never recorded.
+QStringList archiveRowTexts(const ArchiveSummary& archive, std::optional<Currency> currency);
 
 // Asks "In welcher Währung führt diese Karte ihr Guthaben?" for the card
-// with this account: true for DM, none when cancelled.
-std::optional<bool> askCardCurrency(const QString& accountNumber, QWidget* parent);
+// with this account; none when cancelled.
+std::optional<Currency> askCardCurrency(const QString& accountNumber, QWidget* parent);
 
 class ArchiveListDialog : public QDialog {
     Q_OBJECT
@@ -34,8 +33,9 @@ public:
     // Shows the archives in their order; the base name of the one chosen with
     // "Öffnen", Enter or a double click, none when cancelled. Archives that
     // cannot be read are listed but cannot be chosen.
-    std::optional<std::string> choose(const std::vector<ArchiveSummary>& archives,
-                                      const std::function<std::optional<bool>(const std::string& baseName)>& cardInDM);
+    std::optional<std::string>
+    choose(const std::vector<ArchiveSummary>& archives,
+           const std::function<std::optional<Currency>(const std::string& baseName)>& currency);
 
 private:
     void openChosen();

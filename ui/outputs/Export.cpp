@@ -67,7 +67,7 @@ void forEachTransactionLine(const CardSnapshot& card, bool displayDM, const Term
                             const std::function<void(const std::string&)>& line)
 {
     const TransactionList& shown = card.transactions;
-    const AmountView view = amountView(shown.storedInDM(), displayDM);
+    const AmountView view = amountView(shown.currency(), displayDM);
     const TerminalNameLookup name = namesOnce(names);
     std::string text;
     auto lineOf = [&](const Transaction& r, const QString* nameShown) {
@@ -164,15 +164,16 @@ bool writeExportContent(const QString& path, const ContentWriter& content)
 QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const TerminalNames& names)
 {
     if (!card)
-        return QByteArray::fromStdString(transactionsCsv(TransactionList(), displayDM, {}));
-    return QByteArray::fromStdString(transactionsCsv(card->transactions, displayDM, namesOnce(names)));
+        return QByteArray::fromStdString(transactionsCsv(TransactionList(), shownCurrency(displayDM), {}));
+    return QByteArray::fromStdString(transactionsCsv(card->transactions, shownCurrency(displayDM), namesOnce(names)));
 }
 
 bool writeTransactionsCsvFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names)
 {
     const TerminalNameLookup lookup = namesOnce(names);
-    return writeExportContent(
-        path, [&](const ContentSink& put) { return writeTransactionsCsv(card.transactions, displayDM, lookup, put); });
+    return writeExportContent(path, [&](const ContentSink& put) {
+        return writeTransactionsCsv(card.transactions, shownCurrency(displayDM), lookup, put);
+    });
 }
 
 bool writeExportTextFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names)

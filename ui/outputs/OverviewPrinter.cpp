@@ -335,7 +335,7 @@ bool printTransactions(const CardSnapshot& card, bool displayDM, const TerminalN
     // Bank code and account number are digits: a cut never splits a character.
     d.writeLeft(("BLZ: " + toQ(purse.bankCode)).left(13));
     d.writeAt(33, ("Konto: " + toQ(purse.accountNumber)).left(17));
-    d.writeAt(77, QString::fromUtf8(card.cardInDM ? "Kartenwährung: DM" : "Kartenwährung: EUR"));
+    d.writeAt(77, QString::fromUtf8("Kartenwährung: ") + currencyCode(card.currency));
     d.writeRight("Datum: " + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
     d.nextLine();
     d.rule(6);
@@ -350,14 +350,14 @@ bool printTransactions(const CardSnapshot& card, bool displayDM, const TerminalN
     d.nextLine();
     d.rule(6);
 
-    const AmountView view = amountView(card.transactions.storedInDM(), displayDM);
+    const AmountView view = amountView(card.transactions.currency(), displayDM);
     for (const Transaction& r : card.transactions)
         printEntry(d, names, r, view);
 
     d.rule(3);
     d.boldOn();
     d.writeAt(90, QStringLiteral("neues Kartenguthaben: "));
-    d.writeRightAt(153, toQ(amountText(card.amounts.balance, amountView(card.cardInDM, displayDM))));
+    d.writeRightAt(153, toQ(amountText(card.amounts.balance, amountView(card.currency, displayDM))));
     d.nextLine();
     d.boldOff();
     d.rule(8);

@@ -35,11 +35,11 @@ double daysOf(const QDate& date)
     return double(kDayZero.daysTo(date));
 }
 
-double shownAmount(double v, bool storedDM, bool showDM)
+double shownAmount(double v, Currency card, Currency shown)
 {
-    if (storedDM == showDM)
+    if (card == shown)
         return v;
-    return storedDM ? double(v / kDmPerEur) : double(v * kDmPerEur);
+    return card == Currency::DM ? double(v / kDmPerEur) : double(v * kDmPerEur);
 }
 
 // 1, 2 or 5 times a power of ten, at least raw.
@@ -414,7 +414,7 @@ std::vector<ChartEntry> chartEntries(const TransactionList& list, bool shownDM)
     std::vector<ChartEntry> out;
     out.reserve(list.size());
     for (const Transaction& r : list)
-        out.push_back({r.timestamp, shownAmount(r.balance, list.storedInDM(), shownDM), r.kind, &r});
+        out.push_back({r.timestamp, shownAmount(r.balance, list.currency(), shownCurrency(shownDM)), r.kind, &r});
     return out;
 }
 
@@ -447,7 +447,7 @@ void BalanceChart::fill(const TransactionList& list, const std::function<QString
 {
     entries_ = chartEntries(list, shownDM);
     terminalName_ = terminalName;
-    view_ = amountView(list.storedInDM(), shownDM);
+    view_ = amountView(list.currency(), shownDM);
     filled_ = true;
     update();
 }
@@ -488,7 +488,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     // Title and legend in the strip above the plot.
     const double titleY = fm.ascent() + 4;
     p.setPen(text);
-    p.drawText(QPointF(6, titleY), axisTitle(view_.shownDM));
+    p.drawText(QPointF(6, titleY), axisTitle(view_.shown == Currency::DM));
     struct LegendItem {
         TransactionKind kind;
         QString label;
@@ -504,7 +504,7 @@ void BalanceChart::paintEvent(QPaintEvent*)
     for (const LegendItem& item : legend)
         legendWidth += sampleWidth(item.kind) + 5 + fm.horizontalAdvance(item.label) + 16;
     double lx = g.plot.right() - legendWidth + 16;
-    if (lx > fm.horizontalAdvance(axisTitle(view_.shownDM)) + 26) {
+    if (lx > fm.horizontalAdvance(axisTitle(view_.shown == Currency::DM)) + 26) {
         for (const LegendItem& item : legend) {
             const double w = sampleWidth(item.kind);
             const QPointF c(lx + w / 2, titleY - fm.ascent() / 2 + 1);

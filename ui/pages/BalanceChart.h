@@ -90,7 +90,7 @@ public:
 
     const std::vector<ChartEntry>& entries() const { return entries_; }
     bool showsNote() const { return filled_ && entries_.empty(); }
-    bool shownInDM() const { return view_.shownDM; }
+    bool shownInDM() const { return view_.shown == Currency::DM; }
     // For the widget's current size.
     BalanceChartGeometry geometry() const;
 
@@ -102,7 +102,7 @@ private:
     std::vector<ChartEntry> entries_;
     std::function<QString(const QString&)> terminalName_;
     bool filled_ = false;
-    AmountView view_{true, false, ','};
+    AmountView view_{Currency::DM, Currency::EUR, ','};
 };
 
 }  // namespace zentavo::ui

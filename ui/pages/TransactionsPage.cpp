@@ -159,7 +159,7 @@ void TransactionsPage::setTransactionColumns()
 void TransactionsPage::fill(const TransactionList& list, const TerminalNames& names, bool shownDM)
 {
     setTransactionColumns();
-    const AmountView view = amountView(list.storedInDM(), shownDM);
+    const AmountView view = amountView(list.currency(), shownDM);
     model_->setRows(transactionRows(list, names, order_, view), view);
 }
 

@@ -669,7 +669,7 @@ void MainWindow::rememberCurrency(const CardSnapshot& card)
     const std::string baseName = archiveBaseName(card.purseAccount);
     if (!card.complete() || !isArchiveBaseName(baseName))
         return;
-    if (rememberCardCurrency(settings_, baseName, card.cardInDM))
+    if (rememberCardCurrency(settings_, baseName, card.currency))
         saved(settings_.save());
 }
 
@@ -677,20 +677,20 @@ bool MainWindow::showArchivedCard(const std::string& baseName)
 {
     if (reading_)
         return false;
-    std::optional<bool> cardInDM = rememberedCardInDM(settings_, baseName);
-    if (!cardInDM) {
+    std::optional<Currency> remembered = rememberedCardCurrency(settings_, baseName);
+    if (!remembered) {
         const std::string account = baseName.substr(0, baseName.find('_'));
-        cardInDM = dialogs_.cardCurrency(QString::fromStdString(account));
-        if (!cardInDM)
+        remembered = dialogs_.cardCurrency(QString::fromStdString(account));
+        if (!remembered)
             return false;
-        rememberCardCurrency(settings_, baseName, *cardInDM);
+        rememberCardCurrency(settings_, baseName, *remembered);
         saved(settings_.save());
     }
     const std::string folder = dataFolder_;
-    const bool inDM = *cardInDM;
+    const Currency currency = *remembered;
     const ArchiveFormat format = archiveFormat();
-    readArchivesAside([this, folder, baseName, inDM, format]() -> std::function<void()> {
-        auto card = std::make_shared<const CardSnapshot>(archivedCardSnapshot(folder, baseName, inDM, format));
+    readArchivesAside([this, folder, baseName, currency, format]() -> std::function<void()> {
+        auto card = std::make_shared<const CardSnapshot>(archivedCardSnapshot(folder, baseName, currency, format));
         return [this, card] { showOpenedArchive(card); };
     });
     return true;

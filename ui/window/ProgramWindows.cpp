@@ -53,8 +53,10 @@ ProgramWindows::ProgramWindows(SettingsFile& settings, const std::string& dataFo
         window_.readArchivesAside([this, folder, format]() -> std::function<void()> {
             auto archives = std::make_shared<const std::vector<ArchiveSummary>>(findArchives(folder, format));
             return [this, archives] {
-                const std::optional<std::string> chosen = archiveList().choose(
-                    *archives, [this](const std::string& baseName) { return rememberedCardInDM(settings_, baseName); });
+                const std::optional<std::string> chosen =
+                    archiveList().choose(*archives, [this](const std::string& baseName) {
+                        return rememberedCardCurrency(settings_, baseName);
+                    });
                 if (chosen)
                     window_.showArchivedCard(*chosen);
             };
@@ -103,7 +105,7 @@ void ProgramWindows::errorBox(const QString& text)
     QMessageBox::critical(&window_, title_, text);
 }
 
-std::optional<bool> ProgramWindows::cardCurrency(const QString& accountNumber)
+std::optional<Currency> ProgramWindows::cardCurrency(const QString& accountNumber)
 {
     return askCardCurrency(accountNumber, &window_);
 }

@@ -52,7 +52,7 @@ private:
 
     void notice(const QString& caption, const QString& text, NoticeKind kind, QWidget* centreOn) override;
     void errorBox(const QString& text) override;
-    std::optional<bool> cardCurrency(const QString& accountNumber) override;
+    std::optional<Currency> cardCurrency(const QString& accountNumber) override;
     bool nameTerminal(const QString& terminalNumber) override;
     void closeCardDialogs() override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,

@@ -154,7 +154,7 @@ TEST(ExportByHand, TheWrittenFileIsThePagesTextWhateverTheRowsHold)
     card.finished = true;
     card.end = ReadEnd::Complete;
     card.fromArchiveOnly = true;
-    card.cardInDM = false;
+    card.currency = Currency::EUR;
     card.transactions = TransactionList();
     auto add = [&](TransactionKind kind, const std::string& terminal, double timestamp) {
         Transaction r(timestamp);

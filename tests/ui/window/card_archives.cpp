@@ -76,7 +76,7 @@ protected:
         dialogs.onNotice = [this](const QString&, const QString& text, NoticeKind, QWidget*) { notices << text; };
         dialogs.onCardCurrency = [this](const QString& account) {
             asked << account;
-            return std::optional<bool>(true);  // DM
+            return std::optional<Currency>(Currency::DM);
         };
         windows = std::make_unique<ProgramWindows>(*settings, dir.path() + "/", "Zentavo V1.63", "V1.63", &dialogs);
         window().show();
@@ -256,7 +256,7 @@ TEST_F(CardArchives, EachArchiveShowsLikeAReadCardAndStaysAsItWas)
         EXPECT_TRUE(window().showsArchive());
     }
     // Asked once, remembered in zvm.ini: the next opening does not ask.
-    EXPECT_EQ(rememberedCardInDM(SettingsFile(dir.file("zvm.ini")), kUnknownCard), std::optional<bool>(true));
+    EXPECT_EQ(rememberedCardCurrency(SettingsFile(dir.file("zvm.ini")), kUnknownCard), Currency::DM);
     asked.clear();
     ASSERT_TRUE(showArchived(kUnknownCard));
     EXPECT_TRUE(asked.isEmpty());
@@ -293,7 +293,7 @@ TEST_F(CardArchives, TheCurrencyQuestionTakesTheAnswerOnce)
             box->findChild<QPushButton*>("eurButton")->click();
         });
     ASSERT_TRUE(showArchived(kUnknownCard));
-    EXPECT_FALSE(window().snapshot()->cardInDM);
+    EXPECT_EQ(window().snapshot()->currency, Currency::EUR);
     EXPECT_NE(readBytes(dir.file("zvm.ini")).find(kUnknownCard + " = EUR"), std::string::npos);
 }
 
@@ -340,7 +340,7 @@ TEST_F(CardArchives, ACardPutInTakesOverAndItsCurrencyIsRemembered)
     ASSERT_TRUE(window().snapshot());
     EXPECT_FALSE(window().showsArchive());
     EXPECT_EQ(testkit::partsOf(window()).statusLine->fullText().trimmed(), "Guthaben: 135,45 EUR");
-    EXPECT_EQ(rememberedCardInDM(SettingsFile(dir.file("zvm.ini")), kDemoCard), std::optional<bool>(false));
+    EXPECT_EQ(rememberedCardCurrency(SettingsFile(dir.file("zvm.ini")), kDemoCard), Currency::EUR);
 
     // An archive opened while that card is in: taking the card out
     // leaves the archive shown, it is not that card.

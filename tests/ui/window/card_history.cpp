@@ -322,7 +322,8 @@ TEST_F(CardHistory, TheCsvFileOfTheFullCardReadsBackInPython)
     auto csvRows = [this](bool dm) {
         const std::string path = dir.file(dm ? "buchungen-dm.csv" : "buchungen.csv");
         auto names = [this](const std::string& nr) { return fromQ(window->terminalName(toQ(nr))); };
-        std::ofstream(path, std::ios::binary) << transactionsCsv(window->snapshot()->transactions, dm, names);
+        std::ofstream(path, std::ios::binary)
+            << transactionsCsv(window->snapshot()->transactions, dm ? Currency::DM : Currency::EUR, names);
         EXPECT_EQ(testkit::readFile(path).substr(0, 3), "\xEF\xBB\xBF") << "the byte-order mark";
         return testcsv::readWithPython(path);
     };
