@@ -107,7 +107,7 @@ void readCard(zentavo::GeldKarte& card)
     within(account.accountNumber, 10);
     const auto amounts = take(card.readAmounts());
     for (const double amount : {amounts.balance, amounts.maxBalance, amounts.maxTransaction})
-        zentavo::amountText(amount, zentavo::AmountView{true, false, ','});
+        zentavo::amountText(amount, zentavo::AmountView{zentavo::Currency::DM, zentavo::Currency::EUR, ','});
     for (const auto& e : take(card.readLoadLog()))
         checkLog(e, 16);
     for (const auto& e : take(card.readDebitLog()))
