@@ -91,7 +91,10 @@ void BM_LoadArchive(benchmark::State& state)
     History history(int(state.range(0)));
     for (auto _ : state) {
         TransactionList list;
-        list.loadArchive(history.folder, kBase, {});
+        if (!list.loadArchive(history.folder, kBase, {})) {
+            state.SkipWithError("the archive cannot be read");
+            break;
+        }
         benchmark::DoNotOptimize(list.size());
         state.PauseTiming();  // freeing the records is not part of loading
         list.clear();
@@ -104,7 +107,8 @@ void BM_SaveArchive(benchmark::State& state)
 {
     History history(int(state.range(0)));
     TransactionList list;
-    list.loadArchive(history.folder, kBase, {});
+    if (!list.loadArchive(history.folder, kBase, {}))
+        state.SkipWithError("the archive cannot be read");
     for (auto _ : state)
         benchmark::DoNotOptimize(list.saveArchive(history.folder, kBase, {}));
 }
@@ -116,7 +120,10 @@ void BM_SortAndMarkGaps(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         TransactionList list;
-        list.loadArchive(history.folder, kBase, {});
+        if (!list.loadArchive(history.folder, kBase, {})) {
+            state.SkipWithError("the archive cannot be read");
+            break;
+        }
         state.ResumeTiming();
         list.sort();
         list.markGaps();

@@ -32,7 +32,7 @@ enum class FileError {
     SystemError,     // any other failure of the system; the errno is kept
 };
 
-struct FileResult {
+struct [[nodiscard]] FileResult {
     FileError error = FileError::None;
     int systemError = 0;        // errno, where the system gave one
     bool whileWriting = false;  // the new file was made, then writing, flushing or renaming it failed

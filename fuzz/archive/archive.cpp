@@ -63,7 +63,8 @@ void checkLine(std::string_view line)
 std::string rewrite(size_t& records)
 {
     TransactionList list;
-    list.loadArchive(folder(), kBase, {});
+    const zentavo::FileResult read = list.loadArchive(folder(), kBase, {});
+    check(read.ok() || read.error == zentavo::FileError::Missing);
     list.sort();
     check(list.saveArchive(folder(), kBase, {}).ok());
     records = list.size();

@@ -31,7 +31,10 @@ int saveArchiveForever(const std::string& folder)
     zentavo::TransactionList list;
     for (;;) {
         list.clear();
-        list.loadArchive(folder, durability::kArchiveBase, {});
+        // The archive is replaced in one step: a reader meets the old or the new file.
+        if (const zentavo::FileResult read = list.loadArchive(folder, durability::kArchiveBase, {});
+            !read && read.error != zentavo::FileError::Missing)
+            return 1;
         list.append(durability::numberedTransaction(int(list.size()) + 1));
         list.sort();
         if (!list.saveArchive(folder, durability::kArchiveBase, {}))
