@@ -71,6 +71,32 @@ TEST_F(CommandLineRun, ExportWritesWhatTheMenuWritesLineByLine)
     EXPECT_TRUE(fs::exists(dir.file("0012345678_76050101.txt"))) << "the card's archive, as at every start";
 }
 
+// The numbers follow the user's locale; a user who chose none (C, POSIX,
+// LANG unset) reads them in German, like every word of the program.
+TEST_F(CommandLineRun, NumbersAreGermanUnlessTheUserChoseAnotherFormat)
+{
+    SimCard card("geldkarte-eur.card");
+    ASSERT_TRUE(card.waitPresent());
+    const struct {
+        const char* locale;
+        const char* balance;
+    } cases[] = {
+        {"C", "aktuelles Guthaben:135,45 EUR"},           {"POSIX", "aktuelles Guthaben:135,45 EUR"},
+        {"C.UTF-8", "aktuelles Guthaben:135,45 EUR"},     {"", "aktuelles Guthaben:135,45 EUR"},
+        {"en_US.UTF-8", "aktuelles Guthaben:135.45 EUR"}, {"de_DE.UTF-8", "aktuelles Guthaben:135,45 EUR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG", "LANGUAGE"})
+            env.remove(variable);
+        if (*c.locale)
+            env.insert("LC_ALL", c.locale);
+        const Outcome r = zentavo({"--export", "-"});
+        EXPECT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.balance)) << r.out.left(400).toStdString();
+    }
+}
+
 TEST_F(CommandLineRun, ExportCsvGivesASpreadsheetTheTransactions)
 {
     SimCard card("geldkarte-eur.card");

@@ -21,7 +21,8 @@ inline std::string fromQ(const QString& s)
 }
 
 // The decimal separator of the user's number format (LC_NUMERIC, LANG, ...),
-// taken once; ',' in the German formats the program is made for.
+// taken once; ',' in the German formats the program is made for, and when
+// the user chose no locale at all (C, POSIX).
 char decimalSeparator();
 // The currency the DM and EUR buttons show: DM when dm is down.
 inline Currency shownCurrency(bool dm)
