@@ -116,13 +116,14 @@ struct CommandSettings {
     bool displayDM = true;
     TerminalNames names;
 
-    CommandSettings()
+    // shown: --show, over the window's currency in zvm.ini.
+    explicit CommandSettings(std::optional<Currency> shown = std::nullopt)
     {
         if (!settings.writesAllowed()) {
             fail(oneLine(settingsUnreadableText(settings.fileName(), settings.loadResult())));
             problem = true;
         }
-        displayDM = settings.readInteger("FORM", "dm", 1) == 1;
+        displayDM = shown ? *shown == Currency::DM : settings.readInteger("FORM", "dm", 1) == 1;
         names = [this](const QString& nr) {
             return QString::fromStdString(settings.readString("Names", nr.toStdString(), ""));
         };
@@ -132,9 +133,28 @@ struct CommandSettings {
 
 }  // namespace
 
+// A complete read records the card's currency for its archive, as the
+// window does: zvm.ini is read again and merged under its lock, and only this
+// key is written. False when it could not be saved (said already).
+bool rememberCurrencyOf(const CardSnapshot& card, const CommandSettings& given)
+{
+    const std::string baseName = archiveBaseName(card.purseAccount);
+    if (given.problem || !isArchiveBaseName(baseName) ||
+        rememberedCardCurrency(given.settings, baseName) == card.currency)
+        return true;
+    SettingsFile settings(given.settings.fileName());
+    if (!rememberCardCurrency(settings, baseName, card.currency))
+        return true;
+    if (const SettingsSaved saved = settings.save(); !saved) {
+        fail(oneLine(QString::fromStdString(settings.fileName() + ": " + saved.failure)));
+        return false;
+    }
+    return true;
+}
+
 int writeFirstCardRead(const CommandLine& command)
 {
-    const CommandSettings given;
+    const CommandSettings given(command.shown);
     const std::string& dataFolder = given.dataFolder;
     const SettingsFile& settings = given.settings;
     const bool dataFolderProblem = given.problem;
@@ -243,14 +263,15 @@ int writeFirstCardRead(const CommandLine& command)
     const ArchiveResult& archive = read->archive;
     if (archive.writeFailed() && !archive.readFailed())
         fail(oneLine(archiveUnwritableText(archive.path, archive.write)));
-    if (archive.readFailed() || archive.writeFailed() || dataFolderProblem)
+    const bool remembered = rememberCurrencyOf(*read, given);
+    if (archive.readFailed() || archive.writeFailed() || dataFolderProblem || !remembered)
         return ended(ExitDataFolder);
     return ended(ExitOk);
 }
 
 int writeArchivedCard(const CommandLine& command)
 {
-    const CommandSettings given;
+    const CommandSettings given(command.shown);
     if (refusedTarget(command, given.dataFolder))
         return ExitNotWritten;
     const std::string& baseName = command.archive;
@@ -335,12 +356,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     const QCommandLineOption listArchivesOption("list-archives");
     const QCommandLineOption archive("archive", {}, "KONTO_BLZ");
     const QCommandLineOption currency("currency", {}, "DM|EUR");
+    const QCommandLineOption show("show", {}, "DM|EUR");
     const std::pair<QCommandLineOption, CommandLine::Action> writers[] = {
         {QCommandLineOption("export", {}, "DATEI"), CommandLine::Action::Export},
         {QCommandLineOption("export-csv", {}, "DATEI"), CommandLine::Action::ExportCsv},
         {QCommandLineOption("print-pdf", {}, "DATEI"), CommandLine::Action::PrintPdf},
     };
-    parser.addOptions({help, version, timeout, listArchivesOption, archive, currency});
+    parser.addOptions({help, version, timeout, listArchivesOption, archive, currency, show});
     for (const auto& [option, action] : writers)
         parser.addOption(option);
     // Qt's own options, which the window hands to QApplication.
@@ -365,6 +387,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
             return invalid(QStringLiteral("--archive braucht Kontonummer_Bankleitzahl eines Archivs"));
         if (last.endsWith("currency"))
             return invalid(QStringLiteral("--currency braucht DM oder EUR"));
+        if (last.endsWith("show"))
+            return invalid(QStringLiteral("--show braucht DM oder EUR"));
         return invalid(QString::fromUtf8("%1 braucht einen Dateinamen (oder - für die Standardausgabe)").arg(last));
     }
 
@@ -389,7 +413,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         c.action = action;
     }
     // An option given twice is a wrong call, whichever value was meant.
-    for (const QCommandLineOption* option : {&timeout, &archive, &currency})
+    for (const QCommandLineOption* option : {&timeout, &archive, &currency, &show})
         if (parser.values(*option).size() > 1)
             return invalid(QStringLiteral("--%1 geht nur einmal").arg(option->names().first()));
     if (parser.isSet(listArchivesOption)) {
@@ -411,6 +435,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         if (value != QStringLiteral("DM") && value != QStringLiteral("EUR"))
             return invalid(QStringLiteral("--currency braucht DM oder EUR"));
         c.archiveCurrency = value == QStringLiteral("DM") ? Currency::DM : Currency::EUR;
+    }
+    if (parser.isSet(show)) {
+        if (c.action == CommandLine::Action::Window || c.action == CommandLine::Action::ListArchives)
+            return invalid(QStringLiteral("--show gilt nur mit --export, --export-csv oder --print-pdf"));
+        const QString value = parser.value(show).toUpper();
+        if (value != QStringLiteral("DM") && value != QStringLiteral("EUR"))
+            return invalid(QStringLiteral("--show braucht DM oder EUR"));
+        c.shown = value == QStringLiteral("DM") ? Currency::DM : Currency::EUR;
     }
     if (!parser.positionalArguments().isEmpty())
         return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(parser.positionalArguments().first()));
@@ -458,14 +490,17 @@ QString helpText()
                              "                      den Verlauf dieser Karte aus ihrem Archiv, ohne Karte,\n"
                              "                      Kartenleser und PC/SC\n"
                              "  --currency DM|EUR   mit --archive: die Währung der Karte, wenn sie nicht\n"
-                             "                      verzeichnet ist (das Programmfenster merkt sie sich bei\n"
-                             "                      jedem vollständigen Lesen)\n"
+                             "                      verzeichnet ist (jedes vollständige Lesen einer Karte\n"
+                             "                      merkt sie sich)\n"
+                             "  --show DM|EUR       die Beträge in dieser Währung zeigen, statt in der des\n"
+                             "                      Programmfensters\n"
                              "  -h, --help          diese Hilfe anzeigen\n"
                              "      --version       die Programmversion anzeigen\n"
                              "\n"
                              "Einstellungen (zvm.ini), Kartenarchive und die angezeigte Währung kommen aus\n"
                              "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
-                             "ist, sonst ~/.local/share/zentavo/. zvm.ini wird dabei nicht verändert.\n"
+                             "ist, sonst ~/.local/share/zentavo/. Nach einem vollständigen Lesen wird nur die\n"
+                             "Währung der Karte in zvm.ini eingetragen, sonst bleibt zvm.ini unverändert.\n"
                              "\n"
                              "Rückgabewerte von --export, --export-csv, --print-pdf und --list-archives:\n"
                              "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"

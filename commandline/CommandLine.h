@@ -49,6 +49,7 @@ struct CommandLine {
     // archive alone (no card, no PC/SC); empty for the first card read.
     std::string archive;
     std::optional<Currency> archiveCurrency;  // --currency: the card's currency, over the one recorded
+    std::optional<Currency> shown;            // --show: the currency shown, over the window's choice
     int timeoutMs = 30000;
     // When the call began: the timeout bounds the whole run from here.
     std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();

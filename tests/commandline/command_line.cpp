@@ -2,6 +2,7 @@
 // the real pcscd with the virtual reader and the simulated card, a data
 // folder of its own.
 
+#include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/program_run.h"
 #include "tests/transactions/python_csv.h"
@@ -48,8 +49,6 @@ TEST_F(CommandLineRun, ExportWritesWhatTheMenuWritesLineByLine)
 {
     SimCard card("geldkarte-eur.card");
     ASSERT_TRUE(card.waitPresent());
-    struct stat before { };
-    ASSERT_EQ(stat(dir.file("zvm.ini").c_str(), &before), 0);
 
     const Outcome r = zentavo({"--export", file("karte.txt")});
     EXPECT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
@@ -63,11 +62,16 @@ TEST_F(CommandLineRun, ExportWritesWhatTheMenuWritesLineByLine)
         EXPECT_EQ(got.value(i), want.value(i)) << "line " << i + 1;
     EXPECT_EQ(written, expected) << "byte for byte";
 
-    struct stat after { };
-    ASSERT_EQ(stat(dir.file("zvm.ini").c_str(), &after), 0);
-    EXPECT_EQ(testkit::readFile(dir.file("zvm.ini")), kSettings) << "zvm.ini is not rewritten";
-    EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced either";
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    // zvm.ini gains the card's currency, as after a read in the window, and
+    // keeps every other setting.
+    const zentavo::SettingsFile after(dir.file("zvm.ini"));
+    EXPECT_EQ(after.readString("Kartenwaehrung", "0012345678_76050101", ""), "EUR");
+    EXPECT_EQ(after.readString("FORM", "dm", ""), "0");
+    EXPECT_EQ(after.readString("Names", "2800000004711023001", ""), "Kiosk am Markt");
+    size_t keys = 0;
+    for (size_t i = 0; i < after.sections().count(); ++i)
+        keys += after.sections().section(i).count();
+    EXPECT_EQ(keys, 3u) << testkit::readFile(dir.file("zvm.ini"));
     EXPECT_TRUE(fs::exists(dir.file("0012345678_76050101.txt"))) << "the card's archive, as at every start";
 }
 
@@ -126,26 +130,32 @@ TEST_F(CommandLineRun, ACardsArchiveIsListedAndWrittenWithoutPcscd)
     // From now on no pcscd answers: nothing may need one.
     env.insert("PCSCLITE_CSOCK_NAME", file("kein-pcscd.comm"));
     const std::string archive = "0012345678_76050101";
-    const std::string settings = testkit::readFile(dir.file("zvm.ini"));
     const std::string archived = testkit::readFile(dir.file(archive + ".txt"));
 
+    // The read recorded the card's currency, as the window does.
     Outcome r = zentavo({"--list-archives"});
     ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
-    EXPECT_EQ(r.out.toStdString(), "0012345678;76050101;18;08.01.2003;19.03.2003;135,45;\n")
-        << "the currency not yet recorded";
+    EXPECT_EQ(r.out.toStdString(), "0012345678;76050101;18;08.01.2003;19.03.2003;135,45;EUR\n");
+    r = zentavo({"--archive", QString::fromStdString(archive), "--show", "DM", "--export-csv", file("dm.csv")});
+    ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
+    const std::vector<std::string> newest = testcsv::readWithPython(dir.file("dm.csv")).back();
+    ASSERT_EQ(newest.size(), 9u);
+    EXPECT_EQ(std::vector(newest.begin() + 3, newest.begin() + 6), (std::vector<std::string>{"-5,57", "264,92", "DM"}))
+        << "-2,85 EUR and 135,45 EUR shown in DM";
+    EXPECT_EQ(testkit::readFile(dir.file("zvm.ini")).find("=DM"), std::string::npos)
+        << "the card's currency is left as it is";
 
-    // The command line records nothing: the currency comes from --currency,
-    // or from what the window recorded.
+    // Without a recorded currency it comes from --currency.
+    std::ofstream(dir.file("zvm.ini"), std::ios::binary) << kSettings;
     r = zentavo({"--archive", QString::fromStdString(archive), "--export-csv", file("archiv.csv")});
     EXPECT_EQ(r.exitCode, ExitNoArchive);
     EXPECT_TRUE(r.err.contains("--currency")) << r.err.toStdString();
-    std::ofstream(dir.file("zvm.ini"), std::ios::app | std::ios::binary) << "[Kartenwaehrung]\r\n"
-                                                                         << archive << "=EUR\r\n";
-    r = zentavo({"--archive", QString::fromStdString(archive), "--export-csv", file("archiv.csv")});
+    r = zentavo(
+        {"--archive", QString::fromStdString(archive), "--currency", "EUR", "--export-csv", file("archiv.csv")});
     ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
-    EXPECT_EQ(zentavo({"--list-archives"}).out.toStdString(),
-              "0012345678;76050101;18;08.01.2003;19.03.2003;135,45;EUR\n");
-    r = zentavo({"--archive", QString::fromStdString(archive), "--print-pdf", file("archiv.pdf")});
+    const std::string settings = testkit::readFile(dir.file("zvm.ini"));
+    EXPECT_EQ(settings, kSettings) << "an archive's export records nothing";
+    r = zentavo({"--archive", QString::fromStdString(archive), "--currency", "EUR", "--print-pdf", file("archiv.pdf")});
     ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
     EXPECT_EQ(testkit::readFile(dir.file("archiv.pdf")).substr(0, 5), "%PDF-");
 
@@ -184,6 +194,11 @@ TEST_F(CommandLineRun, ACardsArchiveIsListedAndWrittenWithoutPcscd)
         {{"--list-archives", "--export", file("x.txt")}, ExitUsage},
         {{"--currency", "DM", "--export", file("x.txt")}, ExitUsage},
         {{"--archive", QString::fromStdString(archive), "--currency", "CHF", "--export", file("x.txt")}, ExitUsage},
+        {{"--show", "CHF", "--export", file("x.txt")}, ExitUsage},
+        {{"--show", "DM", "--show", "EUR", "--export", file("x.txt")}, ExitUsage},
+        {{"--show", "DM"}, ExitUsage},
+        {{"--list-archives", "--show", "DM"}, ExitUsage},
+        {{"--export", file("x.txt"), "--show"}, ExitUsage},
     };
     for (const auto& [args, code] : failures) {
         SCOPED_TRACE(args.join(' ').toStdString());
