@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -93,6 +94,8 @@ HelpWindow::HelpWindow(QWidget* parent)
     layout->addWidget(browser_);
     setWindowTitle(QStringLiteral("Hilfe"));
     resize(720, 600);
+    // Closed with Escape, like every other window of the program.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 }
 
 bool HelpWindow::load(const QString& path)

@@ -203,16 +203,17 @@ void MainWindow::buildFrame()
 void MainWindow::buildMenu()
 {
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&Datei"));
-    openArchiveAction_ = addMenuEntry(fileMenu, "openArchiveAction", QString::fromUtf8("Archiv öffnen..."));
+    openArchiveAction_ = addMenuEntry(fileMenu, "openArchiveAction", QString::fromUtf8("&Archiv öffnen..."),
+                                      QKeySequence(QKeySequence::Open));
     fileMenu->addSeparator();
     // Archives come and go with reads and with files copied in: the entry
     // looks again whenever the menu opens.
     connect(fileMenu, &QMenu::aboutToShow, this, [this] { updateMenuState(); });
     exportAction_ =
         addMenuEntry(fileMenu, "exportAction", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
-    exportCsvAction_ = addMenuEntry(fileMenu, "exportCsvAction", QStringLiteral("Buchungen als CSV exportieren..."));
+    exportCsvAction_ = addMenuEntry(fileMenu, "exportCsvAction", QStringLiteral("Buchungen als &CSV exportieren..."));
     printAction_ = addMenuEntry(fileMenu, "printAction", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
-    printPreviewAction_ = addMenuEntry(fileMenu, "printPreviewAction", QStringLiteral("Seitenansicht..."));
+    printPreviewAction_ = addMenuEntry(fileMenu, "printPreviewAction", QStringLiteral("&Seitenansicht..."));
     fileMenu->addSeparator();
     quitAction_ = addMenuEntry(fileMenu, "quitAction", QStringLiteral("&Beenden"), QKeySequence("Ctrl+Q"));
 
@@ -227,7 +228,7 @@ void MainWindow::buildMenu()
     useArchiveAction_->setCheckable(true);
     useArchiveAction_->setChecked(true);
     readAgainAction_ =
-        addMenuEntry(optionsMenu, "readAgainAction", QStringLiteral("Karte neu lesen"), QKeySequence(Qt::Key_F5));
+        addMenuEntry(optionsMenu, "readAgainAction", QStringLiteral("Karte &neu lesen"), QKeySequence(Qt::Key_F5));
 
     QMenu* terminal = menuBar()->addMenu(QStringLiteral("&Terminal"));
     terminal->setObjectName("terminalMenu");
@@ -276,6 +277,18 @@ void MainWindow::buildMenu()
         if (isEnabled())
             emit exportRequested();
     });
+    // The pages change with Ctrl+Tab and Ctrl+PgDown wherever the focus is,
+    // not only once it is inside the pages: right after start it is not.
+    auto turnPage = [this](int by) {
+        const int count = pages_->count();
+        pages_->setCurrentIndex((pages_->currentIndex() + by + count) % count);
+    };
+    for (const QKeySequence& next : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(next, this), &QShortcut::activated, this, [turnPage] { turnPage(1); });
+    for (const QKeySequence& back :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+          QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(back, this), &QShortcut::activated, this, [turnPage] { turnPage(-1); });
 }
 
 // The window's size in the settings is its outer size, frame included. The

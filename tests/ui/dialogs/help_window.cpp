@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBrowser>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -216,7 +217,13 @@ TEST_F(HelpFile, HelpWindowShowsTheFileUnderItsTitleAndIsReused)
     first->browser()->verticalScrollBar()->setValue(first->browser()->verticalScrollBar()->maximum());
     EXPECT_EQ(showHelpContents(nullptr), first);
     EXPECT_EQ(first->browser()->verticalScrollBar()->value(), 0);
-    first->close();
+
+    // Escape closes it, wherever in it the focus is.
+    QApplication::setActiveWindow(first);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    first->browser()->setFocus();
+    QTest::keyClick(first->browser(), Qt::Key_Escape);
+    EXPECT_FALSE(first->isVisible());
 }
 
 TEST_F(HelpFile, MissingFileIsReportedInGerman)

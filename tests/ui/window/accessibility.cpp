@@ -1,5 +1,6 @@
 // Every window of the program, as a screen reader and a keyboard user meet it.
 
+#include "tests/ui/archived_load.h"
 #include "tests/ui/window_parts.h"
 #include "tests/ui/scripted_dialogs.h"
 #include "system/SettingsFile.h"
@@ -17,8 +18,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTabBar>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace zentavo;
 using namespace zentavo::ui;
@@ -111,6 +118,51 @@ TEST(Accessibility, TabReachesTheButtonsThePagesAndEachPagesList)
             pageHasAStop = pageHasAStop || reached.contains(child);
         EXPECT_TRUE(pageHasAStop) << "page " << page << " has something Tab reaches";
     }
+}
+
+// Every entry of a menu has a letter of its own to reach it by (Alt+letter
+// on the menu bar, the letter in the open menu); Ctrl+O opens the archive
+// list; Ctrl+Tab and Ctrl+PgDown change pages right after start, wherever
+// the focus is.
+TEST(Keys, MenusHaveTheirLettersAndThePagesTurnFromTheStart)
+{
+    AllWindows w;
+    for (QMenu* menu : w.window.menuBar()->findChildren<QMenu*>()) {
+        QSet<QChar> letters;
+        for (QAction* entry : menu->actions()) {
+            if (entry->isSeparator() || !entry->isVisible())
+                continue;
+            const QString text = entry->text();
+            const qsizetype amp = text.indexOf('&');
+            ASSERT_GE(amp, 0) << text.toStdString() << " has no letter";
+            EXPECT_FALSE(letters.contains(text[amp + 1].toLower())) << text.toStdString() << ": its letter is taken";
+            letters.insert(text[amp + 1].toLower());
+        }
+    }
+
+    std::ofstream(w.dir.file("0012345678_76050101.txt"), std::ios::binary) << testkit::archivedLoad();
+    for (QMenu* menu : w.window.menuBar()->findChildren<QMenu*>())
+        emit menu->aboutToShow();  // as when the user opens the menus: the archive is found
+    w.window.show();
+    QApplication::setActiveWindow(&w.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    QSignalSpy openArchive(&w.window, &MainWindow::openArchiveRequested);
+    QTest::keyClick(&w.window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(openArchive.count(), 1) << "Ctrl+O opens the archive list";
+
+    // The focus outside the pages, on the currency buttons, as on a desktop
+    // where no page took it yet: the tab widget's own keys would not reach it.
+    QTabWidget* pages = testkit::partsOf(w.window).pages;
+    testkit::partsOf(w.window).currencyBar->setEnabled(true);
+    testkit::partsOf(w.window).dmButton->setFocus();
+    ASSERT_EQ(pages->currentIndex(), 0);
+    ASSERT_FALSE(pages->isAncestorOf(QApplication::focusWidget())) << "the focus is outside the pages";
+    QTest::keyClick(&w.window, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    QTest::keyClick(&w.window, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentIndex(), 2);
+    QTest::keyClick(&w.window, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(pages->currentIndex(), 1);
 }
 
 }  // namespace

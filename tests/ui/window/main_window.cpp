@@ -321,7 +321,7 @@ TEST_F(TheMainWindow, CtrlQQuitsAndF5ReadsTheCardAgain)
     EXPECT_EQ(testkit::partsOf(*window).copyPageAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")))
         << "the program's own stay";
     EXPECT_EQ(testkit::partsOf(*window).readAgainAction->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_EQ(testkit::partsOf(*window).readAgainAction->text(), QStringLiteral("Karte neu lesen"));
+    EXPECT_EQ(testkit::partsOf(*window).readAgainAction->text(), QStringLiteral("Karte &neu lesen"));
     tick();
     ASSERT_EQ(window->lastReadEnd(), ReadEnd::Complete);
     const size_t firstRead = card.log().size();
