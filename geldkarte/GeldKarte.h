@@ -56,7 +56,8 @@ enum class CardFailure {
 
 // A card file as read. A file the card does not have, or cannot select, is
 // no failure: its value stays empty (a log ends at the first record the card
-// does not give). On a failure the value holds nothing to rely on.
+// does not give). On a failure a log holds the records read before it; any
+// other value holds nothing to rely on.
 template <typename T>
 struct [[nodiscard]] CardFile {
     T value{};

@@ -67,7 +67,9 @@ void readParts(GeldKarte& card, CardSnapshot& snapshot, const ReadingObserver& o
     if (!took(card.readVersion(), snapshot.version, snapshot))
         return;
     snapshot.versionRead = true;
-    if (!took(card.readErrorLog(), snapshot.errorLog, snapshot))
+    CardFile<std::array<ErrorLogEntry, kErrorLogEntries>> errorLog = card.readErrorLog();
+    snapshot.errorLog = errorLog.value;  // a broken log shows the entries read before the break
+    if (!took(std::move(errorLog), snapshot.errorLog, snapshot))
         return;
     snapshot.errorLogRead = true;
     part();

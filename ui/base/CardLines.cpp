@@ -90,8 +90,8 @@ QList<PageLine> systemLines(const CardSnapshot& card)
     QList<PageLine> lines;
     if (card.versionRead)
         lines.append(versionLine(card.version));
-    if (!card.errorLogRead)
-        return lines;
+    // The entries read, also those before a break; only a log read whole can
+    // be called empty.
     bool any = false;
     for (const ErrorLogEntry& e : card.errorLog) {
         if (!e.valid)
@@ -99,7 +99,7 @@ QList<PageLine> systemLines(const CardSnapshot& card)
         lines.append(errorLogLine(e));
         any = true;
     }
-    if (!any)
+    if (card.errorLogRead && !any)
         lines.append({QStringLiteral("Fehlerprotokoll:"), QStringLiteral(" Die Fehlerprotokolldatei ist leer.")});
     return lines;
 }

@@ -84,7 +84,10 @@ MainWindow::MainWindow(SettingsFile& settings, std::string dataFolder, const QSt
     updateMenuState();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    showBusy(false);  // a window closed in the middle of a read
+}
 
 // The currency glyphs, in the tones of the desktop's accent colour.
 void MainWindow::buildPictures()
@@ -491,7 +494,9 @@ QString MainWindow::terminalName(const QString& terminalNumber) const
 
 void MainWindow::fillTransactionsPage()
 {
-    if (!snapshot_)
+    // Only a complete read has transactions: of a read still going on or
+    // broken off, "no transactions" would not be true.
+    if (!snapshot_ || !snapshot_->complete())
         return;
     pages_->showTransactions(*snapshot_, displayDM_);
     // The hint belongs to the card shown: another card's rows end it.
@@ -509,7 +514,7 @@ void MainWindow::readStarted()
     reading_ = true;
     cardDataValid_ = false;
     pages_->setEnabled(false);
-    pages_->setCursor(Qt::BusyCursor);
+    showBusy(true);
     currencyBar_->setEnabled(false);
     useArchiveAction_->setEnabled(false);
     resetPages();
@@ -545,19 +550,19 @@ void MainWindow::readFinished(const CardSnapshotPtr& card)
     } else if (card->isGeldKarte) {
         showPartRead(card);
         snapshot_ = card;
-        if (card->complete())
-            fillTransactionsPage();
+        fillTransactionsPage();  // a complete read's; a broken one keeps its last reading text
     }
 
-    // However the read ended. The archive option merges the card's logs
-    // again: only those of a complete read may be merged.
-    if (lastReadEnd_ == ReadEnd::Complete)
-        useArchiveAction_->setEnabled(true);
+    // Unless the card stopped answering, also when its data could not be
+    // read. (Switching the archive option merges only the logs of a complete
+    // read; otherwise it changes the setting for the next read.)
     const bool refused = lastReadEnd_ == ReadEnd::CardGone || lastReadEnd_ == ReadEnd::CardRefused;
-    if (cardDataValid_ && !refused)
+    if (cardDataValid_ && !refused) {
+        useArchiveAction_->setEnabled(true);
         currencyBar_->setEnabled(true);
+    }
     pages_->setEnabled(true);
-    pages_->unsetCursor();
+    showBusy(false);
     readProgress_->hide();
     updateMenuState();
     if (lastReadEnd_ == ReadEnd::DataUnreadable)
@@ -587,13 +592,25 @@ void MainWindow::serviceLost()
     // pcscd stopped or restarted: every card handle is dead with it.
     reading_ = false;
     pages_->setEnabled(true);
-    pages_->unsetCursor();
+    showBusy(false);
     readProgress_->hide();
     currencyBar_->setEnabled(false);
     cardDataValid_ = false;
     resetPages();
     closeDialogs();
     showStatus(QString::fromUtf8("Der PC/SC-Dienst ist nicht erreichbar ..."));
+}
+
+void MainWindow::showBusy(bool busy)
+{
+    // The whole program's cursor, over every window, as long as a card is read.
+    if (busy == busyCursor_)
+        return;
+    busyCursor_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void MainWindow::closeDialogs()
@@ -606,6 +623,12 @@ void MainWindow::closeDialogs()
 void MainWindow::dmButtonClicked()
 {
     displayDM_ = dmButton_->isChecked();
+    if (reading_) {
+        // The amounts change; the status line keeps saying which part is read.
+        if (snapshot_)
+            pages_->showCardData(*snapshot_, displayDM_);
+        return;
+    }
     fillCardDataPage();
     fillTransactionsPage();
 }

@@ -146,6 +146,8 @@ private:
     void cardRemoved();
     void serviceLost();
     void closeDialogs();
+    // The busy cursor over the whole program while a card is read.
+    void showBusy(bool busy);
 
     void dmButtonClicked();
     void eurButtonClicked();
@@ -198,6 +200,7 @@ private:
     bool displayDM_ = true;
     bool cardDataValid_ = false;
     bool reading_ = false;
+    bool busyCursor_ = false;
     std::optional<ReadEnd> lastReadEnd_;
 
     SettingsFile& settings_;

@@ -218,7 +218,15 @@ TEST_F(CardPulled, AtEveryCommandOfTheReadThePagesKeepWhatWasReadAndTheNextInser
             const bool errorLog = answered(n, {"EF 0004"});
             const bool cardData = answered(n, {"EF 0016", "SFI 17", "SFI 18", "SFI 19"});
             const bool logs = answered(n, {"SFI 1C", "SFI 1D"});
-            EXPECT_EQ(s.system, complete.system.mid(0, !version ? 0 : !errorLog ? 1 : complete.system.size()));
+            // The error log shows each entry the card gave before it went.
+            qsizetype entriesRead = 0;
+            for (size_t c = 0; c < n; ++c)
+                entriesRead += files[c] == "EF 0004" && commands[c].rfind("00B2", 0) == 0;
+            EXPECT_EQ(s.system,
+                      complete.system.mid(0,
+                                          !version        ? 0
+                                              : !errorLog ? 1 + entriesRead
+                                                          : complete.system.size()));
             EXPECT_EQ(s.cardData, cardData ? complete.cardData : QStringList{});
             EXPECT_EQ(s.rows, logs ? complete.rows : 0);
             if (!logs) {

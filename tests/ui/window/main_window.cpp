@@ -240,6 +240,12 @@ TEST_F(TheMainWindow, ACardPulledDuringTheReadKeepsWhatWasRead)
     EXPECT_TRUE(testkit::partsOf(*window).exportAction->isEnabled()) << "what was read can still be exported";
     EXPECT_FALSE(testkit::partsOf(*window).useArchiveAction->isEnabled());
     EXPECT_FALSE(std::filesystem::exists(dir.file("0012345678_76050101.txt"))) << "no merge without the logs";
+
+    // The card holds transactions, they were only not read: a currency
+    // switch does not say there are none.
+    testkit::partsOf(*window).dmButton->click();
+    EXPECT_TRUE(testkit::partsOf(*window).statusHint->text().isEmpty());
+    EXPECT_EQ(testkit::partsOf(*window).cardDataList->item(3)->text(), "aktuelles Guthaben:264,92 DM");
 }
 
 TEST_F(TheMainWindow, TwoReadersAreBothReadInOneTickReaderZeroFirst)
@@ -274,6 +280,7 @@ TEST_F(TheMainWindow, ConversionErrorEndsTheReadAndIsShown)
     EXPECT_FALSE(errors[0].isEmpty());
     EXPECT_EQ(testkit::partsOf(*window).cardDataList->count(), 13) << "what was read stays";
     EXPECT_TRUE(testkit::partsOf(*window).pages->isEnabled());
+    EXPECT_TRUE(testkit::partsOf(*window).useArchiveAction->isEnabled()) << "at the end of the read, as always";
 }
 
 // After any read that did not end complete, the archive option changes only

@@ -7,6 +7,8 @@
 #include "tests/ui/by_hand.h"
 #include "tests/ui/card_window.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QResizeEvent>
 #include <QSignalSpy>
@@ -34,6 +36,7 @@ TEST_F(SlowCard, TheWindowAnswersWhileTheCardIsRead)
 {
     card = std::make_unique<SimCard>("geldkarte-eur.card", 0, kSlowReader);
     ASSERT_TRUE(card->waitPresent());
+    writeSettings("[FORM]\r\ndm = 0\r\n");  // shown in EUR until the click during the read
     open();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -46,10 +49,22 @@ TEST_F(SlowCard, TheWindowAnswersWhileTheCardIsRead)
     timer.start();
     bool resizedWhileReading = false;
     int progressShown = 0;
+    bool busyWhileReading = false;
+    QString statusAfterClick, hintAfterClick;
     QObject::connect(&window->session(), &CardSession::progress, [&](int commands, int) {
         progressShown = std::max(progressShown, testkit::partsOf(*window).readProgress->value());
         if (commands == 10)
             window->resize(700, 500);  // the user drags the window's corner
+        if (commands == 20) {
+            // The logs are being read: the whole program shows it is busy,
+            // and a currency switch changes amounts, not the status line.
+            busyWhileReading =
+                QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+            const QString before = testkit::partsOf(*window).statusLine->fullText();
+            testkit::partsOf(*window).dmButton->click();
+            statusAfterClick = testkit::partsOf(*window).statusLine->fullText() == before ? "kept" : "changed";
+            hintAfterClick = testkit::partsOf(*window).statusHint->text();
+        }
     });
     struct ResizeWatch : QObject {
         MainWindow* window;
@@ -76,6 +91,12 @@ TEST_F(SlowCard, TheWindowAnswersWhileTheCardIsRead)
     EXPECT_EQ(window->size(), QSize(700, 500));
     EXPECT_GT(progressShown, 0) << "the progress bar moved";
     EXPECT_FALSE(testkit::partsOf(*window).readProgress->isVisible()) << "and is gone once the read ended";
+    EXPECT_TRUE(busyWhileReading) << "the busy cursor over the whole program";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "and gone after the read";
+    EXPECT_EQ(statusAfterClick, "kept") << "the reading step stays in the status line";
+    EXPECT_TRUE(hintAfterClick.isEmpty()) << "no \"no transactions\" while the logs are read";
+    EXPECT_TRUE(testkit::partsOf(*window).statusLine->fullText().contains("Guthaben: 264,92 DM"))
+        << "the read ended in the currency clicked";
 }
 
 // Closing the window in the middle of a read ends the read at its next
