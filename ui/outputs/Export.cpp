@@ -13,6 +13,9 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QDate>
+#include <QDir>
+#include <QStandardPaths>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -213,16 +216,18 @@ namespace {
 
 // The save dialog, again while the name chosen is one of the data folder's
 // own files, then the write; the message window when it fails.
-void saveAs(const QString& title, const QString& fileName, const QString& filter, const QString& extension,
-            const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent,
-            const std::function<QByteArray()>& bytes)
+// startFolder: where the dialog starts. Returns the file written; empty when
+// nothing was.
+QString saveAs(const QString& title, const QString& fileName, const QString& filter, const QString& extension,
+               const QString& startFolder, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent,
+               const std::function<QByteArray()>& bytes)
 {
     QString chosen = fileName;
     QString target;
     for (;;) {
-        chosen = dialogs.saveFileName(parent, title, QString::fromStdString(dataFolder), chosen, filter);
+        chosen = dialogs.saveFileName(parent, title, startFolder, chosen, filter);
         if (chosen.isEmpty())
-            return;
+            return {};
         target = exportFileName(chosen, extension);
         if (!isDataFolderFile(dataFolder, QFile::encodeName(target).toStdString()))
             break;
@@ -235,29 +240,58 @@ void saveAs(const QString& title, const QString& fileName, const QString& filter
                        NoticeKind::Error, parent);
     }
     if (writeExportFile(target, bytes()))
-        return;
+        return target;
     dialogs.notice(QStringLiteral("Zentavo"),
                    QString::fromUtf8("Die Datei kann nicht erstellt werden.|"
                                      "Möglicherweise ist die Datei schreibgeschützt oder|"
                                      "wird von einer anderen Anwendung verwendet."),
                    NoticeKind::Error, parent);
+    return {};
+}
+
+// The folder a CSV file was last written to in this run.
+QString& lastCsvFolder()
+{
+    static QString folder;
+    return folder;
 }
 
 }  // namespace
 
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+QString outputBaseName(const CardSnapshot* card, const QDate& date)
+{
+    QString name = QStringLiteral("buchungen");
+    if (card && !card->purseAccount.accountNumber.empty())
+        name += "-" + toQ(card->purseAccount.accountNumber);
+    return name + "-" + date.toString(Qt::ISODate);
+}
+
 void exportToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent)
 {
     saveAs(QStringLiteral("Geldkartendaten speichern"), QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"),
-           QStringLiteral(".txt"), dataFolder, dialogs, parent, [&shown] {
+           QStringLiteral(".txt"), QString::fromStdString(dataFolder), dataFolder, dialogs, parent, [&shown] {
                return exportBytes(exportLines(pageLines(shown.card.get(), shown.displayDM, shown.names, shown.order)));
            });
 }
 
 void exportCsvToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent)
 {
-    saveAs(QStringLiteral("Buchungen als CSV exportieren"), QStringLiteral("buchungen.csv"),
-           QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral(".csv"), dataFolder, dialogs, parent,
-           [&shown] { return transactionsCsvBytes(shown.card.get(), shown.displayDM, shown.names); });
+    // A file for the user's own work: it starts among the user's documents
+    // (or where the last one went), named by the card's account and the day.
+    const QString start = lastCsvFolder().isEmpty() ? documentsFolder() : lastCsvFolder();
+    const QString written =
+        saveAs(QStringLiteral("Buchungen als CSV exportieren"),
+               outputBaseName(shown.card.get(), QDate::currentDate()) + ".csv", QStringLiteral("CSV-Dateien (*.csv)"),
+               QStringLiteral(".csv"), start, dataFolder, dialogs, parent,
+               [&shown] { return transactionsCsvBytes(shown.card.get(), shown.displayDM, shown.names); });
+    if (!written.isEmpty())
+        lastCsvFolder() = QFileInfo(written).absolutePath();
 }
 
 void copyToClipboard(const QStringList& lines)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include "session/CardSnapshot.h"
 #include "ui/base/TransactionRows.h"
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -87,6 +88,13 @@ bool writeExportFile(const QString& path, const QByteArray& bytes);
 void exportToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent);
 // "Buchungen als CSV exportieren...": the same for the CSV file.
 void exportCsvToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent);
+
+// Where files for the user's own work start: the documents folder, or the
+// home folder when there is none.
+QString documentsFolder();
+// "buchungen-<account>-<yyyy-mm-dd>": the name of a CSV file or a printed
+// PDF of the card on that day (without the account when none was read).
+QString outputBaseName(const CardSnapshot* card, const QDate& date);
 // The lines on the clipboard, as exportText joins them.
 void copyToClipboard(const QStringList& lines);
 

@@ -425,6 +425,9 @@ void printShown(const ShownCard& shown, WindowDialogs& dialogs, QWidget* parent)
     // printers, and printing follows it.
     WaitCursor wait;
     QPrinter printer(QPrinter::HighResolution);
+    // The job's name: the print queue shows it, and a print to a PDF file
+    // proposes it as the file's name.
+    printer.setDocName(outputBaseName(shown.card.get(), QDate::currentDate()));
     if (!dialogs.choosePrinter(printer, parent))
         return;
     if (!printShownCard(shown, printer))

@@ -7,6 +7,9 @@
 #include "geldkarte/Timestamp.h"
 
 #include <QClipboard>
+#include <QDate>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QDir>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -206,6 +209,27 @@ TEST_F(Export, TheSaveDialogProposesGeldkarteTxtInTheDataFolder)
         dialogSeen,
         (QStringList{"Geldkartendaten speichern", QString::fromStdString(dir.path() + "/"), "geldkarte.txt", "*.txt"}));
     EXPECT_EQ(dialogParent, window.get());
+}
+
+// The CSV file is the user's own work: it starts among the user's documents
+// (then where the last one went), named by the card's account and the day.
+TEST_F(Export, TheCsvDialogStartsInTheDocumentsNamedByAccountAndDay)
+{
+    readCard("geldkarte-eur.card");
+    QStringList folders, names;
+    dialogs.onSaveFileName = [&](QWidget*, const QString&, const QString& folder, const QString& name, const QString&) {
+        folders << folder;
+        names << name;
+        return QString::fromStdString(dir.file("meine.csv"));
+    };
+    testkit::partsOf(*window).exportCsvAction->trigger();
+    testkit::partsOf(*window).exportCsvAction->trigger();
+    ASSERT_EQ(folders.size(), 2);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(folders[0], QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    EXPECT_EQ(folders[1], QString::fromStdString(dir.path())) << "the folder last used";
+    EXPECT_EQ(names[0], "buchungen-0012345678-" + QDate::currentDate().toString(Qt::ISODate) + ".csv");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("meine.csv")));
 }
 
 TEST_F(Export, AChosenNameWithoutExtensionGetsTxt)

@@ -336,6 +336,8 @@ TEST_F(Print, ACancelledPrintDialogPrintsNothing)
     bool asked = false;
     dialogs.onChoosePrinter = [&](QPrinter& printer, QWidget*) {
         asked = true;
+        // The job's name, which a print to a file proposes as the file's.
+        EXPECT_EQ(printer.docName(), "buchungen-0012345678-" + QDate::currentDate().toString(Qt::ISODate));
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
         return false;
