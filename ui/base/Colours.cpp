@@ -119,14 +119,19 @@ QColor readableShade(const QColor& c, const QColor& background, double ratio)
     return best;
 }
 
+QColor readableText(const QColor& c, const QPalette& palette, QPalette::ColorRole background)
+{
+    if (!isDarkPalette(palette))
+        return c;
+    return readableShade(c, palette.color(background), kReadableContrast);
+}
+
 QColor amountColour(AmountKind kind, const QPalette& palette)
 {
     const QColor light = kind == AmountKind::Load ? QColor(0, 128, 0)
         : kind == AmountKind::Debit               ? QColor(255, 0, 0)
                                                   : QColor(0, 0, 255);
-    if (!isDarkPalette(palette))
-        return light;
-    return readableShade(light, palette.color(QPalette::Base), kReadableContrast);
+    return readableText(light, palette, QPalette::Base);
 }
 
 }  // namespace zentavo::ui

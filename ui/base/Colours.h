@@ -42,6 +42,11 @@ bool isDarkPalette(const QPalette& palette);
 // reaches it, the one with the most contrast.
 QColor readableShade(const QColor& c, const QColor& background, double ratio);
 
+// c as text on the palette's background: c itself on a light palette (the
+// program's colours as they are), on a dark one its shade that reads at
+// kReadableContrast.
+QColor readableText(const QColor& c, const QPalette& palette, QPalette::ColorRole background = QPalette::Window);
+
 // What an amount is coloured by, in the transactions list and in the chart.
 enum class AmountKind {
     Load,

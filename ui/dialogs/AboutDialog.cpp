@@ -119,7 +119,7 @@ AboutDialog::AboutDialog(const QString& versionText, MessageDialog* messages, QW
     noticeLine1_ = textLabel(notice_, "noticeLine1", textArea, arial(20, true));
     noticeLine1_->setAlignment(Qt::AlignCenter);
     noticeLine1_->setAttribute(Qt::WA_TranslucentBackground);
-    setTextColour(noticeLine1_, activeCaptionColour());
+    setTextColour(noticeLine1_, readableText(activeCaptionColour(), palette()));
     noticeLine1_->raise();
 
     // Shortcuts see the keys before the focused control does.
@@ -144,7 +144,7 @@ void AboutDialog::build(const QString& versionText)
     okButton_->setText(QStringLiteral("&OK"));
     noticeLine1_->setText(kExplanation);
     noticeLine2_->setText(kExplanation);
-    linkNormal_ = captionTone();
+    linkNormal_ = readableText(captionTone(), palette());
     linkHover_ = addToColour(linkNormal_, 100);
     paintLink(linkNormal_);
 }
@@ -165,7 +165,7 @@ void AboutDialog::showAbout(QWidget* owner)
     const QRect ownerFrame = owner ? owner->frameGeometry() : screen->geometry();
     move(aboutPosition(ownerFrame, frameGeometry().size(), screen->geometry()));
     // The theme may have changed since the box was made.
-    linkNormal_ = captionTone();
+    linkNormal_ = readableText(captionTone(), palette());
     linkHover_ = addToColour(linkNormal_, 100);
     paintLink(linkNormal_);
     exec();

@@ -1,6 +1,7 @@
 #include "ui/window/MainWindow.h"
 
 #include "session/ArchivedCard.h"
+#include "ui/base/Colours.h"
 #include "session/CardReading.h"
 #include "session/PcscReaders.h"
 #include "system/SettingsFile.h"
@@ -116,9 +117,7 @@ void MainWindow::buildFrame()
     QFont statusFont(QStringLiteral("Arial"));
     statusFont.setPixelSize(31);
     statusLine_->setFont(statusFont);
-    QPalette pal = statusLine_->palette();
-    pal.setColor(QPalette::WindowText, palette().color(QPalette::Active, QPalette::Highlight));
-    statusLine_->setPalette(pal);
+    colourStatusLine();
     statusLine_->setFixedHeight(41);
     statusLine_->setMinimumWidth(0);
     statusLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -297,10 +296,21 @@ void MainWindow::buildMenu()
 // The window's size in the settings is its outer size, frame included. The
 // frame is known only once the window manager has put one around the window:
 // then the inside is made as much smaller as the frame takes.
+void MainWindow::colourStatusLine()
+{
+    // In the desktop's accent colour, which on a dark desktop is made light
+    // enough to read.
+    QPalette pal = statusLine_->palette();
+    pal.setColor(QPalette::WindowText, readableText(palette().color(QPalette::Active, QPalette::Highlight), palette()));
+    statusLine_->setPalette(pal);
+}
+
 bool MainWindow::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
     const QEvent::Type type = event->type();
+    if (type == QEvent::PaletteChange && statusLine_)
+        colourStatusLine();
     if (frameTaken_ || !(type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show))
         return handled;
     const QSize frame = frameGeometry().size() - size();

@@ -146,6 +146,7 @@ private:
     void cardRemoved();
     void serviceLost();
     void closeDialogs();
+    void colourStatusLine();
     // The busy cursor over the whole program while a card is read.
     void showBusy(bool busy);
 
@@ -172,7 +173,7 @@ private:
     void reportArchiveProblem();
 
     // ---- controls: every one found by its objectName as well ----
-    StatusLine* statusLine_;
+    StatusLine* statusLine_ = nullptr;
     QWidget* currencyBar_;  // the flat bar holding the two currency buttons
     QToolButton* dmButton_;
     QToolButton* eurButton_;

@@ -2,6 +2,10 @@
 // on a dark desktop, measured on the pixels the widgets render.
 
 #include "tests/testkit/testkit.h"
+#include "ui/window/MainWindow.h"
+#include "tests/ui/window_parts.h"
+#include "tests/ui/scripted_dialogs.h"
+#include "system/SettingsFile.h"
 #include "geldkarte/Timestamp.h"
 #include "transactions/TransactionList.h"
 #include "ui/pages/BalanceChart.h"
@@ -170,6 +174,36 @@ TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
     }
     EXPECT_EQ(rgb(inkOf(image, g.gapLabels.front().toAlignedRect(), background)), rgb(colours[2]))
         << "the gap's label in the gap's colour";
+}
+
+// The status line in the desktop's accent colour (here the dark teal of
+// #12608A, which reads 2.4:1 on a dark window): kept exactly on a light
+// desktop, made light enough to read on a dark one, also after the desktop
+// changes its palette under the open window.
+TEST_P(ContrastInBothPalettes, TheStatusLineReadsOnTheWindow)
+{
+    const PaletteCase& c = GetParam();
+    const QColor accent(0x12, 0x60, 0x8A);
+    testkit::TempDir dir;
+    SettingsFile settings(dir.file("zvm.ini"));
+    testkit::ScriptedDialogs dialogs;
+    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
+    QPalette palette = QApplication::palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, c.window);
+        palette.setColor(group, QPalette::WindowText, c.windowText);
+        palette.setColor(group, QPalette::Base, c.base);
+        palette.setColor(group, QPalette::Text, c.text);
+        palette.setColor(group, QPalette::Highlight, accent);
+    }
+    QApplication::setPalette(palette);
+    QApplication::processEvents();
+    const QColor text = testkit::partsOf(window).statusLine->palette().color(QPalette::WindowText);
+    if (!c.dark) {
+        EXPECT_EQ(rgb(text), rgb(accent)) << "the desktop's own colour";
+    } else {
+        EXPECT_GE(contrastRatio(text, c.window), kReadableContrast) << rgb(text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContrastInBothPalettes, testing::ValuesIn(kPaletteCases), testkit::CaseName{});
