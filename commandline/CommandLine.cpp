@@ -10,6 +10,8 @@
 #include "ui/outputs/Export.h"
 #include "ui/base/FileProblem.h"
 #include "ui/base/Installation.h"
+#include "session/ChosenReader.h"
+#include "session/PcscReaders.h"
 #include "ui/base/CardSession.h"
 #include "ui/base/Convert.h"
 #include "ui/outputs/OverviewPrinter.h"
@@ -190,7 +192,16 @@ int writeFirstCardRead(const CommandLine& command)
     const auto spent =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - command.begun);
     QTimer::singleShot(std::max<long long>(0, command.timeoutMs - spent.count()), qApp, &QCoreApplication::quit);
-    session.start();
+    if (command.reader.empty()) {
+        session.start();
+    } else {
+        session.start([name = command.reader]() -> std::unique_ptr<CardReaders> {
+            std::unique_ptr<CardReaders> all = openPcscReaders();
+            if (!all)
+                return nullptr;
+            return std::make_unique<ChosenReader>(std::move(all), name);
+        });
+    }
     QCoreApplication::exec();
     const bool started = session.hasStarted();
     const bool heldElsewhere = session.cardHeldElsewhere();
@@ -214,7 +225,9 @@ int writeFirstCardRead(const CommandLine& command)
         return ended(ExitNoPcsc);
     }
     if (readers == 0) {
-        fail(QStringLiteral("kein Kartenleser angeschlossen."));
+        fail(command.reader.empty() ? QStringLiteral("kein Kartenleser angeschlossen.")
+                                    : QStringLiteral("kein Kartenleser %1 angeschlossen (--list-readers nennt sie).")
+                                          .arg(QString::fromStdString(command.reader)));
         return ended(ExitNoCard);
     }
     if (!read && stuck && !readBegun) {
@@ -328,6 +341,38 @@ int listArchives()
     return unreadable || given.problem ? ExitDataFolder : ExitOk;
 }
 
+int listReaders()
+{
+    const std::unique_ptr<CardReaders> readers = openPcscReaders();
+    if (!readers) {
+        fail(QString::fromUtf8("PC/SC ist nicht verfügbar: pcsc-lite fehlt oder pcscd läuft nicht."));
+        return ExitNoPcsc;
+    }
+    for (int i = 0; i < readers->count(); ++i) {
+        const char* state = "unbekannt";
+        switch (readers->cardState(i)) {
+        case CardState::Empty:
+            state = "keine Karte";
+            break;
+        case CardState::Free:
+        case CardState::InUse:
+            state = "Karte frei";
+            break;
+        case CardState::Exclusive:
+            state = "Karte belegt";
+            break;
+        case CardState::Mute:
+            state = "Karte stumm";
+            break;
+        case CardState::Unknown:
+        case CardState::Undetermined:
+            break;
+        }
+        say(stdout, QString::fromStdString(readers->name(i)) + ";" + QString::fromUtf8(state) + "\n");
+    }
+    return ExitOk;
+}
+
 namespace {
 
 // The command line's run: an application without any window, and without a
@@ -357,12 +402,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     const QCommandLineOption archive("archive", {}, "KONTO_BLZ");
     const QCommandLineOption currency("currency", {}, "DM|EUR");
     const QCommandLineOption show("show", {}, "DM|EUR");
+    const QCommandLineOption listReadersOption("list-readers");
+    const QCommandLineOption reader("reader", {}, "NAME");
     const std::pair<QCommandLineOption, CommandLine::Action> writers[] = {
         {QCommandLineOption("export", {}, "DATEI"), CommandLine::Action::Export},
         {QCommandLineOption("export-csv", {}, "DATEI"), CommandLine::Action::ExportCsv},
         {QCommandLineOption("print-pdf", {}, "DATEI"), CommandLine::Action::PrintPdf},
     };
-    parser.addOptions({help, version, timeout, listArchivesOption, archive, currency, show});
+    parser.addOptions({help, version, timeout, listArchivesOption, archive, currency, show, listReadersOption, reader});
     for (const auto& [option, action] : writers)
         parser.addOption(option);
     // Qt's own options, which the window hands to QApplication.
@@ -389,6 +436,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
             return invalid(QStringLiteral("--currency braucht DM oder EUR"));
         if (last.endsWith("show"))
             return invalid(QStringLiteral("--show braucht DM oder EUR"));
+        if (last.endsWith("reader"))
+            return invalid(QStringLiteral("--reader braucht den Namen eines Kartenlesers (--list-readers)"));
         return invalid(QString::fromUtf8("%1 braucht einen Dateinamen (oder - für die Standardausgabe)").arg(last));
     }
 
@@ -413,13 +462,27 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         c.action = action;
     }
     // An option given twice is a wrong call, whichever value was meant.
-    for (const QCommandLineOption* option : {&timeout, &archive, &currency, &show})
+    for (const QCommandLineOption* option : {&timeout, &archive, &currency, &show, &reader})
         if (parser.values(*option).size() > 1)
             return invalid(QStringLiteral("--%1 geht nur einmal").arg(option->names().first()));
     if (parser.isSet(listArchivesOption)) {
         if (c.action != CommandLine::Action::Window || parser.isSet(archive))
             return invalid(QStringLiteral("--list-archives geht nur allein"));
         c.action = CommandLine::Action::ListArchives;
+    }
+    if (parser.isSet(listReadersOption)) {
+        if (c.action != CommandLine::Action::Window || parser.isSet(archive) || parser.isSet(reader))
+            return invalid(QStringLiteral("--list-readers geht nur allein"));
+        c.action = CommandLine::Action::ListReaders;
+    }
+    if (parser.isSet(reader)) {
+        if (c.action == CommandLine::Action::Window || c.action == CommandLine::Action::ListArchives ||
+            parser.isSet(archive))
+            return invalid(QStringLiteral("--reader gilt nur mit --export, --export-csv oder --print-pdf, "
+                                          "ohne --archive"));
+        c.reader = parser.value(reader).toStdString();
+        if (c.reader.empty())
+            return invalid(QStringLiteral("--reader braucht den Namen eines Kartenlesers (--list-readers)"));
     }
     if (parser.isSet(archive)) {
         if (c.action == CommandLine::Action::Window)
@@ -469,55 +532,60 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
 
 QString helpText()
 {
-    return QString::fromUtf8("Aufruf: zentavo [OPTION]...\n"
-                             "Zeigt, was eine GeldKarte enthält. Ohne Optionen öffnet sich das Programmfenster.\n"
-                             "\n"
-                             "  --export DATEI      wartet auf die erste Karte, liest sie und schreibt ihre\n"
-                             "                      Daten so, wie \"In Datei exportieren\" sie schreibt, in\n"
-                             "                      DATEI (UTF-8, Zeilenenden CR LF); - schreibt sie auf die\n"
-                             "                      Standardausgabe. Ohne Fenster und ohne Bildschirm.\n"
-                             "  --print-pdf DATEI   ebenso, schreibt aber die Buchungsübersicht von\n"
-                             "                      \"Buchungen drucken\" als PDF (A4) in DATEI.\n"
-                             "  --export-csv DATEI  ebenso, schreibt aber die Buchungen als CSV-Datei für\n"
-                             "                      Tabellenprogramme (Semikolon, Dezimalkomma, UTF-8).\n"
-                             "  --timeout SEKUNDEN  so lange auf eine Karte warten, höchstens so lange\n"
-                             "                      läuft der ganze Aufruf (Vorgabe: 30)\n"
-                             "  --list-archives     listet jedes Kartenarchiv des Datenordners, das neueste\n"
-                             "                      zuerst: Konto;BLZ;Buchungen;erste Buchung;letzte Buchung;\n"
-                             "                      letztes Guthaben;Währung\n"
-                             "  --archive KONTO_BLZ\n"
-                             "                      mit --export, --export-csv oder --print-pdf: schreibt\n"
-                             "                      den Verlauf dieser Karte aus ihrem Archiv, ohne Karte,\n"
-                             "                      Kartenleser und PC/SC\n"
-                             "  --currency DM|EUR   mit --archive: die Währung der Karte, wenn sie nicht\n"
-                             "                      verzeichnet ist (jedes vollständige Lesen einer Karte\n"
-                             "                      merkt sie sich)\n"
-                             "  --show DM|EUR       die Beträge in dieser Währung zeigen, statt in der des\n"
-                             "                      Programmfensters\n"
-                             "  -h, --help          diese Hilfe anzeigen\n"
-                             "      --version       die Programmversion anzeigen\n"
-                             "\n"
-                             "Einstellungen (zvm.ini), Kartenarchive und die angezeigte Währung kommen aus\n"
-                             "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
-                             "ist, sonst ~/.local/share/zentavo/. Nach einem vollständigen Lesen wird nur die\n"
-                             "Währung der Karte in zvm.ini eingetragen, sonst bleibt zvm.ini unverändert.\n"
-                             "\n"
-                             "Rückgabewerte von --export, --export-csv, --print-pdf und --list-archives:\n"
-                             "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"
-                             "  1  DATEI kann nicht geschrieben werden\n"
-                             "  2  falscher Aufruf\n"
-                             "  3  PC/SC ist nicht verfügbar (pcsc-lite fehlt oder pcscd läuft nicht),\n"
-                             "     oder pcscd antwortet nicht innerhalb der Wartezeit\n"
-                             "  4  keine Karte innerhalb der Wartezeit gelesen, oder kein Kartenleser\n"
-                             "  5  die Karte ist keine GeldKarte; DATEI wird nicht geschrieben\n"
-                             "  6  das Lesen wurde abgebrochen (Karte gezogen, Fehlerantwort der Karte,\n"
-                             "     unlesbare Daten, keine Antwort mehr innerhalb der Wartezeit); DATEI\n"
-                             "     enthält, was bis dahin gelesen war\n"
-                             "  7  DATEI ist geschrieben, aber das Archiv der Karte oder zvm.ini konnte\n"
-                             "     nicht gelesen oder geschrieben werden und bleibt unverändert\n"
-                             "     (--list-archives: ein Archiv kann nicht gelesen werden)\n"
-                             "  8  --archive: kein solches Archiv, es kann nicht gelesen werden, oder\n"
-                             "     die Währung der Karte ist nicht bekannt\n");
+    return QString::fromUtf8(
+        "Aufruf: zentavo [OPTION]...\n"
+        "Zeigt, was eine GeldKarte enthält. Ohne Optionen öffnet sich das Programmfenster.\n"
+        "\n"
+        "  --export DATEI      wartet auf die erste Karte, liest sie und schreibt ihre\n"
+        "                      Daten so, wie \"In Datei exportieren\" sie schreibt, in\n"
+        "                      DATEI (UTF-8, Zeilenenden CR LF); - schreibt sie auf die\n"
+        "                      Standardausgabe. Ohne Fenster und ohne Bildschirm.\n"
+        "  --print-pdf DATEI   ebenso, schreibt aber die Buchungsübersicht von\n"
+        "                      \"Buchungen drucken\" als PDF (A4) in DATEI.\n"
+        "  --export-csv DATEI  ebenso, schreibt aber die Buchungen als CSV-Datei für\n"
+        "                      Tabellenprogramme (Semikolon, Dezimalkomma, UTF-8).\n"
+        "  --timeout SEKUNDEN  so lange auf eine Karte warten, höchstens so lange\n"
+        "                      läuft der ganze Aufruf (Vorgabe: 30)\n"
+        "  --list-archives     listet jedes Kartenarchiv des Datenordners, das neueste\n"
+        "                      zuerst: Konto;BLZ;Buchungen;erste Buchung;letzte Buchung;\n"
+        "                      letztes Guthaben;Währung\n"
+        "  --archive KONTO_BLZ\n"
+        "                      mit --export, --export-csv oder --print-pdf: schreibt\n"
+        "                      den Verlauf dieser Karte aus ihrem Archiv, ohne Karte,\n"
+        "                      Kartenleser und PC/SC\n"
+        "  --currency DM|EUR   mit --archive: die Währung der Karte, wenn sie nicht\n"
+        "                      verzeichnet ist (jedes vollständige Lesen einer Karte\n"
+        "                      merkt sie sich)\n"
+        "  --show DM|EUR       die Beträge in dieser Währung zeigen, statt in der des\n"
+        "                      Programmfensters\n"
+        "  --reader NAME       nur die Karte in diesem Kartenleser lesen (ohne: die\n"
+        "                      erste Karte in irgendeinem)\n"
+        "  --list-readers      listet die Kartenleser: Name;keine Karte, Karte frei\n"
+        "                      oder Karte belegt\n"
+        "  -h, --help          diese Hilfe anzeigen\n"
+        "      --version       die Programmversion anzeigen\n"
+        "\n"
+        "Einstellungen (zvm.ini), Kartenarchive und die angezeigte Währung kommen aus\n"
+        "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
+        "ist, sonst ~/.local/share/zentavo/. Nach einem vollständigen Lesen wird nur die\n"
+        "Währung der Karte in zvm.ini eingetragen, sonst bleibt zvm.ini unverändert.\n"
+        "\n"
+        "Rückgabewerte von --export, --export-csv, --print-pdf, --list-archives und --list-readers:\n"
+        "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"
+        "  1  DATEI kann nicht geschrieben werden\n"
+        "  2  falscher Aufruf\n"
+        "  3  PC/SC ist nicht verfügbar (pcsc-lite fehlt oder pcscd läuft nicht),\n"
+        "     oder pcscd antwortet nicht innerhalb der Wartezeit\n"
+        "  4  keine Karte innerhalb der Wartezeit gelesen, oder kein Kartenleser\n"
+        "  5  die Karte ist keine GeldKarte; DATEI wird nicht geschrieben\n"
+        "  6  das Lesen wurde abgebrochen (Karte gezogen, Fehlerantwort der Karte,\n"
+        "     unlesbare Daten, keine Antwort mehr innerhalb der Wartezeit); DATEI\n"
+        "     enthält, was bis dahin gelesen war\n"
+        "  7  DATEI ist geschrieben, aber das Archiv der Karte oder zvm.ini konnte\n"
+        "     nicht gelesen oder geschrieben werden und bleibt unverändert\n"
+        "     (--list-archives: ein Archiv kann nicht gelesen werden)\n"
+        "  8  --archive: kein solches Archiv, es kann nicht gelesen werden, oder\n"
+        "     die Währung der Karte ist nicht bekannt\n");
 }
 
 int runCommandLine(const CommandLine& command, int argc, char** argv, const QString& title)
@@ -540,6 +608,8 @@ int runCommandLine(const CommandLine& command, int argc, char** argv, const QStr
         return readAndWrite(command, argc, argv, title);
     case CommandLine::Action::ListArchives:
         return listArchives();
+    case CommandLine::Action::ListReaders:
+        return listReaders();
     }
     return ExitUsage;
 }

@@ -39,6 +39,7 @@ struct CommandLine {
         ExportCsv,
         PrintPdf,
         ListArchives,
+        ListReaders,
         Help,
         Version,
         Invalid
@@ -50,6 +51,7 @@ struct CommandLine {
     std::string archive;
     std::optional<Currency> archiveCurrency;  // --currency: the card's currency, over the one recorded
     std::optional<Currency> shown;            // --show: the currency shown, over the window's choice
+    std::string reader;                       // --reader: the one reader to read; empty: every reader
     int timeoutMs = 30000;
     // When the call began: the timeout bounds the whole run from here.
     std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
@@ -82,6 +84,11 @@ int writeArchivedCard(const CommandLine& command);
 // the currency empty when never recorded. An archive that cannot be read has
 // only its account and bank code, and is named on standard error (exit 7).
 int listArchives();
+
+// --list-readers: one line per reader on standard output, "name;state", the
+// state "keine Karte", "Karte frei", "Karte belegt" (held by a program),
+// "Karte stumm" or "unbekannt". Exit 3 without PC/SC.
+int listReaders();
 
 // Runs every action but Window (-1 for that) and gives the process exit code.
 // Export and PrintPdf start the program as usual, without a window and

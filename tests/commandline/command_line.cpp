@@ -101,6 +101,36 @@ TEST_F(CommandLineRun, NumbersAreGermanUnlessTheUserChoseAnotherFormat)
     }
 }
 
+// Two readers, as smart-card tools show them; --reader reads the one named.
+TEST_F(CommandLineRun, ReadersAreListedAndChosenByName)
+{
+    const std::string* names = testkit::Harness::get().readerName;
+    SimCard card("geldkarte-dm.card", 1);
+    ASSERT_TRUE(card.waitPresent());
+    Outcome r = zentavo({"--list-readers"});
+    ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(), names[0] + ";keine Karte\n" + names[1] + ";Karte frei\n");
+
+    r = zentavo({"--export", "-", "--reader", QString::fromStdString(names[1])});
+    ASSERT_EQ(r.exitCode, ExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Kartennummer:5909120437")) << "the card in the reader named";
+    r = zentavo({"--export-csv", file("a.csv"), "--reader", QString::fromStdString(names[0]), "--timeout", "1"});
+    EXPECT_EQ(r.exitCode, ExitNoCard) << "the reader named holds no card: " << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(file("a.csv")));
+    r = zentavo({"--export-csv", file("a.csv"), "--reader", "kein solcher Leser"});
+    EXPECT_EQ(r.exitCode, ExitNoCard);
+    EXPECT_TRUE(r.err.contains("kein solcher Leser")) << r.err.toStdString();
+
+    for (const QStringList& wrong :
+         {QStringList{"--list-readers", "--export", file("x.txt")},
+          QStringList{"--reader", QString::fromStdString(names[0])},
+          QStringList{"--archive", "0012345678_76050101", "--reader", "x", "--export", file("x.txt")},
+          QStringList{"--export", file("x.txt"), "--reader"}}) {
+        SCOPED_TRACE(wrong.join(' ').toStdString());
+        EXPECT_EQ(zentavo(wrong).exitCode, ExitUsage);
+    }
+}
+
 TEST_F(CommandLineRun, ExportCsvGivesASpreadsheetTheTransactions)
 {
     SimCard card("geldkarte-eur.card");

@@ -2,6 +2,7 @@
 // on the test's thread, what it posts run when the test says so. Each test
 // reads what the cycle reported, in order.
 
+#include "session/ChosenReader.h"
 #include "session/ReadingCycle.h"
 #include "tests/session/scripted_readers.h"
 #include "tests/testkit/testkit.h"
@@ -258,6 +259,44 @@ TEST_F(ReadingCycleTest, AReaderPluggedInLaterIsListedAndItsCardRead)
     cycle.poll();
     EXPECT_EQ(reported.take(), kAFullRead);
     EXPECT_EQ(reported.finished->currency, Currency::DM);
+}
+
+// --reader: the cycle sees the chosen reader alone, as if it were the only
+// one; a card in another reader is none of its business.
+TEST(ChosenReaderCycle, OnlyTheChosenReadersCardIsRead)
+{
+    testkit::TempDir dir;
+    Reported reported;
+    auto state = std::make_shared<CycleState>();
+    ReadingCycle cycle{dir.path() + "/", ArchiveFormat{','}, reported, state, [](std::function<void()>) {}};
+    auto all = std::make_unique<ScriptedReaders>(2);
+    ScriptedReaders& readers = *all;
+    readers.putIn(0, "geldkarte-eur.card");
+    cycle.begin(std::make_unique<ChosenReader>(std::move(all), "Scripted Reader 1"), false);
+    EXPECT_EQ(reported.take(), std::vector<std::string>{"started 1 1"});
+    EXPECT_EQ(state->readerNames(), std::vector<std::string>{"Scripted Reader 1"});
+
+    cycle.poll();
+    EXPECT_TRUE(reported.take().empty()) << "the card in reader 0 is not read";
+    EXPECT_FALSE(readers.connected(0));
+    readers.putIn(1, "geldkarte-dm.card");
+    cycle.poll();
+    EXPECT_EQ(reported.take(), kAFullRead);
+    EXPECT_EQ(reported.finished->currency, Currency::DM) << "the chosen reader's card";
+
+    // A name no reader has: no reader at all, until one of that name comes.
+    Reported none;
+    ReadingCycle waiting{dir.path() + "/", ArchiveFormat{','}, none, std::make_shared<CycleState>(),
+                         [](std::function<void()>) {}};
+    auto two = std::make_unique<ScriptedReaders>(2);
+    ScriptedReaders& later = *two;
+    waiting.begin(std::make_unique<ChosenReader>(std::move(two), "Later Reader"), false);
+    EXPECT_EQ(none.take(), std::vector<std::string>{"started 1 0"});
+    later.plugIn("Later Reader");
+    waiting.poll();
+    later.putIn(2, "geldkarte-eur.card");
+    waiting.poll();
+    EXPECT_EQ(none.take(), kAFullRead);
 }
 
 }  // namespace
