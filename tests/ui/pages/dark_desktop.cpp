@@ -84,6 +84,23 @@ const PaletteCase kPaletteCases[] = {
 
 const QColor kLight[] = {{0, 128, 0}, {255, 0, 0}, {0, 0, 255}};  // load, debit, gap
 
+// The desktop changes to the case's palette (and accent colour, when given);
+// the change reaches the widgets as posted events.
+void applyPalette(const PaletteCase& c, const QColor& accent = {})
+{
+    QPalette palette = QApplication::palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, c.window);
+        palette.setColor(group, QPalette::WindowText, c.windowText);
+        palette.setColor(group, QPalette::Base, c.base);
+        palette.setColor(group, QPalette::Text, c.text);
+        if (accent.isValid())
+            palette.setColor(group, QPalette::Highlight, accent);
+    }
+    QApplication::setPalette(palette);
+    QApplication::processEvents();
+}
+
 class ContrastInBothPalettes : public testing::TestWithParam<PaletteCase> {
 protected:
     void TearDown() override { QApplication::setPalette(saved); }
@@ -109,15 +126,7 @@ TEST_P(ContrastInBothPalettes, ListAndChartDrawTheSameReadableAmountColours)
     chart.show();
 
     // Shown on the desktop's palette before, the widgets follow its change.
-    QPalette palette = QApplication::palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Window, c.window);
-        palette.setColor(group, QPalette::WindowText, c.windowText);
-        palette.setColor(group, QPalette::Base, c.base);
-        palette.setColor(group, QPalette::Text, c.text);
-    }
-    QApplication::setPalette(palette);
-    QApplication::processEvents();  // the change reaches the widgets as posted events
+    applyPalette(c);
     QTreeView* view = page.findChild<QTreeView*>("transactionsView");
     view->setCurrentIndex({});  // no focus frame in the cells measured
     view->clearSelection();
@@ -188,16 +197,7 @@ TEST_P(ContrastInBothPalettes, TheStatusLineReadsOnTheWindow)
     SettingsFile settings(dir.file("zvm.ini"));
     testkit::ScriptedDialogs dialogs;
     MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
-    QPalette palette = QApplication::palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Window, c.window);
-        palette.setColor(group, QPalette::WindowText, c.windowText);
-        palette.setColor(group, QPalette::Base, c.base);
-        palette.setColor(group, QPalette::Text, c.text);
-        palette.setColor(group, QPalette::Highlight, accent);
-    }
-    QApplication::setPalette(palette);
-    QApplication::processEvents();
+    applyPalette(c, accent);
     const QColor text = testkit::partsOf(window).statusLine->palette().color(QPalette::WindowText);
     if (!c.dark) {
         EXPECT_EQ(rgb(text), rgb(accent)) << "the desktop's own colour";
