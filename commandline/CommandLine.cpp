@@ -355,9 +355,9 @@ int listReaders()
             state = "keine Karte";
             break;
         case CardState::Free:
-        case CardState::InUse:
             state = "Karte frei";
             break;
+        case CardState::InUse:  // shared by other programs: not read until they let it go
         case CardState::Exclusive:
             state = "Karte belegt";
             break;
@@ -461,6 +461,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
                                .arg(option.names().first()));
         c.action = action;
     }
+    // --timeout, --show and --reader go with the three writers alone.
+    auto writes = [&c] {
+        return c.action == CommandLine::Action::Export || c.action == CommandLine::Action::ExportCsv ||
+            c.action == CommandLine::Action::PrintPdf;
+    };
     // An option given twice is a wrong call, whichever value was meant.
     for (const QCommandLineOption* option : {&timeout, &archive, &currency, &show, &reader})
         if (parser.values(*option).size() > 1)
@@ -476,8 +481,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         c.action = CommandLine::Action::ListReaders;
     }
     if (parser.isSet(reader)) {
-        if (c.action == CommandLine::Action::Window || c.action == CommandLine::Action::ListArchives ||
-            parser.isSet(archive))
+        if (!writes() || parser.isSet(archive))
             return invalid(QStringLiteral("--reader gilt nur mit --export, --export-csv oder --print-pdf, "
                                           "ohne --archive"));
         c.reader = parser.value(reader).toStdString();
@@ -500,7 +504,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         c.archiveCurrency = value == QStringLiteral("DM") ? Currency::DM : Currency::EUR;
     }
     if (parser.isSet(show)) {
-        if (c.action == CommandLine::Action::Window || c.action == CommandLine::Action::ListArchives)
+        if (!writes())
             return invalid(QStringLiteral("--show gilt nur mit --export, --export-csv oder --print-pdf"));
         const QString value = parser.value(show).toUpper();
         if (value != QStringLiteral("DM") && value != QStringLiteral("EUR"))
@@ -510,7 +514,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     if (!parser.positionalArguments().isEmpty())
         return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(parser.positionalArguments().first()));
     if (parser.isSet(timeout)) {
-        if (c.action == CommandLine::Action::Window || c.action == CommandLine::Action::ListArchives)
+        if (!writes())
             return invalid(QStringLiteral("--timeout gilt nur mit --export, --export-csv oder --print-pdf"));
         bool ok = false;
         const double seconds = parser.value(timeout).toDouble(&ok);

@@ -125,7 +125,8 @@ TEST_F(CommandLineRun, ReadersAreListedAndChosenByName)
          {QStringList{"--list-readers", "--export", file("x.txt")},
           QStringList{"--reader", QString::fromStdString(names[0])},
           QStringList{"--archive", "0012345678_76050101", "--reader", "x", "--export", file("x.txt")},
-          QStringList{"--export", file("x.txt"), "--reader"}}) {
+          QStringList{"--export", file("x.txt"), "--reader"}, QStringList{"--list-readers", "--show", "DM"},
+          QStringList{"--list-readers", "--timeout", "3"}}) {
         SCOPED_TRACE(wrong.join(' ').toStdString());
         EXPECT_EQ(zentavo(wrong).exitCode, ExitUsage);
     }
