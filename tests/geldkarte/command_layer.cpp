@@ -98,19 +98,22 @@ TEST(CardRead, OlderCardSendsBothPurseSelectsBeforeEveryPurseFile)
     EXPECT_EQ(c.debits[4].timestamp, 36965 + 51725.0 / 86400);
 }
 
-TEST(CardRead, ReadingAgainGivesTheSameAndSelectsNothingTwice)
+// The card object keeps no file: reading again asks the card again, with
+// the same commands as the first time but for those of opening the card.
+TEST(CardRead, ReadingAgainGivesTheSameWithTheSameCommands)
 {
     for (const char* profile : {"geldkarte-eur.card", "geldkarte-dm.card"}) {
         SCOPED_TRACE(profile);
         Card card(profile);
         ASSERT_TRUE(card.gk.open());
+        const std::vector<std::string> opening = card.sim.log;
         const test::CardContents first = test::readWholeCard(card.gk);
+        const std::vector<std::string> reading(card.sim.log.begin() + std::ptrdiff_t(opening.size()),
+                                               card.sim.log.end());
         card.sim.log.clear();
         const test::CardContents again = test::readWholeCard(card.gk);
         EXPECT_EQ(test::describe(again), test::describe(first));
-        for (size_t i = 1; i < card.sim.log.size(); ++i)
-            EXPECT_FALSE(card.sim.log[i] == card.sim.log[i - 1] && card.sim.log[i].rfind("00A4", 0) == 0)
-                << card.sim.log[i] << " sent twice in a row";
+        EXPECT_EQ(card.sim.log, reading) << "no selection sent twice, no record read twice";
     }
 }
 

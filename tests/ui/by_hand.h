@@ -31,7 +31,7 @@ inline void startByHand(zentavo::ui::MainWindow& window, zentavo::ui::CardSessio
 // The same on PC/SC, through pcscLibrary.
 inline void startByHand(zentavo::ui::MainWindow& window, const std::string& pcscLibrary = zentavo::kPcscLiteLibrary)
 {
-    startByHand(window, [pcscLibrary] { return zentavo::openPcscReaders(pcscLibrary); });
+    startByHand(window, zentavo::pcscReadersOpener(pcscLibrary));
 }
 
 // One look at the readers, as a tick of the cycle takes it: a card put in

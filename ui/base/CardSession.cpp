@@ -140,11 +140,6 @@ CardSession::~CardSession()
     stop();
 }
 
-void CardSession::start(const std::string& pcscLibrary, bool cycle, int tickMs)
-{
-    start([pcscLibrary] { return openPcscReaders(pcscLibrary); }, cycle, tickMs);
-}
-
 void CardSession::start(OpenReaders openReaders, bool cycle, int tickMs)
 {
     if (thread_)

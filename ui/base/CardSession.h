@@ -7,6 +7,7 @@
 
 #include "cardreader/PcscLibrary.h"
 #include "session/CardSnapshot.h"
+#include "session/PcscReaders.h"
 #include "session/ReadingCycle.h"
 
 #include <QObject>
@@ -33,13 +34,11 @@ public:
     // Opens the readers, on the cycle's thread; none when PC/SC cannot be opened.
     using OpenReaders = std::function<std::unique_ptr<CardReaders>()>;
 
-    // Starts the cycle's thread: it opens PC/SC (pcscLibrary is the library
-    // to load) and tells started(). With cycle, it then looks at the readers
-    // whenever pcscd reports a card put in or taken out, and every tickMs
-    // besides. Returns at once, whatever PC/SC does.
-    void start(const std::string& pcscLibrary = kPcscLiteLibrary, bool cycle = true, int tickMs = 500);
-    // The same with readers of the caller's own (tests: scripted readers in-process).
-    void start(OpenReaders openReaders, bool cycle = true, int tickMs = 500);
+    // Starts the cycle's thread: it opens the readers (pcscd's, or the
+    // caller's own: tests give scripted ones) and tells started(). With
+    // cycle, it then looks at the readers whenever a card is put in or taken
+    // out, and every tickMs besides. Returns at once, whatever PC/SC does.
+    void start(OpenReaders openReaders = pcscReadersOpener(), bool cycle = true, int tickMs = 500);
     // Ends a read at its next command (the card is let go, nothing merged)
     // and ends the cycle: its timer and readers are freed on its own thread,
     // and the thread then frees the cycle. False when the cycle did not end

@@ -3,7 +3,6 @@
 #include "session/ArchivedCard.h"
 #include "ui/base/Colours.h"
 #include "session/CardReading.h"
-#include "session/PcscReaders.h"
 #include "system/SettingsFile.h"
 #include "transactions/CardMerge.h"
 #include "ui/pages/CardPages.h"
@@ -342,11 +341,6 @@ void MainWindow::nameForAccessibility()
 }
 
 // ---- start-up and settings ----
-
-void MainWindow::startSession(const std::string& pcscLibrary, bool cycle)
-{
-    startSession([pcscLibrary] { return openPcscReaders(pcscLibrary); }, cycle);
-}
 
 void MainWindow::startSession(CardSession::OpenReaders openReaders, bool cycle)
 {

@@ -67,12 +67,11 @@ public:
     CardSession& session() { return session_; }
 
     // ---- start-up, settings ----
-    // Starts the card session (pcscLibrary: the PC/SC library to load). Once
-    // PC/SC is open the status asks for a card; when it cannot be opened the
+    // Starts the card session on the readers openReaders opens (pcscd's by
+    // default). Once they are open the status asks for a card; when it cannot be opened the
     // window shows the start-up error and asks the program to end. Without
     // cycle the session looks at the readers only when asked (tests).
-    void startSession(const std::string& pcscLibrary = kPcscLiteLibrary, bool cycle = true);
-    void startSession(CardSession::OpenReaders openReaders, bool cycle);
+    void startSession(CardSession::OpenReaders openReaders = pcscReadersOpener(), bool cycle = true);
     void loadWindowSettings(const QRect& screen);
     void loadWindowSettings();
     void loadColumnWidths();

@@ -151,7 +151,7 @@ TEST(CardSessionAlone, ACardPutInOrTakenOutWakesTheSession)
     QSignalSpy started(&session, &CardSession::started);
     QSignalSpy finished(&session, &CardSession::readFinished);
     QSignalSpy removed(&session, &CardSession::cardRemoved);
-    session.start(kPcscLiteLibrary, true, 3600 * 1000);
+    session.start(pcscReadersOpener(), true, 3600 * 1000);
     ASSERT_TRUE(started.wait(10000));
     ASSERT_TRUE(started.at(0).at(0).toBool());
     QTest::qWait(300);  // once the session looks, it has looked at the empty readers
