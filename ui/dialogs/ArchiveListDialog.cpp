@@ -5,6 +5,7 @@
 #include "ui/base/CardLines.h"
 #include "ui/base/Convert.h"
 #include "ui/base/FileProblem.h"
+#include "ui/base/ListLook.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -87,6 +88,7 @@ ArchiveListDialog::ArchiveListDialog(QWidget* parent)
     list_->setObjectName("archiveList");
     list_->setAccessibleName(QStringLiteral("Kartenarchive"));
     list_->setRootIsDecorated(false);
+    useListLook(*list_);
     list_->setUniformRowHeights(true);
     list_->setAllColumnsShowFocus(true);
     QStringList heads;

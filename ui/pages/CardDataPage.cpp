@@ -1,6 +1,7 @@
 #include "ui/pages/CardDataPage.h"
 
 #include "ui/base/Convert.h"
+#include "ui/base/ListLook.h"
 
 #include <QPainter>
 
@@ -52,6 +53,8 @@ void TwoColumnDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const int baseline = option.rect.top() + 2 + fm.ascent();
     p->drawText(option.rect.left() + 25, baseline, label);
     p->drawText(option.rect.left() + 25 + valueColumn_, baseline, value);
+    if (option.state & QStyle::State_HasFocus)
+        drawFocusFrame(*p, option.rect, pal, pal.color(selected ? QPalette::Highlight : QPalette::Base));
     p->restore();
 }
 

@@ -3,6 +3,7 @@
 #include "transactions/RowText.h"
 #include "ui/base/Colours.h"
 #include "ui/base/Convert.h"
+#include "ui/base/ListLook.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -126,6 +127,8 @@ TransactionsPage::TransactionsPage(QWidget* parent)
     view_ = new QTreeView(this);
     view_->setObjectName("transactionsView");
     view_->setModel(model_);
+    useListLook(*view_);
+    view_->setItemDelegate(new ReportCellDelegate(view_));
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);
     view_->setUniformRowHeights(true);

@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -153,19 +152,15 @@ TEST_F(CardArchives, TheListShowsEveryArchiveTheNewestFirst)
     ASSERT_TRUE(testkit::partsOf(window()).openArchiveAction->isEnabled());
     std::vector<QStringList> rows;
     std::vector<bool> enabled;
-    QImage picture;
     openList([&](ArchiveListDialog& dialog) {
         auto* list = dialog.findChild<QTreeWidget*>("archiveList");
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
             rows.push_back(rowTexts(*list->topLevelItem(i)));
             enabled.push_back(!list->topLevelItem(i)->isDisabled());
         }
-        picture = dialog.grab().toImage();
         dialog.findChild<QPushButton*>("cancelButton")->click();
     });
     ASSERT_EQ(rows.size(), 4u);
-    // The list as the README shows it: scripts/screenshot takes it from here.
-    EXPECT_TRUE(picture.save("archive-list.png"));
     EXPECT_EQ(rows[0], (QStringList{"1203458976", "76050101", "2", "02.05.2003", "07.06.2003", "20,50 EUR", ""}));
     EXPECT_EQ(rows[1],
               (QStringList{"0008765432", "37040044", "1", "15.08.2002", "15.08.2002", "40,00",
