@@ -47,8 +47,9 @@ public:
     {
         return onSaveFileName ? onSaveFileName(parent, title, folder, fileName, filter) : QString();
     }
-    bool choosePrinter(QPrinter& printer, QWidget* parent) override
+    bool choosePrinter(QPrinter& printer, const QString& pdfFile, QWidget* parent) override
     {
+        proposedPdfFiles << pdfFile;
         return onChoosePrinter && onChoosePrinter(printer, parent);
     }
     void showPreview(QPrintPreviewDialog& preview) override
@@ -67,6 +68,7 @@ public:
                           const QString& filter)>
         onSaveFileName;
     std::function<bool(QPrinter& printer, QWidget* parent)> onChoosePrinter;
+    QStringList proposedPdfFiles;  // by the print dialogs, in turn
     std::function<void(QPrintPreviewDialog& preview)> onPreview;
     // The real terminal-name dialog, where a test wants it, and the window it
     // is centred on.

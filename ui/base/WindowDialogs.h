@@ -43,8 +43,9 @@ public:
     // the chosen path, or an empty text when the user cancelled.
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
                                  const QString& filter) = 0;
-    // The print dialog: true when the user chose to print on printer.
-    virtual bool choosePrinter(QPrinter& printer, QWidget* parent) = 0;
+    // The print dialog: true when the user chose to print on printer. A
+    // print to a PDF file proposes pdfFile.
+    virtual bool choosePrinter(QPrinter& printer, const QString& pdfFile, QWidget* parent) = 0;
     // Shows the print preview until the user closes it.
     virtual void showPreview(QPrintPreviewDialog& preview) = 0;
 };

@@ -249,14 +249,18 @@ QString saveAs(const QString& title, const QString& fileName, const QString& fil
     return {};
 }
 
-// The folder a CSV file was last written to in this run.
-QString& lastCsvFolder()
+}  // namespace
+
+QString& lastUsedFolder(OwnFile kind)
 {
-    static QString folder;
-    return folder;
+    static QString folders[2];  // in this run: of the CSV files, of the PDF files
+    return folders[kind == OwnFile::Csv ? 0 : 1];
 }
 
-}  // namespace
+QString ownFileFolder(OwnFile kind)
+{
+    return lastUsedFolder(kind).isEmpty() ? documentsFolder() : lastUsedFolder(kind);
+}
 
 QString documentsFolder()
 {
@@ -284,14 +288,14 @@ void exportCsvToFile(const ShownCard& shown, const std::string& dataFolder, Wind
 {
     // A file for the user's own work: it starts among the user's documents
     // (or where the last one went), named by the card's account and the day.
-    const QString start = lastCsvFolder().isEmpty() ? documentsFolder() : lastCsvFolder();
+    const QString start = ownFileFolder(OwnFile::Csv);
     const QString written =
         saveAs(QStringLiteral("Buchungen als CSV exportieren"),
                outputBaseName(shown.card.get(), QDate::currentDate()) + ".csv", QStringLiteral("CSV-Dateien (*.csv)"),
                QStringLiteral(".csv"), start, dataFolder, dialogs, parent,
                [&shown] { return transactionsCsvBytes(shown.card.get(), shown.displayDM, shown.names); });
     if (!written.isEmpty())
-        lastCsvFolder() = QFileInfo(written).absolutePath();
+        lastUsedFolder(OwnFile::Csv) = QFileInfo(written).absolutePath();
 }
 
 void copyToClipboard(const QStringList& lines)

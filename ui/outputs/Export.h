@@ -92,6 +92,15 @@ void exportCsvToFile(const ShownCard& shown, const std::string& dataFolder, Wind
 // Where files for the user's own work start: the documents folder, or the
 // home folder when there is none.
 QString documentsFolder();
+// The user's own files: CSV files, and overviews printed to PDF files.
+enum class OwnFile {
+    Csv,
+    Pdf
+};
+// The folder such a file was last written to in this run, empty before.
+QString& lastUsedFolder(OwnFile kind);
+// Where the next one starts: that folder, else the documents folder.
+QString ownFileFolder(OwnFile kind);
 // "buchungen-<account>-<yyyy-mm-dd>": the name of a CSV file or a printed
 // PDF of the card on that day (without the account when none was read).
 QString outputBaseName(const CardSnapshot* card, const QDate& date);

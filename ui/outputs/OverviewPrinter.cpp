@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QTemporaryDir>
 
@@ -428,10 +430,16 @@ void printShown(const ShownCard& shown, WindowDialogs& dialogs, QWidget* parent)
     // The job's name: the print queue shows it, and a print to a PDF file
     // proposes it as the file's name.
     printer.setDocName(outputBaseName(shown.card.get(), QDate::currentDate()));
-    if (!dialogs.choosePrinter(printer, parent))
+    // A PDF file is the user's own, as a CSV file: among the documents.
+    const QString pdfFile = QDir(ownFileFolder(OwnFile::Pdf)).filePath(printer.docName() + ".pdf");
+    if (!dialogs.choosePrinter(printer, pdfFile, parent))
         return;
-    if (!printShownCard(shown, printer))
+    if (!printShownCard(shown, printer)) {
         dialogs.errorBox(QString::fromUtf8("Die Buchungen konnten nicht gedruckt werden."));
+        return;
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        lastUsedFolder(OwnFile::Pdf) = QFileInfo(printer.outputFileName()).absolutePath();
 }
 
 }  // namespace zentavo::ui

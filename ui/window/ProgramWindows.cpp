@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 
@@ -128,9 +129,39 @@ QString ProgramWindows::saveFileName(QWidget* parent, const QString& title, cons
     return dialog.selectedFiles().first();
 }
 
-bool ProgramWindows::choosePrinter(QPrinter& printer, QWidget* parent)
+namespace {
+
+// Qt's print dialog proposes a PDF file in the current folder (when it lies
+// in the home folder) named by the job; it fills its file field whenever it
+// is shown, so the program's proposal goes in once it shows.
+class ProposedPdfFile : public QObject {
+public:
+    ProposedPdfFile(QPrintDialog& dialog, QString file)
+        : QObject(&dialog)
+        , file_(std::move(file))
+    {
+        dialog.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* dialog, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+                field->setText(file_);
+        return false;
+    }
+
+private:
+    QString file_;
+};
+
+}  // namespace
+
+bool ProgramWindows::choosePrinter(QPrinter& printer, const QString& pdfFile, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);  // gathering the printers takes its time, under the hourglass
+    if (printer.outputFileName().isEmpty())
+        new ProposedPdfFile(dialog, pdfFile);
     // Inside the dialog the user works: the normal pointer there.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     const bool accepted = dialog.exec() == QDialog::Accepted;

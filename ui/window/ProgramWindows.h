@@ -57,7 +57,7 @@ private:
     void closeCardDialogs() override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
                          const QString& filter) override;
-    bool choosePrinter(QPrinter& printer, QWidget* parent) override;
+    bool choosePrinter(QPrinter& printer, const QString& pdfFile, QWidget* parent) override;
     void showPreview(QPrintPreviewDialog& preview) override;
 
     SettingsFile& settings_;

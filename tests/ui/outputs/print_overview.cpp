@@ -5,12 +5,17 @@
 #include "tests/ui/window_parts.h"
 #include "geldkarte/Timestamp.h"
 #include "tests/ui/shown_card_window.h"
+#include "tests/ui/modal_helpers.h"
 #include "tests/ui/pdf_words.h"
+#include "ui/outputs/Export.h"
 #include "ui/outputs/OverviewPrinter.h"
 #include "transactions/TransactionList.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QFontMetrics>
@@ -345,6 +350,43 @@ TEST_F(Print, ACancelledPrintDialogPrintsNothing)
     testkit::partsOf(*window).printAction->trigger();
     EXPECT_TRUE(asked);
     EXPECT_FALSE(std::filesystem::exists(dir.file("druck.pdf")));
+}
+
+// A PDF file is the user's own work, as a CSV file: it starts among the
+// documents, then where the last one went.
+TEST_F(Print, APdfFileStartsAmongTheDocumentsThenWhereTheLastWent)
+{
+    readCard("geldkarte-eur.card");
+    lastUsedFolder(OwnFile::Pdf).clear();  // as at the program's start
+    print();
+    print();
+    const QString name = "buchungen-0012345678-" + QDate::currentDate().toString(Qt::ISODate) + ".pdf";
+    EXPECT_EQ(
+        dialogs.proposedPdfFiles,
+        (QStringList{QDir(documentsFolder()).filePath(name), QDir(QString::fromStdString(dir.path())).filePath(name)}));
+}
+
+// Qt's own print dialog, as the program opens it, shows the proposal in its
+// file field.
+TEST(PrintDialog, ProposesThePdfFileAmongTheDocuments)
+{
+    testkit::TempDir dir;
+    SettingsFile settings(dir.file("zvm.ini"));
+    ProgramWindows windows(settings, dir.path() + "/", "Zentavo V1.63", "V1.63");
+    testkit::startOnScriptedReaders(windows.mainWindow()).putIn(0, "geldkarte-eur.card");
+    testkit::lookAtReaders(windows.mainWindow());
+    lastUsedFolder(OwnFile::Pdf).clear();
+    QString shown = "no file field";
+    modal::whenReady([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                     [&] {
+                         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                         if (auto* field = dialog->findChild<QLineEdit*>("filename"))
+                             shown = field->text();
+                         dialog->reject();
+                     });
+    testkit::partsOf(windows.mainWindow()).printAction->trigger();
+    const QString name = "buchungen-0012345678-" + QDate::currentDate().toString(Qt::ISODate) + ".pdf";
+    EXPECT_EQ(shown.toStdString(), QDir(documentsFolder()).filePath(name).toStdString());
 }
 
 TEST_F(Print, APrinterThatCannotTakeTheJobIsSaid)
