@@ -267,10 +267,14 @@ CardFile<CardVersion> GeldKarte::readVersion()
     return readRecordFile<CardVersion>(*this, kVersionFile, decodeVersion);
 }
 
-CardFile<std::array<ErrorLogEntry, kErrorLogEntries>> GeldKarte::readErrorLog()
+CardFile<std::array<ErrorLogEntry, kErrorLogEntries>>
+GeldKarte::readErrorLog(const std::function<void(int number, const ErrorLogEntry&)>& entryRead)
 {
-    return readLog<ErrorLogEntry, kErrorLogEntries>(*this, kErrorLogFile, [](const Bytes& record, int) {
-        return Decoded<ErrorLogEntry>{decodeErrorEntry(record), std::nullopt};
+    return readLog<ErrorLogEntry, kErrorLogEntries>(*this, kErrorLogFile, [&](const Bytes& record, int number) {
+        ErrorLogEntry entry = decodeErrorEntry(record);
+        if (entryRead)
+            entryRead(number, entry);
+        return Decoded<ErrorLogEntry>{entry, std::nullopt};
     });
 }
 

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zentavo {
@@ -137,7 +138,9 @@ public:
 
     CardFile<PinCounter> readPinCounter();
     CardFile<CardVersion> readVersion();
-    CardFile<std::array<ErrorLogEntry, kErrorLogEntries>> readErrorLog();
+    // entryRead is told of each entry as the card gives it: number from 1.
+    CardFile<std::array<ErrorLogEntry, kErrorLogEntries>>
+    readErrorLog(const std::function<void(int number, const ErrorLogEntry&)>& entryRead = {});
     CardFile<CardIdentity> readIdentity();
     CardFile<PurseAccount> readPurseAccount();
     CardFile<PurseAmounts> readAmounts();

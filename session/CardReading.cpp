@@ -67,8 +67,15 @@ void readParts(GeldKarte& card, CardSnapshot& snapshot, const ReadingObserver& o
     if (!took(card.readVersion(), snapshot.version, snapshot))
         return;
     snapshot.versionRead = true;
-    CardFile<std::array<ErrorLogEntry, kErrorLogEntries>> errorLog = card.readErrorLog();
-    snapshot.errorLog = errorLog.value;  // a broken log shows the entries read before the break
+    part();
+    // The system page shows each line of the error log as the card gives it,
+    // and keeps those read before a break.
+    CardFile<std::array<ErrorLogEntry, kErrorLogEntries>> errorLog =
+        card.readErrorLog([&](int number, const ErrorLogEntry& entry) {
+            snapshot.errorLog[size_t(number - 1)] = entry;
+            if (entry.valid)
+                part();
+        });
     if (!took(std::move(errorLog), snapshot.errorLog, snapshot))
         return;
     snapshot.errorLogRead = true;

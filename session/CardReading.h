@@ -21,8 +21,9 @@ namespace zentavo {
 struct ReadingObserver {
     // A step begins (before any of its commands).
     std::function<void(ReadStep)> stepStarted;
-    // The snapshot so far, after the system data and after the card data:
-    // the pages fill while the logs are still read.
+    // The snapshot so far: after the card's version, after each entry of its
+    // error log and after the whole log, and after the card data: the pages
+    // fill while the rest is still read.
     std::function<void(const CardSnapshot&)> partRead;
 };
 

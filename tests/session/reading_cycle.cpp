@@ -32,7 +32,11 @@ public:
     void status(const std::string& text) override { add("status " + text); }
     void readStarted() override { add("readStarted"); }
     void progress(int commands, int) override { lastProgress = commands; }
-    void partRead(CardSnapshotPtr) override { add("partRead"); }
+    void partRead(CardSnapshotPtr card) override
+    {
+        add("partRead");
+        parts.push_back(card);
+    }
     void readFinished(CardSnapshotPtr card) override
     {
         add("readFinished");
@@ -55,6 +59,7 @@ public:
         return out;
     }
     std::vector<std::string> words;
+    std::vector<CardSnapshotPtr> parts;
     CardSnapshotPtr finished, remerged;
     int lastProgress = 0;
     int cycles = 0;
@@ -63,17 +68,19 @@ private:
     void add(std::string word) { words.push_back(std::move(word)); }
 };
 
-// The pages fill as the read goes: after the system data, and once the
-// purse's account and amounts are read.
-const std::vector<std::string> kAFullRead = {"readStarted",
-                                             "status Lese Systemdaten ...",
-                                             "partRead",
-                                             "status Lese Kartendaten ...",
-                                             "status Lese Börsendaten ...",
-                                             "partRead",
-                                             "status Lese Ladevorgänge ...",
-                                             "status Lese Abbuchungsvorgänge ...",
-                                             "readFinished"};
+// The pages fill as the read goes: after the card's version, after each
+// entry of its error log and after the whole log, and once the purse's
+// account and amounts are read.
+std::vector<std::string> aFullRead(int errorLogEntries)
+{
+    std::vector<std::string> reports = {"readStarted", "status Lese Systemdaten ...", "partRead"};
+    reports.insert(reports.end(), size_t(errorLogEntries) + 1, "partRead");
+    reports.insert(reports.end(),
+                   {"status Lese Kartendaten ...", "status Lese Börsendaten ...", "partRead",
+                    "status Lese Ladevorgänge ...", "status Lese Abbuchungsvorgänge ...", "readFinished"});
+    return reports;
+}
+const std::vector<std::string> kAFullRead = aFullRead(3);  // of the EUR card; the DM card has one entry
 
 class ReadingCycleTest : public testing::Test {
 protected:
@@ -123,6 +130,26 @@ TEST_F(ReadingCycleTest, ACardPutInIsReadOnceMergedAndGoneWhenTakenOut)
     readers->takeOut(0);
     cycle.poll();
     EXPECT_EQ(reported.take(), std::vector<std::string>{"cardRemoved"});
+}
+
+// The system page shows each line as the card gives it.
+TEST_F(ReadingCycleTest, TheSystemDataArriveLineByLine)
+{
+    readers->putIn(0, "geldkarte-eur.card");
+    cycle.poll();
+    std::vector<std::string> systemParts;
+    for (const CardSnapshotPtr& part : reported.parts) {
+        int entries = 0;
+        for (const ErrorLogEntry& entry : part->errorLog)
+            entries += entry.valid;
+        systemParts.push_back(std::string(part->versionRead ? "version" : "-") + ", " + std::to_string(entries) +
+                              " entries" + (part->errorLogRead ? ", the whole log" : "") +
+                              (part->cardDataRead ? ", card data" : ""));
+    }
+    EXPECT_EQ(systemParts,
+              (std::vector<std::string>{"version, 0 entries", "version, 1 entries", "version, 2 entries",
+                                        "version, 3 entries", "version, 3 entries, the whole log",
+                                        "version, 3 entries, the whole log, card data"}));
 }
 
 // A card pulled out at any command of the read: the read ends as broken,
@@ -257,7 +284,7 @@ TEST_F(ReadingCycleTest, AReaderPluggedInLaterIsListedAndItsCardRead)
     EXPECT_EQ(state->readerNames(), (std::vector<std::string>{"Scripted Reader 0", "Second Reader"}));
     readers->putIn(1, "geldkarte-dm.card");
     cycle.poll();
-    EXPECT_EQ(reported.take(), kAFullRead);
+    EXPECT_EQ(reported.take(), aFullRead(1));
     EXPECT_EQ(reported.finished->currency, Currency::DM);
 }
 
@@ -281,7 +308,7 @@ TEST(ChosenReaderCycle, OnlyTheChosenReadersCardIsRead)
     EXPECT_FALSE(readers.connected(0));
     readers.putIn(1, "geldkarte-dm.card");
     cycle.poll();
-    EXPECT_EQ(reported.take(), kAFullRead);
+    EXPECT_EQ(reported.take(), aFullRead(1));
     EXPECT_EQ(reported.finished->currency, Currency::DM) << "the chosen reader's card";
 
     // A name no reader has: no reader at all, until one of that name comes.

@@ -109,13 +109,9 @@ TEST_F(SlowCard, ClosingTheWindowMidReadLetsTheCardGoAndWritesNothing)
     ASSERT_TRUE(card->waitPresent());
     open();
 
-    QSignalSpy logsStarted(&window->session(), &CardSession::partRead);
     window->session().pollNow();
     // The card data is on the page: the logs are being read.
-    ASSERT_TRUE(logsStarted.wait(30000));
-    while (logsStarted.count() < 2 && logsStarted.wait(30000)) {
-    }
-    ASSERT_EQ(testkit::partsOf(*window).cardDataList->count(), 13);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testkit::partsOf(*window).cardDataList->count() == 13; }, 30000));
 
     QElapsedTimer t;
     t.start();
