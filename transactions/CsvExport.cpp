@@ -48,6 +48,20 @@ void appendText(std::string& out, std::string_view text)
         appendField(out, text);
 }
 
+// A terminal number of digits alone as a formula giving its text: a
+// spreadsheet would take the digits for a number and keep only the first 15
+// of them (2.80000000471102E+18). LibreOffice and Excel show the text
+// ="2800000004711023001" gives, and a spreadsheet told not to evaluate
+// formulas shows the formula, its digits whole.
+void appendTerminalNumber(std::string& out, const std::string& number)
+{
+    const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+    if (digits)
+        appendField(out, "=\"" + number + "\"");
+    else
+        appendText(out, number);
+}
+
 // The amount in the currency shown with two decimals and no currency, the
 // same number the transactions page shows, always with a decimal comma.
 std::string number(double value, Currency card, Currency shown)
@@ -88,7 +102,7 @@ void appendLine(std::string& out, const Transaction& r, Currency card, Currency 
     out += currencyCode(shown);
     out += ';';
     if (!gap) {
-        appendText(out, terminal);
+        appendTerminalNumber(out, terminal);
         out += ';';
         if (names)
             appendText(out, names(terminal));

@@ -20,7 +20,9 @@ using TerminalNameLookup = std::function<std::string(const std::string& terminal
 // the currency shown, converted as the transactions page does,
 // with two decimals, a decimal comma and no currency; an amount that lowered
 // the balance starts with "-". Herkunft is "Karte", "Archiv" or "Lücke" (a
-// gap entry, which has no date, time or terminal). A field holding ";", a
+// gap entry, which has no date, time or terminal). A terminal number of
+// digits is written as the formula ="<digits>", so that a spreadsheet keeps it
+// as text with every digit instead of a number of 15. A field holding ";", a
 // quote or a line break is put in quotes, its quotes doubled. Every line,
 // the last one included, ends in CR LF. names may be empty: no names then.
 std::string transactionsCsv(const TransactionList& list, Currency shown, const TerminalNameLookup& names);

@@ -146,7 +146,7 @@ TEST_F(CommandLineRun, ExportCsvGivesASpreadsheetTheTransactions)
     EXPECT_EQ(rows[1][8], QString::fromUtf8("Lücke").toStdString()) << "the card's oldest record is a debit";
     EXPECT_EQ(rows[2],
               (std::vector<std::string>{"Abbuchen", "08.01.2003", "12:31:07", "-2,85", "47,15", "EUR",
-                                        "2800000004711023001", "Kiosk am Markt", "Karte"}));
+                                        "=\"2800000004711023001\"", "Kiosk am Markt", "Karte"}));
     EXPECT_EQ(rows.back()[3], "-2,85");
     EXPECT_EQ(rows.back()[4], "135,45");
 }

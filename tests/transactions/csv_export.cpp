@@ -20,6 +20,9 @@ using Row = std::vector<std::string>;
 const std::string kBase = "0012345678_76050101";
 const char* kKiosk = "2800000004711023001";
 const char* kBank = "7605010100000317";
+// The terminal numbers as the file gives them: formulas whose text is the number.
+const char* kKioskCell = "=\"2800000004711023001\"";
+const char* kBankCell = "=\"7605010100000317\"";
 // A name as a user may type it: a field separator, quotes and an umlaut.
 const char* kAwkwardName = "Kiosk \"Am Markt\"; Süd";
 
@@ -101,11 +104,12 @@ TEST_F(CsvExport, PythonReadsOneRowPerRecordInEveryCurrency)
                        "Terminalname", "Herkunft"}));
         const auto& n = c.numbers;
         const std::string cur = c.currency;
-        EXPECT_EQ(rows[1], (Row{"Laden", "02.01.2003", "10:00:00", n[0][0], n[0][1], cur, kBank, "", "Archiv"}));
-        EXPECT_EQ(rows[2],
-                  (Row{"Abbuchen", "08.01.2003", "12:31:07", n[1][0], n[1][1], cur, kKiosk, kAwkwardName, "Karte"}));
+        EXPECT_EQ(rows[1], (Row{"Laden", "02.01.2003", "10:00:00", n[0][0], n[0][1], cur, kBankCell, "", "Archiv"}));
+        EXPECT_EQ(
+            rows[2],
+            (Row{"Abbuchen", "08.01.2003", "12:31:07", n[1][0], n[1][1], cur, kKioskCell, kAwkwardName, "Karte"}));
         EXPECT_EQ(rows[3], (Row{"gelöschte Buchung(en)", "", "", n[2][0], n[2][1], cur, "", "", "Lücke"}));
-        EXPECT_EQ(rows[4], (Row{"Laden", "10.01.2003", "09:00:00", n[3][0], n[3][1], cur, kBank, "", "Karte"}));
+        EXPECT_EQ(rows[4], (Row{"Laden", "10.01.2003", "09:00:00", n[3][0], n[3][1], cur, kBankCell, "", "Karte"}));
     }
 }
 

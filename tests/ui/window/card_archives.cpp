@@ -267,8 +267,9 @@ TEST_F(CardArchives, TheCsvOfAnArchiveIsWhatTheArchiveHolds)
                                                [this](const QString& nr) { return window().terminalName(nr); }))
             .split("\r\n");
     ASSERT_EQ(lines.size(), 6);  // head, 3 transactions, the gap, the empty rest after the last line end
-    EXPECT_EQ(lines[1], "Laden;10.01.2001;10:00:00;51,13;51,13;EUR;7605010100000317;;Archiv");
-    EXPECT_EQ(lines[2], "Abbuchen;01.02.2001;10:00:00;-10,23;40,90;EUR;2800000004711023001;Kiosk am Markt;Archiv");
+    EXPECT_EQ(lines[1], "Laden;10.01.2001;10:00:00;51,13;51,13;EUR;\"=\"\"7605010100000317\"\"\";;Archiv");
+    EXPECT_EQ(lines[2],
+              "Abbuchen;01.02.2001;10:00:00;-10,23;40,90;EUR;\"=\"\"2800000004711023001\"\"\";Kiosk am Markt;Archiv");
     EXPECT_TRUE(lines[3].endsWith(QString::fromUtf8("Lücke"))) << lines[3].toStdString();
     EXPECT_TRUE(lines[4].endsWith(";Archiv")) << lines[4].toStdString();
 }

@@ -333,7 +333,8 @@ TEST_F(CardHistory, TheCsvFileOfTheFullCardReadsBackInPython)
     using Row = std::vector<std::string>;
     EXPECT_EQ(rows[1], (Row{"gelöschte Buchung(en)", "", "", "50,00", "50,00", "EUR", "", "", "Lücke"}));
     EXPECT_EQ(rows[20],
-              (Row{"Abbuchen", "19.03.2003", "12:28:14", "-2,85", "135,45", "EUR", kKiosk, awkward, "Karte"}));
+              (Row{"Abbuchen", "19.03.2003", "12:28:14", "-2,85", "135,45", "EUR", "=\"2800000004711023001\"", awkward,
+                   "Karte"}));
     // Every balance is the one before plus the signed amount, in whole cents.
     auto cents = [](const std::string& s) {
         return std::lround(QString::fromStdString(s).replace(',', '.').toDouble() * 100);
