@@ -54,6 +54,7 @@ TerminalNameDialog::TerminalNameDialog(SettingsFile& settings, QWidget* parent)
     panel_ = new QFrame(this);
     panel_->setObjectName("panel");
     panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel_->setAccessibleName(QStringLiteral("Terminalname"));
     panel_->setGeometry(8, 8, 297, 81);
     note_ = new QLabel(QString::fromUtf8("Name für:"), panel_);
     note_->setObjectName("nameFor");

@@ -172,6 +172,10 @@ void MainWindow::buildFrame()
     statusHint_ = new QLabel(statusBarWidget_);
     statusHint_->setObjectName("statusHint");
     statusBarWidget_->addPermanentWidget(statusHint_, 1);
+    statusHint_->hide();
+    // The window's frame resizes it; the grip would be a control without a
+    // role or a name for a screen reader.
+    statusBarWidget_->setSizeGripEnabled(false);
 
     readProgress_ = new QProgressBar(statusBarWidget_);
     readProgress_->setObjectName("readProgress");
@@ -230,10 +234,6 @@ void MainWindow::buildMenu()
     useArchiveAction_->setChecked(true);
     readAgainAction_ =
         addMenuEntry(optionsMenu, "readAgainAction", QStringLiteral("Karte &neu lesen"), QKeySequence(Qt::Key_F5));
-
-    QMenu* terminal = menuBar()->addMenu(QStringLiteral("&Terminal"));
-    terminal->setObjectName("terminalMenu");
-    terminal->menuAction()->setVisible(false);  // no entries: the reader menu is never attached
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Hilfe"));
     programUpdateAction_ = addMenuEntry(helpMenu, "programUpdateAction", QStringLiteral("neuestes &Update downloaden"));
@@ -332,7 +332,6 @@ void MainWindow::changeEvent(QEvent* event)
 // colours are never the only sign of a debit, the amounts carry their sign.
 void MainWindow::nameForAccessibility()
 {
-    statusLine_->setAccessibleName(QStringLiteral("statusLine"));
     currencyBar_->setAccessibleName(QString::fromUtf8("Währung"));
     dmButton_->setAccessibleName(QString::fromUtf8("Beträge in DM anzeigen"));
     eurButton_->setAccessibleName(QString::fromUtf8("Beträge in Euro anzeigen"));
@@ -475,11 +474,18 @@ void MainWindow::updateMenuState()
 void MainWindow::resetPages()
 {
     pages_->clear();
-    statusHint_->clear();
+    showHint({});
     // A read that breaks off must not let the currency buttons or an export
     // bring back the last card's list.
     snapshot_.reset();
     updateMenuState();
+}
+
+void MainWindow::showHint(const QString& text)
+{
+    statusHint_->setText(text);
+    // Hidden while empty: a screen reader would find an empty label there.
+    statusHint_->setVisible(!text.isEmpty());
 }
 
 void MainWindow::fillCardDataPage()
@@ -504,9 +510,8 @@ void MainWindow::fillTransactionsPage()
         return;
     pages_->showTransactions(*snapshot_, displayDM_);
     // The hint belongs to the card shown: another card's rows end it.
-    statusHint_->setText(snapshot_->transactions.empty()
-                             ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
-                             : QString());
+    showHint(snapshot_->transactions.empty() ? QStringLiteral("Auf dieser Karte sind keine Buchungen vorhanden.")
+                                             : QString());
     showStatus(balanceStatus(*snapshot_, displayDM_));
 }
 
@@ -777,7 +782,7 @@ void MainWindow::showOpenedArchive(const CardSnapshotPtr& card)
     fillCardDataPage();
     fillTransactionsPage();
     if (card->archiveSummary.unreadableLines > 0)
-        statusHint_->setText("Archiv: " + unreadableLinesText(card->archiveSummary.unreadableLines) + ".");
+        showHint("Archiv: " + unreadableLinesText(card->archiveSummary.unreadableLines) + ".");
     updateMenuState();
     emit archiveShown(true);
 }

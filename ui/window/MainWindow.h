@@ -160,6 +160,8 @@ private:
     void rememberCurrency(const CardSnapshot& card);
     void resetPages();
     void fillCardDataPage();
+    // The status bar's hint; none hides it.
+    void showHint(const QString& text);
     void fillTransactionsPage();
     void buildFrame();
     void buildMenu();

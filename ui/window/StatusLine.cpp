@@ -15,6 +15,10 @@ StatusLine::StatusLine(int largePixels, int smallestPixels, QWidget* parent)
 void StatusLine::showText(const QString& text)
 {
     fullText_ = text;
+    // The whole text, also where the line shows it shortened; a screen
+    // reader announces the change of name.
+    if (accessibleName() != text.trimmed())
+        setAccessibleName(text.trimmed());
     fit();
 }
 
@@ -55,7 +59,6 @@ void StatusLine::fit()
     const bool shortened = shown != fullText_;
     setText(shown);
     setToolTip(shortened ? fullText_ : QString());
-    setAccessibleDescription(shortened ? fullText_ : QString());
 }
 
 }  // namespace zentavo::ui

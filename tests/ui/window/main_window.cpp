@@ -417,7 +417,7 @@ TEST_F(TheMainWindow, EveryStatusTextFitsTheWindowAtItsFirstSize)
     EXPECT_TRUE(line->text().endsWith(QString::fromUtf8("…")));
     EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), room);
     EXPECT_EQ(line->toolTip(), " " + tooLong);
-    EXPECT_EQ(line->accessibleDescription(), " " + tooLong);
+    EXPECT_EQ(line->accessibleName(), tooLong.trimmed()) << "a screen reader gets it whole";
     EXPECT_EQ(line->fullText(), " " + tooLong);
 }
 
