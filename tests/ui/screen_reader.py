@@ -213,6 +213,16 @@ def run(program, checks):
         checks.expect(wait_for(lambda: table.getAccessibleAt(row, 5).name == "Bäckerei am Dom") is not None,
                       "the name given in the dialog is not in the row: %r" % table.getAccessibleAt(row, 5).name)
 
+    # The about box through "Über...", closed by its button: the menu entry
+    # answers at once, though its dialog runs until it is closed.
+    press(find(window, "menu item", "Über..."))
+    about = wait_for(lambda: next((w for w in app if w.getRoleName() == "dialog"), None))
+    if checks.expect(about is not None, "the about box does not open"):
+        check_names(about, "the about box", checks)
+        press(find(about, "push button"))
+        checks.expect(wait_for(lambda: not about.getState().contains(pyatspi.STATE_SHOWING)) is not None,
+                      "the about box's button does not close it")
+
     # "Archiv öffnen...": the list, a row chosen, "Öffnen".
     press(find(window, "menu item", "Archiv öffnen..."))
     archives = wait_for(lambda: next((w for w in app if w.name == "Kartenarchive"), None))

@@ -8,6 +8,7 @@
 #include "ui/pages/TransactionsPage.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -88,6 +89,14 @@ struct WindowParts {
 inline WindowParts partsOf(const QWidget& window)
 {
     return WindowParts(window);
+}
+
+// Chooses a menu entry and returns once what it asked for is done: an entry
+// that opens a dialog asks for it after its own handling.
+inline void choose(QAction* entry)
+{
+    entry->trigger();
+    QCoreApplication::processEvents();
 }
 
 }  // namespace testkit

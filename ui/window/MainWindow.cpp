@@ -251,10 +251,14 @@ void MainWindow::buildMenu()
         if (!reading_)
             emit openArchiveRequested();
     });
-    connect(exportAction_, &QAction::triggered, this, &MainWindow::exportRequested);
-    connect(exportCsvAction_, &QAction::triggered, this, &MainWindow::exportCsvRequested);
-    connect(printAction_, &QAction::triggered, this, &MainWindow::printRequested);
-    connect(printPreviewAction_, &QAction::triggered, this, &MainWindow::printPreviewRequested);
+    // These open a dialog that runs until it is closed: asked for once the
+    // entry's own handling is done. A screen reader that chose the entry gets
+    // its answer at once, not when the dialog is closed.
+    const auto afterwards = Qt::QueuedConnection;
+    connect(exportAction_, &QAction::triggered, this, &MainWindow::exportRequested, afterwards);
+    connect(exportCsvAction_, &QAction::triggered, this, &MainWindow::exportCsvRequested, afterwards);
+    connect(printAction_, &QAction::triggered, this, &MainWindow::printRequested, afterwards);
+    connect(printPreviewAction_, &QAction::triggered, this, &MainWindow::printPreviewRequested, afterwards);
     connect(quitAction_, &QAction::triggered, this, [this] { quit(); });
     connect(copySelectionAction_, &QAction::triggered, this, &MainWindow::copySelectionRequested);
     connect(copyPageAction_, &QAction::triggered, this, &MainWindow::copyPageRequested);
@@ -268,7 +272,7 @@ void MainWindow::buildMenu()
     connect(programUpdateAction_, &QAction::triggered, this, &MainWindow::programUpdateRequested);
     connect(driverUpdateAction_, &QAction::triggered, this, &MainWindow::driverUpdateRequested);
     connect(helpContentsAction_, &QAction::triggered, this, &MainWindow::helpRequested);
-    connect(aboutAction_, &QAction::triggered, this, &MainWindow::aboutRequested);
+    connect(aboutAction_, &QAction::triggered, this, &MainWindow::aboutRequested, afterwards);
 
     // Keys the window handles before the menu sees them.
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

@@ -80,7 +80,7 @@ protected:
             return QString::fromStdString(path);
         };
         ASSERT_TRUE(testkit::partsOf(*window).exportAction->isEnabled());
-        testkit::partsOf(*window).exportAction->trigger();
+        testkit::choose(testkit::partsOf(*window).exportAction);
     }
 
     QString exportedText()
@@ -222,8 +222,8 @@ TEST_F(Export, TheCsvDialogStartsInTheDocumentsNamedByAccountAndDay)
         names << name;
         return QString::fromStdString(dir.file("meine.csv"));
     };
-    testkit::partsOf(*window).exportCsvAction->trigger();
-    testkit::partsOf(*window).exportCsvAction->trigger();
+    testkit::choose(testkit::partsOf(*window).exportCsvAction);
+    testkit::choose(testkit::partsOf(*window).exportCsvAction);
     ASSERT_EQ(folders.size(), 2);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     EXPECT_EQ(folders[0], QFileInfo(documents).isDir() ? documents : QDir::homePath());
@@ -347,7 +347,7 @@ TEST_F(Export, ACancelledDialogWritesNothing)
     dialogs.onSaveFileName = [](QWidget*, const QString&, const QString&, const QString&, const QString&) {
         return QString();
     };
-    testkit::partsOf(*window).exportAction->trigger();
+    testkit::choose(testkit::partsOf(*window).exportAction);
     EXPECT_EQ(folderContents(dir.path()), before);
     EXPECT_TRUE(notices.isEmpty());
 }
@@ -369,7 +369,7 @@ TEST_F(Export, TheDataFoldersOwnFilesAreNeverWrittenOver)
         ++asked;
         return answers.takeFirst();
     };
-    testkit::partsOf(*window).exportAction->trigger();
+    testkit::choose(testkit::partsOf(*window).exportAction);
 
     EXPECT_EQ(asked, 4);
     EXPECT_EQ(notices.size(), 3) << notices.join('\n').toStdString();

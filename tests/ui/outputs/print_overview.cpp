@@ -88,7 +88,7 @@ protected:
             return true;
         };
         EXPECT_TRUE(testkit::partsOf(*window).printAction->isEnabled());
-        testkit::partsOf(*window).printAction->trigger();
+        testkit::choose(testkit::partsOf(*window).printAction);
         auto words = testkit::readPdfWords(pdf);
         EXPECT_FALSE(words.empty()) << "a readable PDF";
         return words;
@@ -328,7 +328,7 @@ TEST_F(Print, ThePreviewShowsAsManyPagesAsThePrintout)
             previewPages = widget->pageCount();
         };
         ASSERT_TRUE(testkit::partsOf(*window).printPreviewAction->isEnabled());
-        testkit::partsOf(*window).printPreviewAction->trigger();
+        testkit::choose(testkit::partsOf(*window).printPreviewAction);
         EXPECT_EQ(previewPages, pages(print())) << loads << " archived loads";
         EXPECT_GE(previewPages, 1);
     }
@@ -347,7 +347,7 @@ TEST_F(Print, ACancelledPrintDialogPrintsNothing)
         printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
         return false;
     };
-    testkit::partsOf(*window).printAction->trigger();
+    testkit::choose(testkit::partsOf(*window).printAction);
     EXPECT_TRUE(asked);
     EXPECT_FALSE(std::filesystem::exists(dir.file("druck.pdf")));
 }
@@ -384,7 +384,7 @@ TEST(PrintDialog, ProposesThePdfFileAmongTheDocuments)
                              shown = field->text();
                          dialog->reject();
                      });
-    testkit::partsOf(windows.mainWindow()).printAction->trigger();
+    testkit::choose(testkit::partsOf(windows.mainWindow()).printAction);
     const QString name = "buchungen-0012345678-" + QDate::currentDate().toString(Qt::ISODate) + ".pdf";
     EXPECT_EQ(shown.toStdString(), QDir(documentsFolder()).filePath(name).toStdString());
 }
@@ -398,7 +398,7 @@ TEST_F(Print, APrinterThatCannotTakeTheJobIsSaid)
         printer.setOutputFileName(QString::fromStdString(dir.file("kein-ordner/druck.pdf")));
         return true;
     };
-    testkit::partsOf(*window).printAction->trigger();
+    testkit::choose(testkit::partsOf(*window).printAction);
     EXPECT_EQ(errors, QStringList{QString::fromUtf8("Die Buchungen konnten nicht gedruckt werden.")});
 }
 
@@ -418,7 +418,7 @@ TEST_F(Print, TheHourglassComesBeforeThePrintDialog)
             printer.setOutputFileName(QString::fromStdString(dir.file("druck.pdf")));
             return accept;
         };
-        testkit::partsOf(*window).printAction->trigger();
+        testkit::choose(testkit::partsOf(*window).printAction);
         EXPECT_EQ(whileAsked, Qt::WaitCursor);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }

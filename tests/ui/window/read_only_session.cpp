@@ -64,12 +64,12 @@ TEST(ReadOnlySession, TheCardReceivesOnlySelectAndReadRecord)
         names.findChild<QPushButton*>("okButton")->click();
     });
     window.nameTerminal();
-    testkit::partsOf(window).exportAction->trigger();
-    testkit::partsOf(window).exportCsvAction->trigger();
+    testkit::choose(testkit::partsOf(window).exportAction);
+    testkit::choose(testkit::partsOf(window).exportCsvAction);
     testkit::partsOf(window).copyPageAction->trigger();
     testkit::partsOf(window).copyAllAction->trigger();
     testkit::partsOf(window).copySelectionAction->trigger();
-    testkit::partsOf(window).printAction->trigger();
+    testkit::choose(testkit::partsOf(window).printAction);
     testkit::partsOf(window).useArchiveAction->trigger();
     testkit::partsOf(window).useArchiveAction->trigger();
     EXPECT_EQ(card.log().size(), afterRead) << "the commands work from what was read";
