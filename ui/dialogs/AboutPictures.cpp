@@ -159,10 +159,14 @@ public:
         return drawn_.last();
     }
 
+    // The sizes a window manager shows in a title bar or a task switcher,
+    // which the window hands it as pictures when it is created: drawing
+    // 128 and 256 pixels too took a tenth of the start-up. Menus and docks
+    // take the installed SVG; any other size is drawn when it is asked for.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
         QList<QSize> sizes;
-        for (const int side : {16, 24, 32, 48, 64, 128, 256})
+        for (const int side : {16, 24, 32, 48, 64})
             sizes << QSize(side, side);
         return sizes;
     }

@@ -2,10 +2,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace zentavo::ui {
@@ -22,11 +27,11 @@ bool isPrivateFolder(const QString& folder)
 }
 
 // The user the peer of a local connection runs as; -1 when it cannot be told.
-long peerUser(QLocalSocket* peer)
+long peerUser(int peer)
 {
     struct ucred credentials { };
     socklen_t length = sizeof credentials;
-    if (::getsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return -1;
     return long(credentials.uid);
 }
@@ -37,6 +42,14 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent)
     : QObject(parent)
     , name_(name)
 { }
+
+SingleInstance::~SingleInstance()
+{
+    if (server_ >= 0)
+        ::close(server_);
+    if (lockFile_ >= 0)
+        ::close(lockFile_);
+}
 
 QString SingleInstance::privateFolder()
 {
@@ -69,48 +82,103 @@ bool SingleInstance::tryBecomeFirst()
     folder_ = privateFolder();
     if (folder_.isEmpty())
         return true;
-    lock_ = std::make_unique<QLockFile>(folder_ + "/" + name_ + ".lock");
-    lock_->setStaleLockTime(0);  // a lock left by a crashed copy is taken over
-    if (!lock_->tryLock(0))
+    // The kernel's lock on the open file: it ends with the process that holds
+    // it, however that ends, so a crashed copy leaves nothing to take over.
+    const QByteArray lockPath = QFile::encodeName(folder_ + "/" + name_ + ".lock");
+    lockFile_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFile_ >= 0 && ::flock(lockFile_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFile_);
+        lockFile_ = -1;
         return false;
-    QLocalServer::removeServer(socketPath());  // a socket left by a crashed copy
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = server_.nextPendingConnection())
-            answer(peer);
-    });
-    server_.listen(socketPath());
+    }
+    listen();
     return true;
 }
 
-void SingleInstance::answer(QLocalSocket* peer)
+void SingleInstance::listen()
 {
-    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-    if (peerUser(peer) != long(::geteuid())) {
-        peer->abort();  // only this user's own copies may ask
-        peer->deleteLater();
+    sockaddr_un address{};
+    const QByteArray path = QFile::encodeName(socketPath());
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return;  // no second copy is noticed: a second window is better than none
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ::unlink(path.constData());  // a socket left by a crashed copy
+    server_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (server_ < 0)
+        return;
+    // Only this user may connect (the folder keeps others out as well).
+    ::fchmod(server_, 0600);
+    if (::bind(server_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.constData(), 0600) != 0 || ::listen(server_, 4) != 0) {
+        ::close(server_);
+        server_ = -1;
         return;
     }
-    connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-        const QByteArray request = peer->readAll();
-        const QByteArray token = request.startsWith("raise ") ? request.mid(6).trimmed() : QByteArray();
-        if (!token.isEmpty())
-            qputenv("XDG_ACTIVATION_TOKEN", token);
-        emit raiseRequested();
-        peer->write("ok\n");
-        peer->flush();
+    auto* incoming = new QSocketNotifier(qintptr(server_), QSocketNotifier::Read, this);
+    connect(incoming, &QSocketNotifier::activated, this, [this] {
+        int peer;
+        while ((peer = ::accept4(server_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0)
+            answer(peer);
+    });
+}
+
+void SingleInstance::answer(int peer)
+{
+    if (peerUser(peer) != long(::geteuid())) {
+        ::close(peer);  // only this user's own copies may ask
+        return;
+    }
+    // "raise <the desktop's activation token>", one line; it may come in parts.
+    auto* request = new QByteArray;
+    auto* readable = new QSocketNotifier(qintptr(peer), QSocketNotifier::Read, this);
+    connect(readable, &QSocketNotifier::activated, this, [this, peer, request, readable] {
+        char buffer[512];
+        ssize_t got;
+        while ((got = ::read(peer, buffer, sizeof buffer)) > 0 && request->size() < 4096)
+            request->append(buffer, got);
+        const bool ended = got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR);
+        if (!request->contains('\n') && !ended && request->size() < 4096)
+            return;  // the rest is on its way
+        readable->setEnabled(false);
+        if (!request->isEmpty()) {
+            const QByteArray line = request->left(request->indexOf('\n'));
+            const QByteArray token = line.startsWith("raise ") ? line.mid(6).trimmed() : QByteArray();
+            if (!token.isEmpty())
+                qputenv("XDG_ACTIVATION_TOKEN", token);
+            emit raiseRequested();
+            (void)::send(peer, "ok\n", 3, MSG_NOSIGNAL);
+        }
+        ::close(peer);
+        delete request;
+        readable->deleteLater();
     });
 }
 
 void SingleInstance::askFirstToRaise()
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(2000))
-        return;  // the first copy has no window to show: nothing to do
-    socket.write("raise " + qgetenv("XDG_ACTIVATION_TOKEN") + "\n");
-    socket.flush();
-    socket.waitForReadyRead(2000);
+    sockaddr_un address{};
+    const QByteArray path = QFile::encodeName(socketPath());
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    // Sent and answered within two seconds each, or the first copy has no
+    // window to show: nothing to do then.
+    const timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const QByteArray request = "raise " + qgetenv("XDG_ACTIVATION_TOKEN") + "\n";
+        if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+            char answer[8];
+            (void)::recv(fd, answer, sizeof answer, 0);
+        }
+    }
+    ::close(fd);
 }
 
 }  // namespace zentavo::ui

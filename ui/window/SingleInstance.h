@@ -1,15 +1,11 @@
 #pragma once
-// One running copy per user: a lock file in the user's private runtime folder
-// marks the running copy, and its local server, a socket in that same folder,
+// One running copy per user: the kernel's lock on a file in the user's private
+// runtime folder marks the running copy, and its Unix socket in that folder
 // asks it to come to the front when a second copy starts. Another user's
 // copies never meet it: they have folders of their own, and the server hangs
 // up on anyone but its own user.
 
-#include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
-
-#include <memory>
 
 namespace zentavo::ui {
 
@@ -19,6 +15,9 @@ public:
     static constexpr const char* kName = "kplzxjhzu444msyjb489lgsm1dwwctn";
 
     explicit SingleInstance(const QString& name = QString::fromLatin1(kName), QObject* parent = nullptr);
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
     // True for the first copy, which then listens for raise requests. Also
     // true, without any lock, when there is no private folder to be had: a
     // second window is better than none.
@@ -39,12 +38,15 @@ signals:
     void raiseRequested();
 
 private:
-    void answer(class QLocalSocket* peer);
+    void listen();
+    // Reads a second copy's request on the connection peer, answers it and
+    // closes it.
+    void answer(int peer);
 
     QString name_;
     QString folder_;
-    std::unique_ptr<QLockFile> lock_;
-    QLocalServer server_;
+    int lockFile_ = -1;  // open while this copy holds the lock
+    int server_ = -1;    // the listening socket
 };
 
 }  // namespace zentavo::ui

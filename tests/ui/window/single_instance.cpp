@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <csignal>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -87,6 +88,34 @@ TEST(SingleInstance, TheSecondProgramEndsWithExitCodeZero)
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();
     first.waitForFinished(5000);
+}
+
+// A copy that was killed leaves no lock behind: the next start is the first.
+TEST(SingleInstance, AKilledCopyLeavesTheWayFree)
+{
+    testkit::TempDir dir;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.path()));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZENTAVO_HOME", QString::fromStdString(dir.path()) + "/");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(ZENTAVO_PROGRAM, {});
+    ASSERT_TRUE(first.waitForStarted());
+    // Until the program holds the lock, this copy would be the first.
+    bool held = false;
+    QElapsedTimer t;
+    t.start();
+    while (!held && t.elapsed() < 10000) {
+        held = !SingleInstance().tryBecomeFirst();
+        QThread::msleep(20);
+    }
+    ASSERT_TRUE(held);
+    ::kill(pid_t(first.processId()), SIGKILL);
+    first.waitForFinished(5000);
+    EXPECT_TRUE(SingleInstance().tryBecomeFirst());
+    qputenv("XDG_RUNTIME_DIR", runtime);
 }
 
 // The lock and the socket never go to the shared temporary folder, where
