@@ -1,11 +1,14 @@
 // The window while a card is read through the real pcscd, from a simulated
 // card that answers 30 ms late (a contact reader at its default speed):
-//   BM_WindowWhileASlowCardIsRead: the longest time the GUI thread went
-//     without processing events during the read (goal: at most 50 ms), and
-//     the time from the card put in to its first command.
+//   BM_WindowWhileASlowCardIsRead/<archive lines>: the longest time the GUI
+//     thread went without processing events from the card put in until its
+//     transactions are on the page, the 95th percentile and the most of 10
+//     reads (goal: a 95th percentile of at most 20 ms, also with an archive
+//     of 10,000 lines merged and shown), and the time from the card put in
+//     to its first command.
 //   BM_OpenTenThousandLineArchive: a card's archive of 10,000 lines opened
 //     without the card, to the first paint of its transactions page (goal:
-//     under 100 ms).
+//     at most 40 ms).
 //   BM_FirstPaint_*: from creating the windows as the program does to the
 //     main window's first paint, and the same for a bare main window with a
 //     menu bar, tabs and a status bar (goal: the program's window at most
@@ -59,12 +62,41 @@ void runUntil(Done done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// An archive of lines transactions for the demo card, older than its own.
+void writeDemoCardArchive(const std::string& folder, int lines)
+{
+    std::ofstream archive(folder + "/0012345678_76050101.txt", std::ios::binary);
+    int64_t balance = 0;
+    for (int i = 0; i < lines; ++i) {
+        const bool load = i % 4 == 0;
+        const int64_t amount = load ? 5000 : 1250;
+        balance += load ? amount : -amount;
+        archive << testkit::archiveLine(1998 + i / 2000, 1 + i / 200 % 10, 1 + i % 28,
+                                        load ? TransactionKind::Load : TransactionKind::Debit, amount, balance,
+                                        "2800000004711023001");
+    }
+}
+
+// The 95th percentile of values (linear between the two nearest ranks).
+double percentile95(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const double rank = 0.95 * double(values.size() - 1);
+    const size_t low = size_t(rank);
+    const size_t high = std::min(low + 1, values.size() - 1);
+    return values[low] + (values[high] - values[low]) * (rank - double(low));
+}
+
+// The argument: the lines of the card's archive, merged and shown at the end
+// of each read.
 void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
 {
-    testkit::PrivatePcscd pcscd;
-    double longestStall = 0, firstCommand = 0;
+    static testkit::PrivatePcscd pcscd;  // one for both runs: a second one would take over its reader
+    double firstCommand = 0;
+    std::vector<double> stalls;
     for (auto _ : state) {
         testkit::TempDir dir;
+        writeDemoCardArchive(dir.path(), int(state.range(0)));
         SettingsFile settings(dir.file("zvm.ini"));
         testkit::ScriptedDialogs dialogs;
         MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
@@ -78,12 +110,14 @@ void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
         QObject::connect(&window.session(), &CardSession::readFinished, [&] { finished = true; });
         // A timer that wants to run every millisecond: the gaps between its
         // runs are the times the GUI thread was kept from its events.
+        // From the card put in until its rows are on the page.
         QElapsedTimer sinceTick;
         double stall = 0;
+        bool measuring = false;
         QTimer ticker;
         ticker.setInterval(1);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
-            if (window.reading())
+            if (measuring)
                 stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
             sinceTick.restart();
         });
@@ -92,6 +126,7 @@ void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
 
         QElapsedTimer putIn;
         putIn.start();
+        measuring = true;
         card.insert();
         double toFirstCommand = -1;
         runUntil(
@@ -101,15 +136,19 @@ void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
                 return finished;
             },
             30000);
+        // The merge's rows on the page: the window's last work of the read.
+        runUntil([] { return false; }, 100);
+        measuring = false;
         if (!finished)
             state.SkipWithError("the card was not read");
-        longestStall = std::max(longestStall, stall);
+        stalls.push_back(stall);
         firstCommand = std::max(firstCommand, toFirstCommand);
     }
-    state.counters["longest_gui_stall_ms"] = longestStall;
+    state.counters["gui_stall_p95_ms"] = percentile95(stalls);
+    state.counters["gui_stall_max_ms"] = *std::max_element(stalls.begin(), stalls.end());
     state.counters["put_in_to_first_command_ms"] = firstCommand;
 }
-BENCHMARK(BM_WindowWhileASlowCardIsRead)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowWhileASlowCardIsRead)->Arg(0)->Arg(10000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // Notes the first paint of target, or of any widget without one.
 struct PaintWatch : QObject {

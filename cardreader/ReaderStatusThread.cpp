@@ -2,9 +2,6 @@
 
 #include "cardreader/ReaderManager.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <chrono>
 
 namespace zentavo {
@@ -13,13 +10,6 @@ namespace {
 
 constexpr DWORD kChangedBit = SCARD_STATE_CHANGED;
 constexpr DWORD kPresenceBits = SCARD_STATE_PRESENT | SCARD_STATE_EXCLUSIVE | SCARD_STATE_INUSE;
-
-void lowerPriority()
-{
-    // The worker only waits; it must never take time from the window thread.
-    sched_param p{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &p);
-}
 
 bool anyWatched(const std::vector<SCARD_READERSTATE>& states)
 {
@@ -134,7 +124,9 @@ bool ReaderStatusThread::mayRun() const
 
 void ReaderStatusThread::execute()
 {
-    lowerPriority();
+    // At the normal priority: the thread only waits on pcscd and takes no time
+    // from the window, but at the lowest one (SCHED_IDLE) a machine with busy
+    // cores woke it a tenth of a second late for a card put in.
     std::unique_lock<std::mutex> l(lock_);
     while (!terminated_) {
         if (!mayRun() || !owner_.monitorEnabled || !anyWatched(states_)) {

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -68,13 +69,14 @@ struct Options {
     bool startOut = false;
     int delayMs = 0;
     long silentAfter = -1;
+    bool logTimes = false;  // each logged command after the moment it came (CLOCK_MONOTONIC, ms)
 };
 
 [[noreturn]] void usage(const char* msg)
 {
     std::cerr << "geldkarte-sim: " << msg << "\n"
               << "usage: geldkarte-sim --profile FILE [--port N] [--host ADDR] [--log FILE] "
-                 "[--drop-after N] [--out] [--delay MS] [--silent-after N]\n";
+                 "[--drop-after N] [--out] [--delay MS] [--silent-after N] [--log-times]\n";
     std::exit(2);
 }
 
@@ -104,6 +106,8 @@ Options parseArgs(int argc, char** argv)
             o.delayMs = std::stoi(value());
         else if (a == "--silent-after")
             o.silentAfter = std::stol(value());
+        else if (a == "--log-times")
+            o.logTimes = true;
         else
             usage(("unknown option " + a).c_str());
     }
@@ -302,6 +306,11 @@ private:
     {
         if (!log_)
             return;
+        if (opt_.logTimes) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(log_, "%.3f ", double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
+        }
         std::fprintf(log_, "%s\n", sim::toHex(apdu).c_str());
         std::fflush(log_);
     }
