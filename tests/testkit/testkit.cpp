@@ -299,11 +299,11 @@ pid_t spawn(const std::vector<std::string>& args, int keepOpen = -1)
 
 }  // namespace
 
-VirtualDesktop::VirtualDesktop()
+std::string VirtualDesktop::startServer()
 {
     int ready[2];
     if (pipe(ready) != 0)
-        return;
+        return {};
     // -displayfd: the server picks a free display and names it once it
     // listens. Its lock file and socket go to a /tmp of its own, so nothing of
     // it lands in the shared /tmp; clients reach it by its abstract socket.
@@ -321,11 +321,32 @@ VirtualDesktop::VirtualDesktop()
     while (read(ready[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(ready[0]);
-    if (number.empty()) {
+    return number.empty() ? std::string() : ":" + number;
+}
+
+VirtualDesktop::VirtualDesktop()
+{
+    // The X server's socket file goes to a /tmp of its own (no shared socket
+    // name is taken); clients reach it by its abstract name. An X server of
+    // another test that is just ending may still hold the abstract name of
+    // the display chosen, unseen from that /tmp: then the next one.
+    for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) {
+        const std::string display = startServer();
+        if (display.empty())
+            break;
+        const std::string probe = "xdpyinfo -display " + display + " >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) {
+            display_ = display;
+            break;
+        }
+        kill(serverPid_, SIGTERM);
+        waitpid(serverPid_, nullptr, 0);
+        serverPid_ = -1;
+    }
+    if (display_.empty()) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return;
     }
-    display_ = ":" + number;
     setenv("DISPLAY", display_.c_str(), 1);
 
     // Plain fonts of the X server's own, which every Xvfb has.

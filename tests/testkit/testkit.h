@@ -136,6 +136,9 @@ public:
     const std::string& display() const { return display_; }
 
 private:
+    // Starts Xvfb; the display it chose, empty when it did not start.
+    std::string startServer();
+
     TempDir dir_;
     std::string display_;
     int serverPid_ = -1;
