@@ -12,6 +12,8 @@
 //     to the window's pages emptied.
 // Runs with a pcscd of its own; the window on the offscreen platform.
 
+#include "bench/qt_bench.h"
+#include "bench/session_window.h"
 #include "cardreader/PcscLibrary.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
@@ -36,6 +38,7 @@
 
 using namespace zentavo;
 using namespace zentavo::ui;
+using qtbench::runUntil;
 
 namespace {
 
@@ -47,16 +50,6 @@ double nowMs()
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-template <typename Done>
-bool runUntil(Done done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
 }
 
 // Blocked in SCardGetStatusChange on the reader: the moments pcscd reports
@@ -186,14 +179,11 @@ void BM_CardInToFirstCommand(benchmark::State& state)
     testkit::TempDir dir;
     testkit::SimCard card("geldkarte-eur.card", pcscd, {"--out", "--log-times"});
     Watcher watcher(client == ThinClient);
-    SettingsFile settings(dir.file("zvm.ini"));
-    testkit::ScriptedDialogs dialogs;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<qtbench::SessionWindow> shown;
+    MainWindow* window = nullptr;
     if (client == Window) {
-        window = std::make_unique<MainWindow>(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
-        window->show();
-        window->startSession();
-        runUntil([&] { return window->session().hasStarted(); }, 10000);
+        shown = std::make_unique<qtbench::SessionWindow>();
+        window = shown->window.get();
     }
     runUntil([] { return false; }, 500);  // the simulator takes its signals from now on
     std::vector<double> delays;
@@ -235,15 +225,10 @@ BENCHMARK(BM_CardInToFirstCommand)
 void BM_CardOutToPagesEmpty(benchmark::State& state)
 {
     testkit::PrivatePcscd& pcscd = sharedPcscd();
-    testkit::TempDir dir;
     testkit::SimCard card("geldkarte-eur.card", pcscd, {"--out"});
     Watcher watcher;
-    SettingsFile settings(dir.file("zvm.ini"));
-    testkit::ScriptedDialogs dialogs;
-    MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
-    window.show();
-    window.startSession();
-    runUntil([&] { return window.session().hasStarted(); }, 10000);
+    qtbench::SessionWindow shown;
+    MainWindow& window = *shown.window;
     runUntil([] { return false; }, 500);
     double removedAt = 0;
     QObject::connect(&window.session(), &CardSession::cardRemoved, [&] { removedAt = nowMs(); });
@@ -274,10 +259,5 @@ BENCHMARK(BM_CardOutToPagesEmpty)
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return qtbench::runWidgetBenchmarks(argc, argv);
 }

@@ -17,6 +17,8 @@
 //     way a user starts the program.
 // Runs on the offscreen platform with a pcscd of its own.
 
+#include "bench/qt_bench.h"
+#include "bench/session_window.h"
 #include "tests/ui/archived_load.h"
 #include "tests/ui/scripted_dialogs.h"
 #include "tests/ui/window_parts.h"
@@ -49,18 +51,9 @@
 
 using namespace zentavo;
 using namespace zentavo::ui;
+using qtbench::runUntil;
 
 namespace {
-
-// Runs the event loop until done() or ms have passed.
-template <typename Done>
-void runUntil(Done done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // An archive of lines transactions for the demo card, older than its own.
 void writeDemoCardArchive(const std::string& folder, int lines)
@@ -95,14 +88,9 @@ void BM_WindowWhileASlowCardIsRead(benchmark::State& state)
     double firstCommand = 0;
     std::vector<double> stalls;
     for (auto _ : state) {
-        testkit::TempDir dir;
-        writeDemoCardArchive(dir.path(), int(state.range(0)));
-        SettingsFile settings(dir.file("zvm.ini"));
-        testkit::ScriptedDialogs dialogs;
-        MainWindow window(settings, dir.path() + "/", "Zentavo V1.63", dialogs);
-        window.show();
-        window.startSession();
-        runUntil([&] { return window.session().hasStarted(); }, 10000);
+        qtbench::SessionWindow shown(
+            [&](const std::string& folder) { writeDemoCardArchive(folder, int(state.range(0))); });
+        MainWindow& window = *shown.window;
 
         testkit::SimCard card("geldkarte-eur.card", pcscd, {"--delay", "30", "--out"});
         runUntil([] { return false; }, 500);  // the simulator takes its signals from now on
@@ -241,18 +229,7 @@ void BM_OpenTenThousandLineArchive(benchmark::State& state)
 {
     testkit::TempDir dir;
     const std::string baseName = "0012345678_76050101";
-    {
-        std::ofstream archive(dir.file(baseName + ".txt"), std::ios::binary);
-        int64_t balance = 0;
-        for (int i = 0; i < 10000; ++i) {
-            const bool load = i % 4 == 0;
-            const int64_t amount = load ? 5000 : 1250;
-            balance += load ? amount : -amount;
-            archive << testkit::archiveLine(1998 + i / 2000, 1 + i / 200 % 10, 1 + i % 28,
-                                            load ? TransactionKind::Load : TransactionKind::Debit, amount, balance,
-                                            "2800000004711023001");
-        }
-    }
+    writeDemoCardArchive(dir.path(), 10000);
     std::ofstream(dir.file("zvm.ini"), std::ios::binary) << "[Kartenwaehrung]\r\n" << baseName << "=EUR\r\n";
     SettingsFile settings(dir.file("zvm.ini"));
     auto windows = programWindows(settings, dir.path() + "/");

@@ -6,6 +6,8 @@
 #include "ui/pages/TransactionsPage.h"
 
 #include <QApplication>
+#include "bench/qt_bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -68,9 +70,5 @@ BENCHMARK(sortByColumn)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return qtbench::runWidgetBenchmarks(argc, argv);
 }
