@@ -141,7 +141,7 @@ def press(node):
     action.doAction(names.index("press"))
 
 
-def run(program, checks):
+def run(checks):
     import pyatspi
     from gi.repository import GLib
 
@@ -263,7 +263,7 @@ def main():
         started[:0] = start_buses(work)
         started.insert(0, subprocess.Popen([program]))
         checks = Checks()
-        run(program, checks)
+        run(checks)
     finally:
         for process in started:
             process.send_signal(signal.SIGTERM)

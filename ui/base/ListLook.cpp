@@ -16,6 +16,18 @@ namespace {
 
 // The contrast WCAG 2 asks of a control's outline against what is next to it.
 constexpr double kOutlineContrast = 3.0;
+constexpr int kFocusFrameWidth = 2;
+// Between a report list cell's edge, its icon and its text.
+constexpr int kMargin = 2;
+
+QColor focusFrameColour(const QPalette& palette, const QColor& ground)
+{
+    for (auto role : {QPalette::Highlight, QPalette::HighlightedText, QPalette::Text})
+        if (contrastRatio(palette.color(role), ground) >= kOutlineContrast)
+            return palette.color(role);
+    const QColor black(Qt::black), white(Qt::white);
+    return contrastRatio(black, ground) > contrastRatio(white, ground) ? black : white;
+}
 
 class ListStyle : public QProxyStyle {
 public:
@@ -49,8 +61,6 @@ struct CellLayout {
     QRect text;
 };
 
-constexpr int kMargin = ReportCellDelegate::kMargin;
-
 QMargins textMargins(const QStyleOptionViewItem& cell)
 {
     return cell.displayAlignment & Qt::AlignRight ? QMargins(1, 0, kMargin, 0) : QMargins(kMargin, 0, 1, 0);
@@ -73,15 +83,6 @@ CellLayout layOut(const QStyleOptionViewItem& cell)
 }
 
 }  // namespace
-
-QColor focusFrameColour(const QPalette& palette, const QColor& ground)
-{
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText, QPalette::Text})
-        if (contrastRatio(palette.color(role), ground) >= kOutlineContrast)
-            return palette.color(role);
-    const QColor black(Qt::black), white(Qt::white);
-    return contrastRatio(black, ground) > contrastRatio(white, ground) ? black : white;
-}
 
 void drawFocusFrame(QPainter& painter, const QRect& rect, const QPalette& palette, const QColor& ground)
 {

@@ -12,16 +12,11 @@
 
 namespace zentavo::ui {
 
-// The frame's width in pixels.
-constexpr int kFocusFrameWidth = 2;
-
-// The colour of the focus frame around a row drawn on ground (the list's
-// background, or the selection's): the first of the highlight colour, the
-// selection's text colour and the text colour that stands out from it (3:1,
-// as WCAG asks of a control's outline), else black or white.
-QColor focusFrameColour(const QPalette& palette, const QColor& ground);
-
-// Draws the focus frame inside rect, a row drawn on ground.
+// Draws the focus frame, 2 pixels wide, inside rect, a row drawn on ground
+// (the list's background, or the selection's): in the first of the
+// highlight colour, the selection's text colour and the text colour that
+// stands out from ground (3:1, as WCAG asks of a control's outline), else in
+// black or white.
 void drawFocusFrame(QPainter& painter, const QRect& rect, const QPalette& palette, const QColor& ground);
 
 // Gives view the clear focus frame, over whatever style the desktop uses.
@@ -37,8 +32,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    static constexpr int kMargin = 2;
 };
 
 }  // namespace zentavo::ui

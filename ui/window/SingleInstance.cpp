@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -95,22 +96,30 @@ bool SingleInstance::tryBecomeFirst()
     return true;
 }
 
-void SingleInstance::listen()
+std::optional<sockaddr_un> SingleInstance::socketAddress() const
 {
     sockaddr_un address{};
     const QByteArray path = QFile::encodeName(socketPath());
-    if (size_t(path.size()) >= sizeof address.sun_path)
-        return;  // no second copy is noticed: a second window is better than none
+    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+        return std::nullopt;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    ::unlink(path.constData());  // a socket left by a crashed copy
+    return address;
+}
+
+void SingleInstance::listen()
+{
+    const std::optional<sockaddr_un> address = socketAddress();
+    if (!address)
+        return;                   // no second copy is noticed: a second window is better than none
+    ::unlink(address->sun_path);  // a socket left by a crashed copy
     server_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (server_ < 0)
         return;
     // Only this user may connect (the folder keeps others out as well).
     ::fchmod(server_, 0600);
-    if (::bind(server_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.constData(), 0600) != 0 || ::listen(server_, 4) != 0) {
+    if (::bind(server_, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+        ::chmod(address->sun_path, 0600) != 0 || ::listen(server_, 4) != 0) {
         ::close(server_);
         server_ = -1;
         return;
@@ -130,7 +139,7 @@ void SingleInstance::answer(int peer)
         return;
     }
     // "raise <the desktop's activation token>", one line; it may come in parts.
-    auto* request = new QByteArray;
+    auto request = std::make_shared<QByteArray>();
     auto* readable = new QSocketNotifier(qintptr(peer), QSocketNotifier::Read, this);
     connect(readable, &QSocketNotifier::activated, this, [this, peer, request, readable] {
         char buffer[512];
@@ -150,19 +159,15 @@ void SingleInstance::answer(int peer)
             (void)::send(peer, "ok\n", 3, MSG_NOSIGNAL);
         }
         ::close(peer);
-        delete request;
         readable->deleteLater();
     });
 }
 
 void SingleInstance::askFirstToRaise()
 {
-    sockaddr_un address{};
-    const QByteArray path = QFile::encodeName(socketPath());
-    if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path)
+    const std::optional<sockaddr_un> address = socketAddress();
+    if (!address)
         return;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
@@ -171,7 +176,7 @@ void SingleInstance::askFirstToRaise()
     const timeval limit{2, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
         const QByteArray request = "raise " + qgetenv("XDG_ACTIVATION_TOKEN") + "\n";
         if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
             char answer[8];

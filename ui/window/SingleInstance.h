@@ -7,6 +7,9 @@
 
 #include <QObject>
 
+#include <optional>
+#include <sys/un.h>
+
 namespace zentavo::ui {
 
 class SingleInstance : public QObject {
@@ -38,6 +41,8 @@ signals:
     void raiseRequested();
 
 private:
+    // The socket's address; none when the path does not fit one.
+    std::optional<sockaddr_un> socketAddress() const;
     void listen();
     // Reads a second copy's request on the connection peer, answers it and
     // closes it.
