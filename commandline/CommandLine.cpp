@@ -33,6 +33,9 @@ namespace zentavo::ui {
 namespace {
 
 constexpr double kMaxTimeoutSeconds = 24 * 3600;
+// The options that write what was read; --timeout, --show, --reader and
+// --archive go with one of them.
+const char* const kWriters = "--export, --export-csv, --export-ofx, --export-qif, --print-pdf";
 
 void say(FILE* to, const QString& text)
 {
@@ -83,6 +86,10 @@ bool writeTarget(const CommandLine& command, const CardSnapshot& card, bool disp
         return printTransactionsToPdf(card, displayDM, names, command.target);
     if (command.action == CommandLine::Action::ExportCsv)
         return writeTransactionsCsvFile(command.target, card, displayDM, names);
+    if (command.action == CommandLine::Action::ExportOfx || command.action == CommandLine::Action::ExportQif)
+        return writeFinanceFile(command.target, card, displayDM, names,
+                                command.action == CommandLine::Action::ExportOfx ? FinanceFormat::Ofx
+                                                                                 : FinanceFormat::Qif);
     return writeExportTextFile(command.target, card, displayDM, names);
 }
 
@@ -407,6 +414,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     const std::pair<QCommandLineOption, CommandLine::Action> writers[] = {
         {QCommandLineOption("export", {}, "DATEI"), CommandLine::Action::Export},
         {QCommandLineOption("export-csv", {}, "DATEI"), CommandLine::Action::ExportCsv},
+        {QCommandLineOption("export-ofx", {}, "DATEI"), CommandLine::Action::ExportOfx},
+        {QCommandLineOption("export-qif", {}, "DATEI"), CommandLine::Action::ExportQif},
         {QCommandLineOption("print-pdf", {}, "DATEI"), CommandLine::Action::PrintPdf},
     };
     parser.addOptions({help, version, timeout, listArchivesOption, archive, currency, show, listReadersOption, reader});
@@ -454,16 +463,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         if (!parser.isSet(option))
             continue;
         if (c.action != CommandLine::Action::Window || parser.values(option).size() > 1)
-            return invalid(QStringLiteral("--export, --export-csv und --print-pdf gehen nur einzeln"));
+            return invalid(QStringLiteral("%1 gehen nur einzeln").arg(kWriters));
         c.target = parser.value(option);
         if (c.target.isEmpty())
             return invalid(QString::fromUtf8("--%1 braucht einen Dateinamen (oder - für die Standardausgabe)")
                                .arg(option.names().first()));
         c.action = action;
     }
-    // --timeout, --show and --reader go with the three writers alone.
+    // --timeout, --show and --reader go with the writers alone.
     auto writes = [&c] {
         return c.action == CommandLine::Action::Export || c.action == CommandLine::Action::ExportCsv ||
+            c.action == CommandLine::Action::ExportOfx || c.action == CommandLine::Action::ExportQif ||
             c.action == CommandLine::Action::PrintPdf;
     };
     // An option given twice is a wrong call, whichever value was meant.
@@ -482,15 +492,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     }
     if (parser.isSet(reader)) {
         if (!writes() || parser.isSet(archive))
-            return invalid(QStringLiteral("--reader gilt nur mit --export, --export-csv oder --print-pdf, "
-                                          "ohne --archive"));
+            return invalid(QStringLiteral("--reader gilt nur mit einer Ausgabe (%1), ohne --archive").arg(kWriters));
         c.reader = parser.value(reader).toStdString();
         if (c.reader.empty())
             return invalid(QStringLiteral("--reader braucht den Namen eines Kartenlesers (--list-readers)"));
     }
     if (parser.isSet(archive)) {
         if (c.action == CommandLine::Action::Window)
-            return invalid(QStringLiteral("--archive gilt nur mit --export, --export-csv oder --print-pdf"));
+            return invalid(QStringLiteral("--archive gilt nur mit einer Ausgabe (%1)").arg(kWriters));
         c.archive = parser.value(archive).toStdString();
         if (!isArchiveBaseName(c.archive))
             return invalid(QStringLiteral("--archive braucht Kontonummer_Bankleitzahl eines Archivs"));
@@ -505,7 +514,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     }
     if (parser.isSet(show)) {
         if (!writes())
-            return invalid(QStringLiteral("--show gilt nur mit --export, --export-csv oder --print-pdf"));
+            return invalid(QStringLiteral("--show gilt nur mit einer Ausgabe (%1)").arg(kWriters));
         const QString value = parser.value(show).toUpper();
         if (value != QStringLiteral("DM") && value != QStringLiteral("EUR"))
             return invalid(QStringLiteral("--show braucht DM oder EUR"));
@@ -515,7 +524,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         return invalid(QString::fromUtf8("unerwartetes Argument %1").arg(parser.positionalArguments().first()));
     if (parser.isSet(timeout)) {
         if (!writes())
-            return invalid(QStringLiteral("--timeout gilt nur mit --export, --export-csv oder --print-pdf"));
+            return invalid(QStringLiteral("--timeout gilt nur mit einer Ausgabe (%1)").arg(kWriters));
         bool ok = false;
         const double seconds = parser.value(timeout).toDouble(&ok);
         if (!ok || !(seconds > 0) || seconds > kMaxTimeoutSeconds)
@@ -536,60 +545,63 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
 
 QString helpText()
 {
-    return QString::fromUtf8(
-        "Aufruf: zentavo [OPTION]...\n"
-        "Zeigt, was eine GeldKarte enthält. Ohne Optionen öffnet sich das Programmfenster.\n"
-        "\n"
-        "  --export DATEI      wartet auf die erste Karte, liest sie und schreibt ihre\n"
-        "                      Daten so, wie \"In Datei exportieren\" sie schreibt, in\n"
-        "                      DATEI (UTF-8, Zeilenenden CR LF); - schreibt sie auf die\n"
-        "                      Standardausgabe. Ohne Fenster und ohne Bildschirm.\n"
-        "  --print-pdf DATEI   ebenso, schreibt aber die Buchungsübersicht von\n"
-        "                      \"Buchungen drucken\" als PDF (A4) in DATEI.\n"
-        "  --export-csv DATEI  ebenso, schreibt aber die Buchungen als CSV-Datei für\n"
-        "                      Tabellenprogramme (Semikolon, Dezimalkomma, UTF-8).\n"
-        "  --timeout SEKUNDEN  so lange auf eine Karte warten, höchstens so lange\n"
-        "                      läuft der ganze Aufruf (Vorgabe: 30)\n"
-        "  --list-archives     listet jedes Kartenarchiv des Datenordners, das neueste\n"
-        "                      zuerst: Konto;BLZ;Buchungen;erste Buchung;letzte Buchung;\n"
-        "                      letztes Guthaben;Währung\n"
-        "  --archive KONTO_BLZ\n"
-        "                      mit --export, --export-csv oder --print-pdf: schreibt\n"
-        "                      den Verlauf dieser Karte aus ihrem Archiv, ohne Karte,\n"
-        "                      Kartenleser und PC/SC\n"
-        "  --currency DM|EUR   mit --archive: die Währung der Karte, wenn sie nicht\n"
-        "                      verzeichnet ist (jedes vollständige Lesen einer Karte\n"
-        "                      merkt sie sich)\n"
-        "  --show DM|EUR       die Beträge in dieser Währung zeigen, statt in der des\n"
-        "                      Programmfensters\n"
-        "  --reader NAME       nur die Karte in diesem Kartenleser lesen (ohne: die\n"
-        "                      erste Karte in irgendeinem)\n"
-        "  --list-readers      listet die Kartenleser: Name;keine Karte, Karte frei\n"
-        "                      oder Karte belegt\n"
-        "  -h, --help          diese Hilfe anzeigen\n"
-        "      --version       die Programmversion anzeigen\n"
-        "\n"
-        "Einstellungen (zvm.ini), Kartenarchive und die angezeigte Währung kommen aus\n"
-        "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
-        "ist, sonst ~/.local/share/zentavo/. Nach einem vollständigen Lesen wird nur die\n"
-        "Währung der Karte in zvm.ini eingetragen, sonst bleibt zvm.ini unverändert.\n"
-        "\n"
-        "Rückgabewerte von --export, --export-csv, --print-pdf, --list-archives und --list-readers:\n"
-        "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"
-        "  1  DATEI kann nicht geschrieben werden\n"
-        "  2  falscher Aufruf\n"
-        "  3  PC/SC ist nicht verfügbar (pcsc-lite fehlt oder pcscd läuft nicht),\n"
-        "     oder pcscd antwortet nicht innerhalb der Wartezeit\n"
-        "  4  keine Karte innerhalb der Wartezeit gelesen, oder kein Kartenleser\n"
-        "  5  die Karte ist keine GeldKarte; DATEI wird nicht geschrieben\n"
-        "  6  das Lesen wurde abgebrochen (Karte gezogen, Fehlerantwort der Karte,\n"
-        "     unlesbare Daten, keine Antwort mehr innerhalb der Wartezeit); DATEI\n"
-        "     enthält, was bis dahin gelesen war\n"
-        "  7  DATEI ist geschrieben, aber das Archiv der Karte oder zvm.ini konnte\n"
-        "     nicht gelesen oder geschrieben werden und bleibt unverändert\n"
-        "     (--list-archives: ein Archiv kann nicht gelesen werden)\n"
-        "  8  --archive: kein solches Archiv, es kann nicht gelesen werden, oder\n"
-        "     die Währung der Karte ist nicht bekannt\n");
+    return QString::fromUtf8("Aufruf: zentavo [OPTION]...\n"
+                             "Zeigt, was eine GeldKarte enthält. Ohne Optionen öffnet sich das Programmfenster.\n"
+                             "\n"
+                             "  --export DATEI      wartet auf die erste Karte, liest sie und schreibt ihre\n"
+                             "                      Daten so, wie \"In Datei exportieren\" sie schreibt, in\n"
+                             "                      DATEI (UTF-8, Zeilenenden CR LF); - schreibt sie auf die\n"
+                             "                      Standardausgabe. Ohne Fenster und ohne Bildschirm.\n"
+                             "  --print-pdf DATEI   ebenso, schreibt aber die Buchungsübersicht von\n"
+                             "                      \"Buchungen drucken\" als PDF (A4) in DATEI.\n"
+                             "  --export-csv DATEI  ebenso, schreibt aber die Buchungen als CSV-Datei für\n"
+                             "                      Tabellenprogramme (Semikolon, Dezimalkomma, UTF-8).\n"
+                             "  --export-ofx DATEI  ebenso, schreibt aber Buchungen und Guthaben als\n"
+                             "                      OFX-Kontoauszug für Finanzprogramme (GnuCash, KMyMoney,\n"
+                             "                      HomeBank, Homebanking), UTF-8\n"
+                             "  --export-qif DATEI  ebenso als QIF-Datei (Typ Bank, UTF-8)\n"
+                             "  --timeout SEKUNDEN  so lange auf eine Karte warten, höchstens so lange\n"
+                             "                      läuft der ganze Aufruf (Vorgabe: 30)\n"
+                             "  --list-archives     listet jedes Kartenarchiv des Datenordners, das neueste\n"
+                             "                      zuerst: Konto;BLZ;Buchungen;erste Buchung;letzte Buchung;\n"
+                             "                      letztes Guthaben;Währung\n"
+                             "  --archive KONTO_BLZ\n"
+                             "                      mit einer Ausgabe (--export, --export-csv, --export-ofx,\n"
+                             "                      --export-qif, --print-pdf): schreibt den Verlauf dieser\n"
+                             "                      Karte aus ihrem Archiv, ohne Karte, Kartenleser und PC/SC\n"
+                             "  --currency DM|EUR   mit --archive: die Währung der Karte, wenn sie nicht\n"
+                             "                      verzeichnet ist (jedes vollständige Lesen einer Karte\n"
+                             "                      merkt sie sich)\n"
+                             "  --show DM|EUR       die Beträge in dieser Währung zeigen, statt in der des\n"
+                             "                      Programmfensters\n"
+                             "  --reader NAME       nur die Karte in diesem Kartenleser lesen (ohne: die\n"
+                             "                      erste Karte in irgendeinem)\n"
+                             "  --list-readers      listet die Kartenleser: Name;keine Karte, Karte frei\n"
+                             "                      oder Karte belegt\n"
+                             "  -h, --help          diese Hilfe anzeigen\n"
+                             "      --version       die Programmversion anzeigen\n"
+                             "\n"
+                             "Einstellungen (zvm.ini), Kartenarchive und die angezeigte Währung kommen aus\n"
+                             "dem Datenordner: ZENTAVO_HOME, sonst der Programmordner, wenn er beschreibbar\n"
+                             "ist, sonst ~/.local/share/zentavo/. Nach einem vollständigen Lesen wird nur die\n"
+                             "Währung der Karte in zvm.ini eingetragen, sonst bleibt zvm.ini unverändert.\n"
+                             "\n"
+                             "Rückgabewerte der Ausgaben, von --list-archives und --list-readers:\n"
+                             "  0  die Karte wurde vollständig gelesen, DATEI ist geschrieben\n"
+                             "  1  DATEI kann nicht geschrieben werden\n"
+                             "  2  falscher Aufruf\n"
+                             "  3  PC/SC ist nicht verfügbar (pcsc-lite fehlt oder pcscd läuft nicht),\n"
+                             "     oder pcscd antwortet nicht innerhalb der Wartezeit\n"
+                             "  4  keine Karte innerhalb der Wartezeit gelesen, oder kein Kartenleser\n"
+                             "  5  die Karte ist keine GeldKarte; DATEI wird nicht geschrieben\n"
+                             "  6  das Lesen wurde abgebrochen (Karte gezogen, Fehlerantwort der Karte,\n"
+                             "     unlesbare Daten, keine Antwort mehr innerhalb der Wartezeit); DATEI\n"
+                             "     enthält, was bis dahin gelesen war\n"
+                             "  7  DATEI ist geschrieben, aber das Archiv der Karte oder zvm.ini konnte\n"
+                             "     nicht gelesen oder geschrieben werden und bleibt unverändert\n"
+                             "     (--list-archives: ein Archiv kann nicht gelesen werden)\n"
+                             "  8  --archive: kein solches Archiv, es kann nicht gelesen werden, oder\n"
+                             "     die Währung der Karte ist nicht bekannt\n");
 }
 
 int runCommandLine(const CommandLine& command, int argc, char** argv, const QString& title)
@@ -608,6 +620,8 @@ int runCommandLine(const CommandLine& command, int argc, char** argv, const QStr
         return ExitUsage;
     case CommandLine::Action::Export:
     case CommandLine::Action::ExportCsv:
+    case CommandLine::Action::ExportOfx:
+    case CommandLine::Action::ExportQif:
     case CommandLine::Action::PrintPdf:
         return readAndWrite(command, argc, argv, title);
     case CommandLine::Action::ListArchives:

@@ -5,6 +5,7 @@
 //   zentavo --export FILE|- [--timeout SECONDS]
 //   zentavo --print-pdf FILE|- [--timeout SECONDS]
 //   zentavo --export-csv FILE|- [--timeout SECONDS]
+//   zentavo --export-ofx FILE|- / --export-qif FILE|- [--timeout SECONDS]
 //   zentavo --list-archives
 //   zentavo --archive ACCOUNT_BANKCODE [--currency DM|EUR] --export-csv FILE|-
 //     (or --print-pdf, --export): a card's history from its archive alone
@@ -37,6 +38,8 @@ struct CommandLine {
         Window,
         Export,
         ExportCsv,
+        ExportOfx,  // a bank statement for finance programs
+        ExportQif,
         PrintPdf,
         ListArchives,
         ListReaders,
@@ -65,9 +68,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv);
 // The text of --help.
 QString helpText();
 
-// Export, ExportCsv and PrintPdf in the running application, which needs no
-// display: the card session without any window, the archive option, the
-// currency and the terminal names from zvm.ini (which stays as it was). Waits
+// The writers (Export, ExportCsv, ExportOfx, ExportQif, PrintPdf) in the
+// running application, which needs no display: the card session without any
+// window, the archive option, the currency and the terminal names from
+// zvm.ini (which stays as it was). Waits
 // for the first card read to end, or the timeout, and writes FILE; gives the
 // exit code. Creates no widget. At a timeout while a PC/SC call does not
 // return, it ends the process itself with its exit code.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 namespace zentavo {
 namespace {
@@ -49,6 +50,15 @@ double timeValue(int hour, int minute, int second)
 double makeTimestamp(int year, int month, int day, int hour, int minute, int second)
 {
     return dateValue(year, month, day) + timeValue(hour, minute, second);
+}
+
+double currentTimestamp()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return makeTimestamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                         local.tm_sec);
 }
 
 DateTimeFields splitTimestamp(double timestamp)

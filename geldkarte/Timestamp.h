@@ -16,6 +16,9 @@ double timeValue(int hour, int minute, int second);
 // dateValue + timeValue: an impossible date leaves only the time of day.
 double makeTimestamp(int year, int month, int day, int hour, int minute, int second);
 
+// The moment now, in local time, to the second.
+double currentTimestamp();
+
 struct DateTimeFields {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };

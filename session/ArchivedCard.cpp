@@ -30,6 +30,7 @@ CardSnapshot archivedCardSnapshot(const std::string& folder, const std::string& 
     card.purseAccount.accountNumber = summary.accountNumber;
     card.purseAccount.bankCode = summary.bankCode;
     card.amounts.balance = summary.lastBalance;
+    card.balanceAt = summary.lastTimestamp;
     return card;
 }
 

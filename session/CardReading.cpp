@@ -1,5 +1,7 @@
 #include "session/CardReading.h"
 
+#include "geldkarte/Timestamp.h"
+
 #include <cctype>
 
 namespace zentavo {
@@ -100,6 +102,7 @@ void readParts(GeldKarte& card, CardSnapshot& snapshot, const ReadingObserver& o
     snapshot.purseAccount = purseAccount;
     snapshot.currency = isEuro(identity.currency) ? Currency::EUR : Currency::DM;
     snapshot.amounts = amounts;
+    snapshot.balanceAt = currentTimestamp();
     snapshot.cardDataRead = true;
     part();
 

@@ -55,7 +55,10 @@ struct CardSnapshot {
     PinCounter pinCounter;
     CardIdentity identity;
     PurseAccount purseAccount;
-    PurseAmounts amounts;              // in the card's currency
+    PurseAmounts amounts;  // in the card's currency
+    // When the balance was what amounts says (local time): the moment the
+    // card gave it, or for an archived card its newest transaction's.
+    double balanceAt = 0;
     Currency currency = Currency::DM;  // what the card keeps its amounts in
 
     // Both logs, read whole. Only then are there transactions.

@@ -16,15 +16,6 @@ namespace {
 
 constexpr size_t kLineFields = 10;  // a line needs fields 0..9; more are kept, not shown
 
-double now()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return makeTimestamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                         local.tm_sec);
-}
-
 void appendTwoDigits(std::string& out, int value)
 {
     out += char('0' + value / 10 % 10);
@@ -194,7 +185,7 @@ std::string timestampKey(double timestamp)
 }
 
 Transaction::Transaction()
-    : timestamp(now())
+    : timestamp(currentTimestamp())
 { }
 
 Transaction::Transaction(double timestamp)

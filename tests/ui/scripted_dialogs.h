@@ -43,9 +43,11 @@ public:
             nameDialog->cancel();
     }
     QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                         const QString& filter) override
+                         const QString& filters, QString* chosenFilter) override
     {
-        return onSaveFileName ? onSaveFileName(parent, title, folder, fileName, filter) : QString();
+        if (chosenFilter && !filterChosen.isEmpty())
+            *chosenFilter = filterChosen;
+        return onSaveFileName ? onSaveFileName(parent, title, folder, fileName, filters) : QString();
     }
     bool choosePrinter(QPrinter& printer, const QString& pdfFile, QWidget* parent) override
     {
@@ -67,6 +69,8 @@ public:
     std::function<QString(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
                           const QString& filter)>
         onSaveFileName;
+    // The save dialog's filter the user chooses; none: the one it offered.
+    QString filterChosen;
     std::function<bool(QPrinter& printer, QWidget* parent)> onChoosePrinter;
     QStringList proposedPdfFiles;  // by the print dialogs, in turn
     std::function<void(QPrintPreviewDialog& preview)> onPreview;

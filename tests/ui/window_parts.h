@@ -41,6 +41,7 @@ struct WindowParts {
         find(openArchiveAction, "openArchiveAction");
         find(exportAction, "exportAction");
         find(exportCsvAction, "exportCsvAction");
+        find(exportFinanceAction, "exportFinanceAction");
         find(printAction, "printAction");
         find(printPreviewAction, "printPreviewAction");
         find(quitAction, "quitAction");
@@ -72,6 +73,7 @@ struct WindowParts {
     QAction* openArchiveAction;
     QAction* exportAction;
     QAction* exportCsvAction;
+    QAction* exportFinanceAction;
     QAction* printAction;
     QAction* printPreviewAction;
     QAction* quitAction;

@@ -39,10 +39,12 @@ public:
     // The card shown was taken out: every dialog about it ends, cancelled,
     // and a notice as if confirmed.
     virtual void closeCardDialogs() = 0;
-    // The save dialog with title, folder, the proposed name and the filter:
-    // the chosen path, or an empty text when the user cancelled.
+    // The save dialog with title, folder, the proposed name and the filters
+    // (separated by ";;"), chosenFilter chosen at first: the chosen path, or
+    // an empty text when the user cancelled; chosenFilter then holds the
+    // filter the user chose.
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                                 const QString& filter) = 0;
+                                 const QString& filters, QString* chosenFilter) = 0;
     // The print dialog: true when the user chose to print on printer. A
     // print to a PDF file proposes pdfFile.
     virtual bool choosePrinter(QPrinter& printer, const QString& pdfFile, QWidget* parent) = 0;

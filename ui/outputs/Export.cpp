@@ -3,6 +3,8 @@
 #include "system/SafeFile.h"
 #include "transactions/ArchiveFolder.h"
 #include "transactions/CsvExport.h"
+#include "transactions/FinanceExport.h"
+#include "geldkarte/Timestamp.h"
 #include "transactions/RowText.h"
 #include "ui/base/CardLines.h"
 #include "ui/base/Convert.h"
@@ -22,6 +24,7 @@
 #include <string>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace zentavo::ui {
 
@@ -212,23 +215,58 @@ bool writeExportFile(const QString& path, const QByteArray& bytes)
     return writeExportContent(path, [content](const ContentSink& put) { return put(content); });
 }
 
+bool writeFinanceFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names,
+                      FinanceFormat format)
+{
+    FinanceStatement statement;
+    statement.transactions = &card.transactions;
+    statement.shown = shownCurrency(displayDM);
+    statement.accountNumber = card.purseAccount.accountNumber;
+    statement.bankCode = card.purseAccount.bankCode;
+    statement.balance = card.amounts.balance;
+    statement.balanceAt = card.balanceAt;
+    statement.writtenAt = currentTimestamp();
+    statement.names = namesOnce(names);
+    return writeExportContent(path, [&](const ContentSink& put) {
+        return format == FinanceFormat::Ofx ? writeOfxStatement(statement, put) : writeQifStatement(statement, put);
+    });
+}
+
 namespace {
 
+// A kind of file the save dialog offers: its filter and the extension a
+// name without one gets.
+struct FileKind {
+    QString filter;
+    QString extension;
+};
+
 // The save dialog, again while the name chosen is one of the data folder's
-// own files, then the write; the message window when it fails.
-// startFolder: where the dialog starts. Returns the file written; empty when
-// nothing was.
-QString saveAs(const QString& title, const QString& fileName, const QString& filter, const QString& extension,
+// own files, then write(file, kind), which says whether it was written; the
+// message window when it was not. startFolder: where the dialog starts;
+// kinds: what it offers, the first one chosen at first. A name that ends in
+// one of the kinds' extensions is of that kind, whatever filter was chosen.
+// Returns the file written; empty when nothing was.
+QString saveAs(const QString& title, const QString& fileName, const std::vector<FileKind>& kinds,
                const QString& startFolder, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent,
-               const std::function<QByteArray()>& bytes)
+               const std::function<bool(const QString& file, size_t kind)>& write)
 {
+    QStringList filters;
+    for (const FileKind& k : kinds)
+        filters << k.filter;
     QString chosen = fileName;
+    QString filter = filters.first();
     QString target;
+    size_t kind = 0;
     for (;;) {
-        chosen = dialogs.saveFileName(parent, title, startFolder, chosen, filter);
+        chosen = dialogs.saveFileName(parent, title, startFolder, chosen, filters.join(";;"), &filter);
         if (chosen.isEmpty())
             return {};
-        target = exportFileName(chosen, extension);
+        kind = size_t(std::max<qsizetype>(0, filters.indexOf(filter)));
+        for (size_t i = 0; i < kinds.size(); ++i)
+            if (chosen.endsWith(kinds[i].extension, Qt::CaseInsensitive))
+                kind = i;
+        target = exportFileName(chosen, kinds[kind].extension);
         if (!isDataFolderFile(dataFolder, QFile::encodeName(target).toStdString()))
             break;
         // The card archives and the settings are the program's own: the
@@ -239,7 +277,7 @@ QString saveAs(const QString& title, const QString& fileName, const QString& fil
                            .arg(target),
                        NoticeKind::Error, parent);
     }
-    if (writeExportFile(target, bytes()))
+    if (write(target, kind))
         return target;
     dialogs.notice(QStringLiteral("Zentavo"),
                    QString::fromUtf8("Die Datei kann nicht erstellt werden.|"
@@ -249,12 +287,23 @@ QString saveAs(const QString& title, const QString& fileName, const QString& fil
     return {};
 }
 
+// A file for the user's own work: it starts among the user's documents (or
+// where the last one of its kind went), named by the card's account and the day.
+void saveOwnFile(OwnFile ownFile, const QString& title, const QString& fileName, const std::vector<FileKind>& kinds,
+                 const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent,
+                 const std::function<bool(const QString& file, size_t kind)>& write)
+{
+    const QString written = saveAs(title, fileName, kinds, ownFileFolder(ownFile), dataFolder, dialogs, parent, write);
+    if (!written.isEmpty())
+        lastUsedFolder(ownFile) = QFileInfo(written).absolutePath();
+}
+
 }  // namespace
 
 QString& lastUsedFolder(OwnFile kind)
 {
-    static QString folders[2];  // in this run: of the CSV files, of the PDF files
-    return folders[kind == OwnFile::Csv ? 0 : 1];
+    static QString folders[3];  // in this run: of the CSV files, the finance programs' files, the PDF files
+    return folders[size_t(kind)];
 }
 
 QString ownFileFolder(OwnFile kind)
@@ -278,24 +327,39 @@ QString outputBaseName(const CardSnapshot* card, const QDate& date)
 
 void exportToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent)
 {
-    saveAs(QStringLiteral("Geldkartendaten speichern"), QStringLiteral("geldkarte.txt"), QStringLiteral("*.txt"),
-           QStringLiteral(".txt"), QString::fromStdString(dataFolder), dataFolder, dialogs, parent, [&shown] {
-               return exportBytes(exportLines(pageLines(shown.card.get(), shown.displayDM, shown.names, shown.order)));
+    saveAs(QStringLiteral("Geldkartendaten speichern"), QStringLiteral("geldkarte.txt"),
+           {{QStringLiteral("*.txt"), QStringLiteral(".txt")}}, QString::fromStdString(dataFolder), dataFolder, dialogs,
+           parent, [&shown](const QString& file, size_t) {
+               return writeExportFile(
+                   file,
+                   exportBytes(exportLines(pageLines(shown.card.get(), shown.displayDM, shown.names, shown.order))));
            });
 }
 
 void exportCsvToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent)
 {
-    // A file for the user's own work: it starts among the user's documents
-    // (or where the last one went), named by the card's account and the day.
-    const QString start = ownFileFolder(OwnFile::Csv);
-    const QString written =
-        saveAs(QStringLiteral("Buchungen als CSV exportieren"),
-               outputBaseName(shown.card.get(), QDate::currentDate()) + ".csv", QStringLiteral("CSV-Dateien (*.csv)"),
-               QStringLiteral(".csv"), start, dataFolder, dialogs, parent,
-               [&shown] { return transactionsCsvBytes(shown.card.get(), shown.displayDM, shown.names); });
-    if (!written.isEmpty())
-        lastUsedFolder(OwnFile::Csv) = QFileInfo(written).absolutePath();
+    saveOwnFile(OwnFile::Csv, QStringLiteral("Buchungen als CSV exportieren"),
+                outputBaseName(shown.card.get(), QDate::currentDate()) + ".csv",
+                {{QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral(".csv")}}, dataFolder, dialogs, parent,
+                [&shown](const QString& file, size_t) {
+                    return writeExportFile(file, transactionsCsvBytes(shown.card.get(), shown.displayDM, shown.names));
+                });
+}
+
+void exportForFinanceProgram(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs,
+                             QWidget* parent)
+{
+    if (!shown.card)
+        return;
+    // The name has no extension: the filter chosen gives it one.
+    saveOwnFile(OwnFile::Finance, QStringLiteral("Für Finanzprogramm exportieren"),
+                outputBaseName(shown.card.get(), QDate::currentDate()),
+                {{QStringLiteral("OFX-Kontoauszug (*.ofx)"), QStringLiteral(".ofx")},
+                 {QStringLiteral("QIF-Datei (*.qif)"), QStringLiteral(".qif")}},
+                dataFolder, dialogs, parent, [&shown](const QString& file, size_t kind) {
+                    return writeFinanceFile(file, *shown.card, shown.displayDM, shown.names,
+                                            kind == 0 ? FinanceFormat::Ofx : FinanceFormat::Qif);
+                });
 }
 
 void copyToClipboard(const QStringList& lines)

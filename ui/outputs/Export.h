@@ -72,6 +72,17 @@ QByteArray transactionsCsvBytes(const CardSnapshot* card, bool displayDM, const 
 bool writeTransactionsCsvFile(const QString& path, const CardSnapshot& card, bool displayDM,
                               const TerminalNames& names);
 
+// The formats finance programs import a bank statement in.
+enum class FinanceFormat {
+    Ofx,
+    Qif
+};
+// Writes the card's loads and debits with its account and balance as an
+// OFX or a QIF file, in the currency shown (the CSV file's rule), as
+// writeExportFile does, piece by piece.
+bool writeFinanceFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names,
+                      FinanceFormat format);
+
 // Writes the export of all three pages (exportLines) to path as
 // writeExportFile does, the transactions a line at a time.
 bool writeExportTextFile(const QString& path, const CardSnapshot& card, bool displayDM, const TerminalNames& names);
@@ -89,20 +100,27 @@ void exportToFile(const ShownCard& shown, const std::string& dataFolder, WindowD
 // "Buchungen als CSV exportieren...": the same for the CSV file.
 void exportCsvToFile(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs, QWidget* parent);
 
+// "Für Finanzprogramm exportieren...": the same for an OFX or a QIF file,
+// the format chosen by the dialog's filter (or by the name's extension).
+void exportForFinanceProgram(const ShownCard& shown, const std::string& dataFolder, WindowDialogs& dialogs,
+                             QWidget* parent);
+
 // Where files for the user's own work start: the documents folder, or the
 // home folder when there is none.
 QString documentsFolder();
-// The user's own files: CSV files, and overviews printed to PDF files.
+// The user's own files: CSV files, files for finance programs, and
+// overviews printed to PDF files.
 enum class OwnFile {
     Csv,
+    Finance,
     Pdf
 };
 // The folder such a file was last written to in this run, empty before.
 QString& lastUsedFolder(OwnFile kind);
 // Where the next one starts: that folder, else the documents folder.
 QString ownFileFolder(OwnFile kind);
-// "buchungen-<account>-<yyyy-mm-dd>": the name of a CSV file or a printed
-// PDF of the card on that day (without the account when none was read).
+// "buchungen-<account>-<yyyy-mm-dd>": the name of a CSV file, a finance
+// program's file or a printed PDF of the card on that day (without the account when none was read).
 QString outputBaseName(const CardSnapshot* card, const QDate& date);
 // The lines on the clipboard, as exportText joins them.
 void copyToClipboard(const QStringList& lines);

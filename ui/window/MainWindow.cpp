@@ -217,6 +217,8 @@ void MainWindow::buildMenu()
     exportAction_ =
         addMenuEntry(fileMenu, "exportAction", QStringLiteral("In Datei &exportieren"), QKeySequence("Ctrl+S"));
     exportCsvAction_ = addMenuEntry(fileMenu, "exportCsvAction", QStringLiteral("Buchungen als &CSV exportieren..."));
+    exportFinanceAction_ =
+        addMenuEntry(fileMenu, "exportFinanceAction", QString::fromUtf8("Für &Finanzprogramm exportieren..."));
     printAction_ = addMenuEntry(fileMenu, "printAction", QStringLiteral("Buchungen &drucken"), QKeySequence("Ctrl+P"));
     printPreviewAction_ = addMenuEntry(fileMenu, "printPreviewAction", QStringLiteral("&Seitenansicht..."));
     fileMenu->addSeparator();
@@ -257,6 +259,7 @@ void MainWindow::buildMenu()
     const auto afterwards = Qt::QueuedConnection;
     connect(exportAction_, &QAction::triggered, this, &MainWindow::exportRequested, afterwards);
     connect(exportCsvAction_, &QAction::triggered, this, &MainWindow::exportCsvRequested, afterwards);
+    connect(exportFinanceAction_, &QAction::triggered, this, &MainWindow::exportFinanceRequested, afterwards);
     connect(printAction_, &QAction::triggered, this, &MainWindow::printRequested, afterwards);
     connect(printPreviewAction_, &QAction::triggered, this, &MainWindow::printPreviewRequested, afterwards);
     connect(quitAction_, &QAction::triggered, this, [this] { quit(); });
@@ -469,8 +472,8 @@ void MainWindow::showStatus(const QString& text)
 
 void MainWindow::updateMenuState()
 {
-    for (QAction* a : {exportAction_, exportCsvAction_, copyPageAction_, copyAllAction_, copySelectionAction_,
-                       printAction_, printPreviewAction_})
+    for (QAction* a : {exportAction_, exportCsvAction_, exportFinanceAction_, copyPageAction_, copyAllAction_,
+                       copySelectionAction_, printAction_, printPreviewAction_})
         a->setEnabled(cardDataValid_);
     openArchiveAction_->setEnabled(!reading_ && holdsArchives(dataFolder_));
 }

@@ -111,6 +111,7 @@ signals:
     void aboutRequested();
     void exportRequested();
     void exportCsvRequested();
+    void exportFinanceRequested();
     void printRequested();
     void printPreviewRequested();
     void copySelectionRequested();
@@ -185,6 +186,7 @@ private:
     QAction* openArchiveAction_;  // "Archiv öffnen...", while the folder holds an archive
     QAction* exportAction_;
     QAction* exportCsvAction_;
+    QAction* exportFinanceAction_;
     QAction* printAction_;
     QAction* printPreviewAction_;
     QAction* quitAction_;

@@ -26,6 +26,8 @@ void connectOutputs(MainWindow& window, WindowDialogs& dialogs)
     QObject::connect(w, &MainWindow::exportRequested, w, [w, d] { exportToFile(w->shown(), w->dataFolder(), *d, w); });
     QObject::connect(w, &MainWindow::exportCsvRequested, w,
                      [w, d] { exportCsvToFile(w->shown(), w->dataFolder(), *d, w); });
+    QObject::connect(w, &MainWindow::exportFinanceRequested, w,
+                     [w, d] { exportForFinanceProgram(w->shown(), w->dataFolder(), *d, w); });
     QObject::connect(w, &MainWindow::copyAllRequested, w, [w] { copyToClipboard(w->shownLines(true, false)); });
     QObject::connect(w, &MainWindow::copyPageRequested, w, [w] { copyToClipboard(w->shownLines(false, false)); });
     QObject::connect(w, &MainWindow::copySelectionRequested, w, [w] { copyToClipboard(w->shownLines(false, true)); });
@@ -117,15 +119,19 @@ bool ProgramWindows::nameTerminal(const QString& terminalNumber)
 }
 
 QString ProgramWindows::saveFileName(QWidget* parent, const QString& title, const QString& folder,
-                                     const QString& fileName, const QString& filter)
+                                     const QString& fileName, const QString& filters, QString* chosenFilter)
 {
-    QFileDialog dialog(parent, title, folder, filter);
+    QFileDialog dialog(parent, title, folder, filters);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (chosenFilter)
+        dialog.selectNameFilter(*chosenFilter);
     dialog.selectFile(fileName);
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
+    if (chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().first();
 }
 

@@ -56,7 +56,7 @@ private:
     bool nameTerminal(const QString& terminalNumber) override;
     void closeCardDialogs() override;
     QString saveFileName(QWidget* parent, const QString& title, const QString& folder, const QString& fileName,
-                         const QString& filter) override;
+                         const QString& filters, QString* chosenFilter) override;
     bool choosePrinter(QPrinter& printer, const QString& pdfFile, QWidget* parent) override;
     void showPreview(QPrintPreviewDialog& preview) override;
 

@@ -126,6 +126,8 @@ const TopicCase topics[] = {
     {"terminal names", "Terminalname für selektierten Eintrag setzen"},
     {"export", "In Datei exportieren"},
     {"CSV export", "Buchungen als CSV exportieren..."},
+    {"the finance programs' formats", "Für Finanzprogramm exportieren (OFX, QIF)"},
+    {"importing into a finance program", "In GnuCash Datei → Importieren"},
     {"the CSV columns", "Vorgang;Datum;Zeit;Betrag;Kartenguthaben;Währung;Terminalnummer;Terminalname;Herkunft"},
     {"copy", "Alle Daten kopieren"},
     {"print", "Buchungen drucken"},

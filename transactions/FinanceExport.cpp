@@ -1,0 +1,372 @@
+#include "transactions/FinanceExport.h"
+
+#include "transactions/ShownText.h"
+
+#include "geldkarte/Timestamp.h"
+#include "system/SafeFile.h"
+#include "system/Text.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace zentavo {
+
+namespace {
+
+bool isTransaction(const Transaction& r)
+{
+    return r.kind != TransactionKind::Gap;
+}
+
+const std::string& terminalOf(const Transaction& r)
+{
+    return r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId;
+}
+
+// The card's own amount as whole hundredths.
+int64_t cardCents(double amount)
+{
+    return std::llround(amount * 100.0);
+}
+
+// The amount in the currency shown as whole hundredths: exactly the number
+// the pages and the CSV file show, so that every sum over the written
+// amounts comes out as the written balance.
+int64_t shownCents(double amount, Currency card, Currency shown)
+{
+    const std::string text = amountNumber(std::fabs(amount), AmountView{card, shown, '.'});
+    int64_t cents = 0;
+    for (char c : text)
+        if (c >= '0' && c <= '9')
+            cents = cents * 10 + (c - '0');
+    return amount < 0 ? -cents : cents;
+}
+
+// Hundredths as "-12.34", with a decimal point as both formats want it.
+std::string decimalText(int64_t cents)
+{
+    char text[32];
+    const uint64_t magnitude = cents < 0 ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
+    std::snprintf(text, sizeof text, "%s%" PRIu64 ".%02" PRIu64, cents < 0 ? "-" : "", magnitude / 100,
+                  magnitude % 100);
+    return text;
+}
+
+// What a finance program reads as text: UTF-8 (a line from an old archive
+// may be Windows-1252), no control characters, which neither format can hold
+// in a field.
+std::string plainText(std::string_view text)
+{
+    std::string out = lineToUtf8(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return out;
+}
+
+// The first count characters of UTF-8 text.
+std::string firstCharacters(const std::string& text, size_t count)
+{
+    size_t at = 0;
+    for (size_t n = 0; at < text.size() && n < count; ++n) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return text.substr(0, at);
+}
+
+uint32_t fnv1a(std::string_view bytes)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+// One transaction as both formats write it.
+struct Entry {
+    const Transaction* record;
+    DateTimeFields when;
+    int64_t cents;  // signed, in the currency shown
+    std::string payee;
+    std::string kind;
+};
+
+Entry entryOf(const Transaction& r, const FinanceStatement& s)
+{
+    const Currency card = s.transactions->currency();
+    Entry e{
+        &r, splitTimestamp(r.timestamp), shownCents(std::fabs(r.amount), card, s.shown), {}, plainText(r.operation)};
+    if (r.negative)
+        e.cents = -e.cents;
+    const std::string& terminal = terminalOf(r);
+    const std::string name = s.names ? s.names(terminal) : std::string();
+    e.payee = plainText(name.empty() ? terminal : name);
+    return e;
+}
+
+// Calls each with every load and debit in chronological order; false as soon
+// as each is.
+template <typename Each>
+bool forEachEntry(const FinanceStatement& s, Each&& each)
+{
+    for (const Transaction& r : *s.transactions)
+        if (isTransaction(r) && !each(entryOf(r, s)))
+            return false;
+    return true;
+}
+
+// ---- OFX ----
+
+constexpr size_t kOfxNameCharacters = 32;
+
+const char* ofxCurrency(Currency c)
+{
+    return c == Currency::DM ? "DEM" : "EUR";
+}
+
+// The card's moments are the local time of the terminal, which the program
+// shows as it stands; a moment without its offset would be read as UTC, and a
+// debit at 23:30 would land on the next day.
+std::string ofxZone(const DateTimeFields& f)
+{
+    std::tm moment{};
+    moment.tm_year = f.year - 1900;
+    moment.tm_mon = f.month - 1;
+    moment.tm_mday = f.day;
+    moment.tm_hour = f.hour;
+    moment.tm_min = f.minute;
+    moment.tm_sec = f.second;
+    moment.tm_isdst = -1;
+    const std::time_t t = std::mktime(&moment);
+    std::tm local{};
+    if (t == std::time_t(-1) || !localtime_r(&t, &local))
+        return {};
+    const long minutes = local.tm_gmtoff / 60;
+    const long magnitude = minutes < 0 ? -minutes : minutes;
+    char text[48];
+    if (magnitude % 60 == 0)
+        std::snprintf(text, sizeof text, "[%c%ld:%s]", minutes < 0 ? '-' : '+', magnitude / 60, local.tm_zone);
+    else  // hours with their fraction: +5.50 for India
+        std::snprintf(text, sizeof text, "[%c%ld.%02ld:%s]", minutes < 0 ? '-' : '+', magnitude / 60,
+                      magnitude % 60 * 100 / 60, local.tm_zone);
+    return text;
+}
+
+// "20030319122814"
+std::string digitsMoment(const DateTimeFields& f)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", f.year, f.month, f.day, f.hour, f.minute, f.second);
+    return text;
+}
+
+// "20030319122814[+1:CET]"
+std::string ofxMoment(const DateTimeFields& f)
+{
+    return digitsMoment(f) + ofxZone(f);
+}
+
+std::string xmlText(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+void element(std::string& out, int depth, const char* tag, std::string_view text)
+{
+    out.append(size_t(depth) * 2, ' ');
+    out.append("<").append(tag).append(">").append(xmlText(text)).append("</").append(tag).append(">\n");
+}
+
+void open(std::string& out, int depth, const char* tag)
+{
+    out.append(size_t(depth) * 2, ' ').append("<").append(tag).append(">\n");
+}
+
+void close(std::string& out, int depth, const char* tag)
+{
+    out.append(size_t(depth) * 2, ' ').append("</").append(tag).append(">\n");
+}
+
+void status(std::string& out, int depth)
+{
+    open(out, depth, "STATUS");
+    element(out, depth + 1, "CODE", "0");
+    element(out, depth + 1, "SEVERITY", "INFO");
+    close(out, depth, "STATUS");
+}
+
+void ofxTransaction(std::string& out, const Entry& e)
+{
+    const int d = 5;
+    open(out, d, "STMTTRN");
+    element(out, d + 1, "TRNTYPE", e.cents < 0 ? "DEBIT" : "CREDIT");
+    element(out, d + 1, "DTPOSTED", ofxMoment(e.when));
+    element(out, d + 1, "TRNAMT", decimalText(e.cents));
+    element(out, d + 1, "FITID", transactionId(*e.record));
+    const std::string name = firstCharacters(e.payee, kOfxNameCharacters);
+    if (!name.empty())
+        element(out, d + 1, "NAME", name);
+    // A name longer than NAME holds is whole in the memo.
+    element(out, d + 1, "MEMO", name.size() == e.payee.size() ? e.kind : e.kind + ": " + e.payee);
+    close(out, d, "STMTTRN");
+}
+
+// ---- QIF ----
+
+std::string qifDate(const DateTimeFields& f)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", f.day, f.month, f.year);
+    return text;
+}
+
+void qifField(std::string& out, char field, std::string_view value)
+{
+    out += field;
+    out += value;
+    out += '\n';
+}
+
+}  // namespace
+
+std::string transactionId(const Transaction& record)
+{
+    if (!isTransaction(record))
+        return {};
+    const std::string identity = std::to_string(cardCents(std::fabs(record.amount))) + "|" +
+        std::to_string(cardCents(record.balance)) + "|" + terminalOf(record);
+    char text[48];
+    std::snprintf(text, sizeof text, "%c%s-%08" PRIx32, record.kind == TransactionKind::Load ? 'L' : 'D',
+                  digitsMoment(splitTimestamp(record.timestamp)).c_str(), fnv1a(identity));
+    return text;
+}
+
+bool writeOfxStatement(const FinanceStatement& s, const std::function<bool(std::string_view)>& put)
+{
+    PieceBuffer out(put);
+    std::string& o = out.text();
+    const std::string written = ofxMoment(splitTimestamp(s.writtenAt));
+    const std::string balanceAt = ofxMoment(splitTimestamp(s.balanceAt));
+    std::string first, last;
+    forEachEntry(s, [&](const Entry& e) {
+        (first.empty() ? first : last) = ofxMoment(e.when);
+        return true;
+    });
+    if (last.empty())
+        last = first.empty() ? balanceAt : first;
+    if (first.empty())
+        first = balanceAt;
+
+    o += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+         "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>\n";
+    open(o, 0, "OFX");
+    open(o, 1, "SIGNONMSGSRSV1");
+    open(o, 2, "SONRS");
+    status(o, 3);
+    element(o, 3, "DTSERVER", written);
+    element(o, 3, "LANGUAGE", "GER");
+    close(o, 2, "SONRS");
+    close(o, 1, "SIGNONMSGSRSV1");
+    open(o, 1, "BANKMSGSRSV1");
+    open(o, 2, "STMTTRNRS");
+    element(o, 3, "TRNUID", "0");
+    status(o, 3);
+    open(o, 3, "STMTRS");
+    element(o, 4, "CURDEF", ofxCurrency(s.shown));
+    open(o, 4, "BANKACCTFROM");
+    element(o, 5, "BANKID", plainText(s.bankCode));
+    element(o, 5, "ACCTID", plainText(s.accountNumber));
+    element(o, 5, "ACCTTYPE", "CHECKING");
+    close(o, 4, "BANKACCTFROM");
+    open(o, 4, "BANKTRANLIST");
+    element(o, 5, "DTSTART", first);
+    element(o, 5, "DTEND", last);
+    const bool passed = forEachEntry(s, [&](const Entry& e) {
+        ofxTransaction(o, e);
+        return out.pass();
+    });
+    if (!passed)
+        return false;
+    close(o, 4, "BANKTRANLIST");
+    open(o, 4, "LEDGERBAL");
+    element(o, 5, "BALAMT", decimalText(shownCents(s.balance, s.transactions->currency(), s.shown)));
+    element(o, 5, "DTASOF", balanceAt);
+    close(o, 4, "LEDGERBAL");
+    close(o, 3, "STMTRS");
+    close(o, 2, "STMTTRNRS");
+    close(o, 1, "BANKMSGSRSV1");
+    close(o, 0, "OFX");
+    return out.flush();
+}
+
+bool writeQifStatement(const FinanceStatement& s, const std::function<bool(std::string_view)>& put)
+{
+    PieceBuffer out(put);
+    std::string& o = out.text();
+    const Currency card = s.transactions->currency();
+    const int64_t closing = shownCents(s.balance, card, s.shown);
+    // What the balance was before the first transaction written: the gaps'
+    // amounts are in it, so that the finance program ends at the card's balance.
+    int64_t opening = closing;
+    DateTimeFields openedOn = splitTimestamp(s.balanceAt);
+    bool any = false;
+    forEachEntry(s, [&](const Entry& e) {
+        if (!any)
+            openedOn = e.when;
+        any = true;
+        opening -= e.cents;
+        return true;
+    });
+
+    const std::string account = "GeldKarte " + plainText(s.accountNumber);
+    o += "!Account\n";
+    qifField(o, 'N', account);
+    qifField(o, 'T', "Bank");
+    qifField(o, 'D',
+             "GeldKarte, Konto " + plainText(s.accountNumber) + ", BLZ " + plainText(s.bankCode) + ", Guthaben am " +
+                 qifDate(splitTimestamp(s.balanceAt)) + " " + decimalText(closing) + " " + currencyCode(s.shown));
+    qifField(o, 'B', decimalText(closing));
+    o += "^\n!Type:Bank\n";
+    // The opening balance as finance programs know it from Quicken.
+    qifField(o, 'D', qifDate(openedOn));
+    qifField(o, 'T', decimalText(opening));
+    qifField(o, 'C', "X");
+    qifField(o, 'P', "Opening Balance");
+    qifField(o, 'L', "[" + account + "]");
+    o += "^\n";
+    const bool passed = forEachEntry(s, [&](const Entry& e) {
+        qifField(o, 'D', qifDate(e.when));
+        qifField(o, 'T', decimalText(e.cents));
+        qifField(o, 'N', transactionId(*e.record));
+        qifField(o, 'P', e.payee);
+        qifField(o, 'M', e.kind + " " + timeText(e.when));
+        o += "^\n";
+        return out.pass();
+    });
+    return passed && out.flush();
+}
+
+}  // namespace zentavo
