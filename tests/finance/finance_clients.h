@@ -47,7 +47,8 @@ struct Statement {
 // in the file errors meanwhile) and a failing exit status go to problems.
 inline std::string run(const std::string& command, const std::string& errors, std::string& problems)
 {
-    FILE* pipe = popen((command + " 2>'" + errors + "'").c_str(), "r");
+    // In the locale every system has: a client's own words stay out of the way.
+    FILE* pipe = popen(("LC_ALL=C.UTF-8 " + command + " 2>'" + errors + "'").c_str(), "r");
     std::string out;
     if (!pipe) {
         problems += "cannot run " + command;
