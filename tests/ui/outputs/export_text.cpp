@@ -2,6 +2,7 @@
 // read a simulated card: real files in a temporary folder, the real clipboard.
 
 #include "tests/ui/window_parts.h"
+#include "tests/finance/finance_clients.h"
 #include "tests/ui/shown_card_window.h"
 #include "ui/pages/TransactionsPage.h"
 #include "geldkarte/Timestamp.h"
@@ -230,6 +231,26 @@ TEST_F(Export, TheCsvDialogStartsInTheDocumentsNamedByAccountAndDay)
     EXPECT_EQ(folders[1], QString::fromStdString(dir.path())) << "the folder last used";
     EXPECT_EQ(names[0], "buchungen-0012345678-" + QDate::currentDate().toString(Qt::ISODate) + ".csv");
     EXPECT_TRUE(std::filesystem::exists(dir.file("meine.csv")));
+}
+
+// "Für Finanzprogramm exportieren..." for a read card: a name ending in
+// ".ofx" is an OFX statement whatever filter was left chosen.
+TEST_F(Export, AReadCardGoesToAFinanceProgram)
+{
+    writeSettings(kEurSettings);
+    readCard("geldkarte-eur.card");
+    dialogs.filterChosen = QStringLiteral("QIF-Datei (*.qif)");
+    dialogs.onSaveFileName = [this](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+        return QString::fromStdString(dir.file("auszug.ofx"));
+    };
+    testkit::choose(testkit::partsOf(*window).exportFinanceAction);
+    const testfinance::Statement ofx = testfinance::readWithOfxdump(dir.file("auszug.ofx"));
+    EXPECT_EQ(ofx.problems, "");
+    EXPECT_EQ(ofx.bankCode + " " + ofx.accountNumber + " " + ofx.balance, "76050101 0012345678 135.45");
+    ASSERT_EQ(ofx.bookings.size(), 18u);
+    EXPECT_EQ(ofx.bookings.back(),
+              (testfinance::Booking{"19.03.2003", "12:28:14", "-2.85", "Kiosk am Markt", "Abbuchen",
+                                    ofx.bookings.back().id}));
 }
 
 TEST_F(Export, AChosenNameWithoutExtensionGetsTxt)

@@ -4,6 +4,7 @@
 
 #include "session/ArchivedCard.h"
 #include "tests/ui/scripted_dialogs.h"
+#include "tests/finance/finance_clients.h"
 #include "system/SettingsFile.h"
 #include "tests/testkit/testkit.h"
 #include "tests/ui/archived_load.h"
@@ -15,6 +16,7 @@
 #include "ui/window/ProgramWindows.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QMessageBox>
 #include <QMenu>
 #include <QPushButton>
@@ -272,6 +274,48 @@ TEST_F(CardArchives, TheCsvOfAnArchiveIsWhatTheArchiveHolds)
               "Abbuchen;01.02.2001;10:00:00;-10,23;40,90;EUR;\"=\"\"2800000004711023001\"\"\";Kiosk am Markt;Archiv");
     EXPECT_TRUE(lines[3].endsWith(QString::fromUtf8("Lücke"))) << lines[3].toStdString();
     EXPECT_TRUE(lines[4].endsWith(";Archiv")) << lines[4].toStdString();
+}
+
+// "Für Finanzprogramm exportieren..." for a card shown from its archive, in
+// the format the save dialog's filter chose, read back by libofx and
+// Finance::QIF; the name proposed has no extension, which the filter gives.
+TEST_F(CardArchives, AnArchivedCardGoesToAFinanceProgramInTheFormatChosen)
+{
+    using testfinance::Booking;
+    ASSERT_TRUE(showArchived(kEurCard));
+    QStringList names, filters;
+    dialogs.onSaveFileName = [&](QWidget*, const QString&, const QString&, const QString& name, const QString& f) {
+        names << name;
+        filters << f;
+        return QString::fromStdString(dir.file("auszug" + std::to_string(names.size())));
+    };
+    QAction* entry = testkit::partsOf(window()).exportFinanceAction;
+    ASSERT_TRUE(entry->isEnabled());
+    testkit::choose(entry);  // the filter offered first: OFX
+    dialogs.filterChosen = QStringLiteral("QIF-Datei (*.qif)");
+    testkit::choose(entry);
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0], "buchungen-1203458976-" + QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(filters[0], QStringLiteral("OFX-Kontoauszug (*.ofx);;QIF-Datei (*.qif)"));
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(" / ").toStdString();
+
+    const Booking load{"02.05.2003", "10:00:00", "25.00", "7605010100000317", "Laden", ""};
+    const Booking debit{"07.06.2003", "10:00:00", "-4.50", "Kiosk am Markt", "Abbuchen", ""};
+    testfinance::Statement ofx = testfinance::readWithOfxdump(dir.file("auszug1.ofx"));
+    EXPECT_EQ(ofx.problems, "");
+    EXPECT_EQ(ofx.bankCode + " " + ofx.accountNumber, "76050101 1203458976");
+    EXPECT_EQ(ofx.balance + " " + ofx.balanceDate, "20.50 07.06.2003") << "after the newest transaction";
+    ASSERT_EQ(ofx.bookings.size(), 2u);
+    for (Booking& b : ofx.bookings)
+        b.id.clear();
+    EXPECT_EQ(ofx.bookings, (std::vector<Booking>{load, debit}));
+
+    const testfinance::Statement qif = testfinance::readWithFinanceQif(dir.file("auszug2.qif"));
+    EXPECT_EQ(qif.problems, "");
+    EXPECT_EQ(qif.balance + " " + qif.openingBalance, "20.50 0.00");
+    ASSERT_EQ(qif.bookings.size(), 2u);
+    EXPECT_EQ(qif.bookings[1].payee, "Kiosk am Markt");
+    expectArchivesUnchanged();
 }
 
 TEST_F(CardArchives, TheCurrencyQuestionTakesTheAnswerOnce)
