@@ -269,16 +269,16 @@ bool writeOfxStatement(const FinanceStatement& s, const std::function<bool(std::
     PieceBuffer out(put);
     std::string& o = out.text();
     const std::string written = ofxMoment(splitTimestamp(s.writtenAt));
-    const std::string balanceAt = ofxMoment(splitTimestamp(s.balanceAt));
-    std::string first, last;
-    forEachEntry(s, [&](const Entry& e) {
-        (first.empty() ? first : last) = ofxMoment(e.when);
-        return true;
-    });
-    if (last.empty())
-        last = first.empty() ? balanceAt : first;
-    if (first.empty())
-        first = balanceAt;
+    const std::string balanceAt = ofxMoment(splitTimestamp(s.balanceKnown ? s.balanceAt : s.writtenAt));
+    // The statement covers its first transaction to its last.
+    const Transaction* first = nullptr;
+    const Transaction* last = nullptr;
+    for (const Transaction& r : *s.transactions) {
+        if (!isTransaction(r))
+            continue;
+        first = first ? first : &r;
+        last = &r;
+    }
 
     o += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
          "<?OFX OFXHEADER=\"200\" VERSION=\"211\" SECURITY=\"NONE\" OLDFILEUID=\"NONE\" NEWFILEUID=\"NONE\"?>\n";
@@ -302,8 +302,8 @@ bool writeOfxStatement(const FinanceStatement& s, const std::function<bool(std::
     element(o, 5, "ACCTTYPE", "CHECKING");
     close(o, 4, "BANKACCTFROM");
     open(o, 4, "BANKTRANLIST");
-    element(o, 5, "DTSTART", first);
-    element(o, 5, "DTEND", last);
+    element(o, 5, "DTSTART", first ? ofxMoment(splitTimestamp(first->timestamp)) : balanceAt);
+    element(o, 5, "DTEND", last ? ofxMoment(splitTimestamp(last->timestamp)) : balanceAt);
     const bool passed = forEachEntry(s, [&](const Entry& e) {
         ofxTransaction(o, e);
         return out.pass();
@@ -311,10 +311,12 @@ bool writeOfxStatement(const FinanceStatement& s, const std::function<bool(std::
     if (!passed)
         return false;
     close(o, 4, "BANKTRANLIST");
-    open(o, 4, "LEDGERBAL");
-    element(o, 5, "BALAMT", decimalText(shownCents(s.balance, s.transactions->currency(), s.shown)));
-    element(o, 5, "DTASOF", balanceAt);
-    close(o, 4, "LEDGERBAL");
+    if (s.balanceKnown) {
+        open(o, 4, "LEDGERBAL");
+        element(o, 5, "BALAMT", decimalText(shownCents(s.balance, s.transactions->currency(), s.shown)));
+        element(o, 5, "DTASOF", balanceAt);
+        close(o, 4, "LEDGERBAL");
+    }
     close(o, 3, "STMTRS");
     close(o, 2, "STMTTRNRS");
     close(o, 1, "BANKMSGSRSV1");
@@ -345,18 +347,23 @@ bool writeQifStatement(const FinanceStatement& s, const std::function<bool(std::
     o += "!Account\n";
     qifField(o, 'N', account);
     qifField(o, 'T', "Bank");
-    qifField(o, 'D',
-             "GeldKarte, Konto " + plainText(s.accountNumber) + ", BLZ " + plainText(s.bankCode) + ", Guthaben am " +
-                 qifDate(splitTimestamp(s.balanceAt)) + " " + decimalText(closing) + " " + currencyCode(s.shown));
-    qifField(o, 'B', decimalText(closing));
+    std::string description = "GeldKarte, Konto " + plainText(s.accountNumber) + ", BLZ " + plainText(s.bankCode);
+    if (s.balanceKnown)
+        description += ", Guthaben am " + qifDate(splitTimestamp(s.balanceAt)) + " " + decimalText(closing) + " " +
+            currencyCode(s.shown);
+    qifField(o, 'D', description);
+    if (s.balanceKnown)
+        qifField(o, 'B', decimalText(closing));
     o += "^\n!Type:Bank\n";
-    // The opening balance as finance programs know it from Quicken.
-    qifField(o, 'D', qifDate(openedOn));
-    qifField(o, 'T', decimalText(opening));
-    qifField(o, 'C', "X");
-    qifField(o, 'P', "Opening Balance");
-    qifField(o, 'L', "[" + account + "]");
-    o += "^\n";
+    if (s.balanceKnown) {
+        // The opening balance as finance programs know it from Quicken.
+        qifField(o, 'D', qifDate(openedOn));
+        qifField(o, 'T', decimalText(opening));
+        qifField(o, 'C', "X");
+        qifField(o, 'P', "Opening Balance");
+        qifField(o, 'L', "[" + account + "]");
+        o += "^\n";
+    }
     const bool passed = forEachEntry(s, [&](const Entry& e) {
         qifField(o, 'D', qifDate(e.when));
         qifField(o, 'T', decimalText(e.cents));

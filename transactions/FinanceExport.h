@@ -23,8 +23,11 @@ struct FinanceStatement {
     Currency shown = Currency::EUR;
     std::string accountNumber;  // the purse account
     std::string bankCode;
-    double balance = 0;        // the purse's balance, card's currency
-    double balanceAt = 0;      // when it was the balance (a timestamp, local time)
+    // The purse's balance (card's currency) and when it was the balance (a
+    // timestamp, local time); not known when the read broke off before it.
+    bool balanceKnown = true;
+    double balance = 0;
+    double balanceAt = 0;
     double writtenAt = 0;      // when the statement is made (a timestamp, local time)
     TerminalNameLookup names;  // may be empty: the terminal numbers are the payees then
 };
@@ -40,13 +43,14 @@ std::string transactionId(const Transaction& record);
 // and debit (DEBIT) with its moment, signed amount, identifier (FITID), the
 // terminal's name or number as NAME (cut to the 32 characters the format
 // allows, the whole name then in MEMO) and the kind as MEMO, then the
-// balance with its moment (LEDGERBAL). Given to put piece by piece; false as
+// balance with its moment (LEDGERBAL) when it is known. Given to put piece by piece; false as
 // soon as put is.
 bool writeOfxStatement(const FinanceStatement& statement, const std::function<bool(std::string_view)>& put);
 
 // The QIF file (type Bank, UTF-8 as finance programs read it, no
 // byte-order mark, which QIF has no place for): an account record with the
-// balance, the opening balance on the day of the first transaction, then
+// balance and the opening balance on the day of the first transaction (when
+// the balance is known), then
 // each transaction with its date (dd.mm.yyyy), signed amount (decimal
 // point), payee, the kind and time as memo ("Abbuchen 12:28:14") and the
 // identifier as its number.

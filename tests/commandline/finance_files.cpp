@@ -172,6 +172,35 @@ TEST_F(ClientsRead, TheCardsTransactionsAsTheCsvFileShowsThem)
     }
 }
 
+// The finance programs' files fail, and are written, as every other file.
+TEST_F(FinanceFiles, WrittenAsSafelyAsEveryOtherFile)
+{
+    const std::string settings = testkit::readFile(dir.file("zvm.ini"));
+    {
+        SimCard card("geldkarte-eur.card");
+        ASSERT_TRUE(card.waitPresent());
+        testprogram::Outcome r = zentavo({"--export-qif", file("zvm.ini")});
+        EXPECT_EQ(r.exitCode, ExitNotWritten) << "the program's own file";
+        EXPECT_EQ(testkit::readFile(dir.file("zvm.ini")), settings);
+        r = zentavo({"--export-ofx", file("fehlt/auszug.ofx")});
+        EXPECT_EQ(r.exitCode, ExitNotWritten) << "a folder that is not there";
+        r = zentavo({"--export-ofx", file("a.ofx"), "--export-qif", file("a.qif")});
+        EXPECT_EQ(r.exitCode, ExitUsage);
+        EXPECT_TRUE(r.err.contains("gehen nur einzeln")) << r.err.toStdString();
+        r = zentavo({"--export-qif", "-"});
+        EXPECT_EQ(r.exitCode, ExitOk);
+        EXPECT_TRUE(r.out.startsWith("!Account\nNGeldKarte 0012345678\n")) << r.out.left(80).toStdString();
+    }
+    // A read that broke off after the balance, before the logs: what was
+    // read, the balance and no transaction, and the exit code says so.
+    SimCard card("geldkarte-eur.card", 0, {"--drop-after", "14"});
+    ASSERT_TRUE(card.waitPresent());
+    EXPECT_EQ(zentavo({"--export-ofx", file("abgebrochen.ofx")}).exitCode, ExitReadBroken);
+    const Statement ofx = testfinance::readWithOfxdump(dir.file("abgebrochen.ofx"));
+    EXPECT_EQ(ofx.balance, "135.45");
+    EXPECT_TRUE(ofx.bookings.empty());
+}
+
 // The demo card after its next use: a debit of 5,00 EUR pushed the oldest
 // debit (08.01.2003) off the card.
 std::string laterDemoCard(const std::string& folder)

@@ -223,6 +223,7 @@ bool writeFinanceFile(const QString& path, const CardSnapshot& card, bool displa
     statement.shown = shownCurrency(displayDM);
     statement.accountNumber = card.purseAccount.accountNumber;
     statement.bankCode = card.purseAccount.bankCode;
+    statement.balanceKnown = card.cardDataRead;
     statement.balance = card.amounts.balance;
     statement.balanceAt = card.balanceAt;
     statement.writtenAt = currentTimestamp();
