@@ -98,13 +98,20 @@ struct Entry {
     std::string kind;
 };
 
+// A load's or a debit's amount as shown, negative where the balance went down.
+int64_t signedShownCents(const Transaction& r, Currency card, Currency shown)
+{
+    const int64_t cents = shownCents(std::fabs(r.amount), card, shown);
+    return r.negative ? -cents : cents;
+}
+
 Entry entryOf(const Transaction& r, const FinanceStatement& s)
 {
-    const Currency card = s.transactions->currency();
-    Entry e{
-        &r, splitTimestamp(r.timestamp), shownCents(std::fabs(r.amount), card, s.shown), {}, plainText(r.operation)};
-    if (r.negative)
-        e.cents = -e.cents;
+    Entry e{&r,
+            splitTimestamp(r.timestamp),
+            signedShownCents(r, s.transactions->currency(), s.shown),
+            {},
+            plainText(r.operation)};
     const std::string& terminal = terminalOf(r);
     const std::string name = s.names ? s.names(terminal) : std::string();
     e.payee = plainText(name.empty() ? terminal : name);
@@ -131,34 +138,6 @@ const char* ofxCurrency(Currency c)
     return c == Currency::DM ? "DEM" : "EUR";
 }
 
-// The card's moments are the local time of the terminal, which the program
-// shows as it stands; a moment without its offset would be read as UTC, and a
-// debit at 23:30 would land on the next day.
-std::string ofxZone(const DateTimeFields& f)
-{
-    std::tm moment{};
-    moment.tm_year = f.year - 1900;
-    moment.tm_mon = f.month - 1;
-    moment.tm_mday = f.day;
-    moment.tm_hour = f.hour;
-    moment.tm_min = f.minute;
-    moment.tm_sec = f.second;
-    moment.tm_isdst = -1;
-    const std::time_t t = std::mktime(&moment);
-    std::tm local{};
-    if (t == std::time_t(-1) || !localtime_r(&t, &local))
-        return {};
-    const long minutes = local.tm_gmtoff / 60;
-    const long magnitude = minutes < 0 ? -minutes : minutes;
-    char text[48];
-    if (magnitude % 60 == 0)
-        std::snprintf(text, sizeof text, "[%c%ld:%s]", minutes < 0 ? '-' : '+', magnitude / 60, local.tm_zone);
-    else  // hours with their fraction: +5.50 for India
-        std::snprintf(text, sizeof text, "[%c%ld.%02ld:%s]", minutes < 0 ? '-' : '+', magnitude / 60,
-                      magnitude % 60 * 100 / 60, local.tm_zone);
-    return text;
-}
-
 // "20030319122814"
 std::string digitsMoment(const DateTimeFields& f)
 {
@@ -167,11 +146,49 @@ std::string digitsMoment(const DateTimeFields& f)
     return text;
 }
 
-// "20030319122814[+1:CET]"
-std::string ofxMoment(const DateTimeFields& f)
-{
-    return digitsMoment(f) + ofxZone(f);
-}
+// The card's moments are the local time of the terminal, which the program
+// shows as it stands; a moment without its offset would be read as UTC, and a
+// debit at 23:30 would land on the next day. So each moment is written with
+// the offset the computer's time zone had then: "20030319122814[+1:CET]".
+class OfxMoments {
+public:
+    std::string operator()(const DateTimeFields& f)
+    {
+        // A zone changes its offset on the hour at most: one look-up an hour.
+        const long hour = ((long(f.year) * 12 + f.month) * 31 + f.day) * 24 + f.hour;
+        if (hour != hour_) {
+            hour_ = hour;
+            zone_ = zoneAt(f);
+        }
+        return digitsMoment(f) + zone_;
+    }
+
+private:
+    static std::string zoneAt(const DateTimeFields& f)
+    {
+        std::tm moment{};
+        moment.tm_year = f.year - 1900;
+        moment.tm_mon = f.month - 1;
+        moment.tm_mday = f.day;
+        moment.tm_hour = f.hour;
+        moment.tm_isdst = -1;
+        // mktime gives the offset and the zone's name of that moment too.
+        if (std::mktime(&moment) == std::time_t(-1))
+            return {};
+        const long minutes = moment.tm_gmtoff / 60;
+        const long magnitude = minutes < 0 ? -minutes : minutes;
+        char text[48];
+        if (magnitude % 60 == 0)
+            std::snprintf(text, sizeof text, "[%c%ld:%s]", minutes < 0 ? '-' : '+', magnitude / 60, moment.tm_zone);
+        else  // hours with their fraction: +5.50 for India
+            std::snprintf(text, sizeof text, "[%c%ld.%02ld:%s]", minutes < 0 ? '-' : '+', magnitude / 60,
+                          magnitude % 60 * 100 / 60, moment.tm_zone);
+        return text;
+    }
+
+    long hour_ = -1;
+    std::string zone_;
+};
 
 std::string xmlText(std::string_view text)
 {
@@ -218,12 +235,12 @@ void status(std::string& out, int depth)
     close(out, depth, "STATUS");
 }
 
-void ofxTransaction(std::string& out, const Entry& e)
+void ofxTransaction(std::string& out, const Entry& e, OfxMoments& moment)
 {
     const int d = 5;
     open(out, d, "STMTTRN");
     element(out, d + 1, "TRNTYPE", e.cents < 0 ? "DEBIT" : "CREDIT");
-    element(out, d + 1, "DTPOSTED", ofxMoment(e.when));
+    element(out, d + 1, "DTPOSTED", moment(e.when));
     element(out, d + 1, "TRNAMT", decimalText(e.cents));
     element(out, d + 1, "FITID", transactionId(*e.record));
     const std::string name = firstCharacters(e.payee, kOfxNameCharacters);
@@ -268,8 +285,9 @@ bool writeOfxStatement(const FinanceStatement& s, const std::function<bool(std::
 {
     PieceBuffer out(put);
     std::string& o = out.text();
-    const std::string written = ofxMoment(splitTimestamp(s.writtenAt));
-    const std::string balanceAt = ofxMoment(splitTimestamp(s.balanceKnown ? s.balanceAt : s.writtenAt));
+    OfxMoments moment;
+    const std::string written = moment(splitTimestamp(s.writtenAt));
+    const std::string balanceAt = moment(splitTimestamp(s.balanceKnown ? s.balanceAt : s.writtenAt));
     // The statement covers its first transaction to its last.
     const Transaction* first = nullptr;
     const Transaction* last = nullptr;
@@ -302,10 +320,10 @@ bool writeOfxStatement(const FinanceStatement& s, const std::function<bool(std::
     element(o, 5, "ACCTTYPE", "CHECKING");
     close(o, 4, "BANKACCTFROM");
     open(o, 4, "BANKTRANLIST");
-    element(o, 5, "DTSTART", first ? ofxMoment(splitTimestamp(first->timestamp)) : balanceAt);
-    element(o, 5, "DTEND", last ? ofxMoment(splitTimestamp(last->timestamp)) : balanceAt);
+    element(o, 5, "DTSTART", first ? moment(splitTimestamp(first->timestamp)) : balanceAt);
+    element(o, 5, "DTEND", last ? moment(splitTimestamp(last->timestamp)) : balanceAt);
     const bool passed = forEachEntry(s, [&](const Entry& e) {
-        ofxTransaction(o, e);
+        ofxTransaction(o, e, moment);
         return out.pass();
     });
     if (!passed)
@@ -333,15 +351,14 @@ bool writeQifStatement(const FinanceStatement& s, const std::function<bool(std::
     // What the balance was before the first transaction written: the gaps'
     // amounts are in it, so that the finance program ends at the card's balance.
     int64_t opening = closing;
-    DateTimeFields openedOn = splitTimestamp(s.balanceAt);
-    bool any = false;
-    forEachEntry(s, [&](const Entry& e) {
-        if (!any)
-            openedOn = e.when;
-        any = true;
-        opening -= e.cents;
-        return true;
-    });
+    const Transaction* first = nullptr;
+    for (const Transaction& r : *s.transactions) {
+        if (!isTransaction(r))
+            continue;
+        first = first ? first : &r;
+        opening -= signedShownCents(r, card, s.shown);
+    }
+    const DateTimeFields openedOn = splitTimestamp(first ? first->timestamp : s.balanceAt);
 
     const std::string account = "GeldKarte " + plainText(s.accountNumber);
     o += "!Account\n";
