@@ -25,8 +25,6 @@ namespace {
 
 using FinanceFiles = testprogram::ProgramRun;
 
-// A German desktop's time zone, written out so that it needs no tzdata.
-const char* kGermanTime = "CET-1CEST,M3.5.0,M10.5.0/3";
 // A terminal name as a user may give it: quotes, a separator, an umlaut, and
 // what XML escapes.
 const char* kNames = "[FORM]\r\ndm = 0\r\n[Names]\r\n2800000004711023001 = Kiosk \"Am Markt\"; Süd & Co\r\n";
@@ -69,15 +67,10 @@ protected:
     {
         FinanceFiles::SetUp();
         std::ofstream(dir.file("zvm.ini"), std::ios::binary) << kNames;
-        env.insert("TZ", kGermanTime);
-        setenv("TZ", kGermanTime, 1);
-        tzset();
+        env.insert("TZ", testfinance::kGermanTime);
     }
-    void TearDown() override
-    {
-        unsetenv("TZ");
-        tzset();
-    }
+
+    testfinance::GermanTime germanTime;  // for the clients, which run with the test's environment
 
     // The card read once for each writer, as a script would call it.
     void writeAll(const QStringList& extra = {})

@@ -15,6 +15,25 @@
 
 namespace testfinance {
 
+// A German desktop's time zone, written out so that it needs no tzdata.
+inline constexpr const char* kGermanTime = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// The test's process, and the clients it starts, in German time while it lives.
+struct GermanTime {
+    GermanTime()
+    {
+        setenv("TZ", kGermanTime, 1);
+        tzset();
+    }
+    ~GermanTime()
+    {
+        unsetenv("TZ");
+        tzset();
+    }
+    GermanTime(const GermanTime&) = delete;
+    GermanTime& operator=(const GermanTime&) = delete;
+};
+
 // One transaction as a client read it; a field the client does not give is empty.
 struct Booking {
     std::string date;    // dd.mm.yyyy

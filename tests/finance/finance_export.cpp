@@ -34,36 +34,16 @@ const char* kKioskName = "Kiosk \"Am Markt\"; Süd & <Co>";
 const char* kStationName = "Tankstelle Müller an der Bundesstraße 27";
 const char* kStationNameCut = "Tankstelle Müller an der Bundess";
 
-// A German desktop's time zone, written out so that it needs no tzdata.
-const char* kGermanTime = "CET-1CEST,M3.5.0,M10.5.0/3";
-
 // An archived load; on the card a debit and a load, between them a break in
 // the chain (32,85 went missing), and a debit late on a summer evening at a
 // terminal with a long name.
 class FinanceExport : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        setenv("TZ", kGermanTime, 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        unsetenv("TZ");
-        tzset();
-    }
-
     void merge(bool cardDM)
     {
         list.clear();
         std::filesystem::remove(dir.file(kBase + ".txt"));
-        Transaction archived;
-        archived.timestamp = testcard::when({2, 1, 2003, 10, 0, 0});
-        archived.kind = TransactionKind::Load;
-        archived.amount = testcard::eur(5000);
-        archived.balance = testcard::eur(5000);
-        archived.loadTerminalId = kBank;
-        std::ofstream(dir.file(kBase + ".txt"), std::ios::binary) << archived.formatArchiveLine({','}) << "\r\n";
+        testcard::writeArchivedLoad(dir.file(kBase + ".txt"), {2, 1, 2003, 10, 0, 0}, 5000, 5000, kBank);
 
         CardLogs card;
         card.debit(2, {8, 1, 2003, 12, 31, 7}, 285, 4715, kKiosk);
@@ -100,6 +80,7 @@ protected:
         return dir.file(name);
     }
 
+    testfinance::GermanTime germanTime;
     testkit::TempDir dir;
     TransactionList list;
 };

@@ -4,8 +4,10 @@
 #include "geldkarte/Amount.h"
 #include "geldkarte/Records.h"
 #include "geldkarte/Timestamp.h"
+#include "transactions/Transaction.h"
 
 #include <array>
+#include <fstream>
 #include <string>
 
 namespace zentavo::testcard {
@@ -56,5 +58,19 @@ struct CardLogs {
         return *this;
     }
 };
+
+// A card's archive file holding one load from before the card's logs, as
+// the program writes it: a card whose history begins in its archive.
+inline void writeArchivedLoad(const std::string& path, Moment m, int64_t amountCents, int64_t balanceCents,
+                              const char* terminal)
+{
+    Transaction archived;
+    archived.timestamp = when(m);
+    archived.kind = TransactionKind::Load;
+    archived.amount = eur(amountCents);
+    archived.balance = eur(balanceCents);
+    archived.loadTerminalId = terminal;
+    std::ofstream(path, std::ios::binary) << archived.formatArchiveLine({','}) << "\r\n";
+}
 
 }  // namespace zentavo::testcard

@@ -32,13 +32,7 @@ class CsvExport : public testing::Test {
 protected:
     void merge(bool cardDM)
     {
-        Transaction archived;
-        archived.timestamp = testcard::when({2, 1, 2003, 10, 0, 0});
-        archived.kind = TransactionKind::Load;
-        archived.amount = testcard::eur(5000);
-        archived.balance = testcard::eur(5000);
-        archived.loadTerminalId = kBank;
-        std::ofstream(dir.file(kBase + ".txt"), std::ios::binary) << archived.formatArchiveLine({','}) << "\r\n";
+        testcard::writeArchivedLoad(dir.file(kBase + ".txt"), {2, 1, 2003, 10, 0, 0}, 5000, 5000, kBank);
 
         CardLogs card;
         card.debit(1, {8, 1, 2003, 12, 31, 7}, 285, 4715, kKiosk);
