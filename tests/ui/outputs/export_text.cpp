@@ -4,11 +4,18 @@
 #include "tests/ui/window_parts.h"
 #include "tests/finance/finance_clients.h"
 #include "tests/ui/shown_card_window.h"
+#include "tests/ui/modal_helpers.h"
+#include "tests/ui/scripted_session.h"
+#include "system/SettingsFile.h"
+#include "ui/window/ProgramWindows.h"
 #include "ui/pages/TransactionsPage.h"
 #include "geldkarte/Timestamp.h"
 
 #include <QClipboard>
+#include <QApplication>
 #include <QDate>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QDir>
@@ -251,6 +258,42 @@ TEST_F(Export, AReadCardGoesToAFinanceProgram)
     EXPECT_EQ(ofx.bookings.back(),
               (testfinance::Booking{"19.03.2003", "12:28:14", "-2.85", "Kiosk am Markt", "Abbuchen",
                                     ofx.bookings.back().id}));
+}
+
+// Qt's own save dialog for the finance programs' file: both formats
+// offered, OFX first, the name without extension; the QIF filter chosen
+// there gives a QIF file.
+TEST(FinanceDialog, TheFilterChosenInQtsDialogGivesTheFormat)
+{
+    testkit::TempDir dir;
+    SettingsFile settings(dir.file("zvm.ini"));
+    ProgramWindows windows(settings, dir.path() + "/", "Zentavo V1.63", "V1.63");
+    testkit::startOnScriptedReaders(windows.mainWindow()).putIn(0, "geldkarte-eur.card");
+    testkit::lookAtReaders(windows.mainWindow());
+    QStringList offered;
+    QString proposed;
+    modal::whenReady(
+        [] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            return dialog && dialog->isVisible();
+        },
+        [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            offered = dialog->nameFilters();
+            offered << dialog->selectedNameFilter();
+            if (auto* field = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                proposed = field->text();
+            dialog->selectNameFilter(QStringLiteral("QIF-Datei (*.qif)"));
+            dialog->selectFile(QString::fromStdString(dir.file("auszug")));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+    testkit::choose(testkit::partsOf(windows.mainWindow()).exportFinanceAction);
+    EXPECT_EQ(offered, (QStringList{"OFX-Kontoauszug (*.ofx)", "QIF-Datei (*.qif)", "OFX-Kontoauszug (*.ofx)"}));
+    EXPECT_EQ(proposed, "buchungen-0012345678-" + QDate::currentDate().toString(Qt::ISODate));
+    const testfinance::Statement qif = testfinance::readWithFinanceQif(dir.file("auszug.qif"));
+    EXPECT_EQ(qif.problems, "");
+    EXPECT_EQ(qif.bookings.size(), 18u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("auszug.ofx")));
 }
 
 TEST_F(Export, AChosenNameWithoutExtensionGetsTxt)
