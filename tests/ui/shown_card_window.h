@@ -5,8 +5,11 @@
 // The outputs are connected as in the program, the dialogs are the test's,
 // the settings are in a temporary data folder.
 
+#include "system/SettingsFile.h"
+#include "tests/testkit/testkit.h"
 #include "tests/ui/scripted_session.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/window/ProgramWindows.h"
 
 #include <string>
 
@@ -30,6 +33,21 @@ protected:
     void open() { buildWindow(); }
 
     zentavo::test::ScriptedReaders* readers = nullptr;  // the session's, once a card was read
+};
+
+// The program's windows with their real dialogs (Qt's save and print
+// dialogs, none of the tests' answers), showing the card of profile read
+// from a scripted reader, in a temporary data folder.
+struct ProgramWindowsWithCard {
+    explicit ProgramWindowsWithCard(const std::string& profile = "geldkarte-eur.card")
+    {
+        startOnScriptedReaders(windows.mainWindow()).putIn(0, profile);
+        lookAtReaders(windows.mainWindow());
+    }
+
+    TempDir dir;
+    zentavo::SettingsFile settings{dir.file("zvm.ini")};
+    zentavo::ui::ProgramWindows windows{settings, dir.path() + "/", "Zentavo V1.63", "V1.63"};
 };
 
 }  // namespace testkit

@@ -5,9 +5,6 @@
 #include "tests/finance/finance_clients.h"
 #include "tests/ui/shown_card_window.h"
 #include "tests/ui/modal_helpers.h"
-#include "tests/ui/scripted_session.h"
-#include "system/SettingsFile.h"
-#include "ui/window/ProgramWindows.h"
 #include "ui/pages/TransactionsPage.h"
 #include "geldkarte/Timestamp.h"
 
@@ -265,11 +262,7 @@ TEST_F(Export, AReadCardGoesToAFinanceProgram)
 // there gives a QIF file.
 TEST(FinanceDialog, TheFilterChosenInQtsDialogGivesTheFormat)
 {
-    testkit::TempDir dir;
-    SettingsFile settings(dir.file("zvm.ini"));
-    ProgramWindows windows(settings, dir.path() + "/", "Zentavo V1.63", "V1.63");
-    testkit::startOnScriptedReaders(windows.mainWindow()).putIn(0, "geldkarte-eur.card");
-    testkit::lookAtReaders(windows.mainWindow());
+    testkit::ProgramWindowsWithCard program;
     QStringList offered;
     QString proposed;
     modal::whenReady(
@@ -284,16 +277,16 @@ TEST(FinanceDialog, TheFilterChosenInQtsDialogGivesTheFormat)
             if (auto* field = dialog->findChild<QLineEdit*>("fileNameEdit"))
                 proposed = field->text();
             dialog->selectNameFilter(QStringLiteral("QIF-Datei (*.qif)"));
-            dialog->selectFile(QString::fromStdString(dir.file("auszug")));
+            dialog->selectFile(QString::fromStdString(program.dir.file("auszug")));
             static_cast<QDialog*>(dialog)->accept();
         });
-    testkit::choose(testkit::partsOf(windows.mainWindow()).exportFinanceAction);
+    testkit::choose(testkit::partsOf(program.windows.mainWindow()).exportFinanceAction);
     EXPECT_EQ(offered, (QStringList{"OFX-Kontoauszug (*.ofx)", "QIF-Datei (*.qif)", "OFX-Kontoauszug (*.ofx)"}));
     EXPECT_EQ(proposed, "buchungen-0012345678-" + QDate::currentDate().toString(Qt::ISODate));
-    const testfinance::Statement qif = testfinance::readWithFinanceQif(dir.file("auszug.qif"));
+    const testfinance::Statement qif = testfinance::readWithFinanceQif(program.dir.file("auszug.qif"));
     EXPECT_EQ(qif.problems, "");
     EXPECT_EQ(qif.bookings.size(), 18u);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("auszug.ofx")));
+    EXPECT_FALSE(std::filesystem::exists(program.dir.file("auszug.ofx")));
 }
 
 TEST_F(Export, AChosenNameWithoutExtensionGetsTxt)

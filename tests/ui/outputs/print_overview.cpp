@@ -370,11 +370,7 @@ TEST_F(Print, APdfFileStartsAmongTheDocumentsThenWhereTheLastWent)
 // file field.
 TEST(PrintDialog, ProposesThePdfFileAmongTheDocuments)
 {
-    testkit::TempDir dir;
-    SettingsFile settings(dir.file("zvm.ini"));
-    ProgramWindows windows(settings, dir.path() + "/", "Zentavo V1.63", "V1.63");
-    testkit::startOnScriptedReaders(windows.mainWindow()).putIn(0, "geldkarte-eur.card");
-    testkit::lookAtReaders(windows.mainWindow());
+    testkit::ProgramWindowsWithCard program;
     lastUsedFolder(OwnFile::Pdf).clear();
     QString shown = "no file field";
     modal::whenReady([] { return qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()) != nullptr; },
@@ -384,7 +380,7 @@ TEST(PrintDialog, ProposesThePdfFileAmongTheDocuments)
                              shown = field->text();
                          dialog->reject();
                      });
-    testkit::choose(testkit::partsOf(windows.mainWindow()).printAction);
+    testkit::choose(testkit::partsOf(program.windows.mainWindow()).printAction);
     const QString name = "buchungen-0012345678-" + QDate::currentDate().toString(Qt::ISODate) + ".pdf";
     EXPECT_EQ(shown.toStdString(), QDir(documentsFolder()).filePath(name).toStdString());
 }
