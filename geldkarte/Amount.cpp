@@ -1,5 +1,6 @@
 #include "geldkarte/Amount.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace zentavo {
@@ -8,6 +9,16 @@ double amountFromCents(int64_t cents)
     // Both operands are exact and the division is correctly rounded, so this
     // is the double nearest to cents/100, the same one strtod gives for the text.
     return double(cents) / 100.0;
+}
+
+int64_t toCents(double amount)
+{
+    constexpr double kLimit = 1e15;
+    if (!(amount > -kLimit))  // also NaN
+        return int64_t(-kLimit);
+    if (amount > kLimit)
+        return int64_t(kLimit);
+    return std::llround(amount * 100);
 }
 
 bool amountFromPackedDigits(const uint8_t* threeBytes, double& amount)

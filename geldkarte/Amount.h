@@ -29,6 +29,11 @@ constexpr long double kDmPerEur = 1.95583L;
 // cents / 100, which is the double that its two-decimal text reads back to
 // (1234 gives the same double as "12.34").
 double amountFromCents(int64_t cents);
+// The whole number of hundredths an amount stands for, rounded: every amount
+// has two decimals, so cents compare exactly where doubles do not (57.80 -
+// 1.20 is not the double 56.60). Amounts beyond any card's range (and NaN)
+// are clamped, so that sums of them cannot overflow.
+int64_t toCents(double amount);
 
 // The amount of six packed-decimal digits (three bytes, high nibble first):
 // 00 12 34 gives 12.34. False, and amount untouched, when a nibble is above 9.

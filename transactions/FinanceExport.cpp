@@ -5,6 +5,7 @@
 #include "geldkarte/Timestamp.h"
 #include "system/SafeFile.h"
 #include "system/Text.h"
+#include "transactions/Text.h"
 
 #include <cinttypes>
 #include <cmath>
@@ -26,12 +27,6 @@ const std::string& terminalOf(const Transaction& r)
     return r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId;
 }
 
-// The card's own amount as whole hundredths.
-int64_t cardCents(double amount)
-{
-    return std::llround(amount * 100.0);
-}
-
 // The amount in the currency shown as whole hundredths: exactly the number
 // the pages and the CSV file show, so that every sum over the written
 // amounts comes out as the written balance.
@@ -48,11 +43,7 @@ int64_t shownCents(double amount, Currency card, Currency shown)
 // Hundredths as "-12.34", with a decimal point as both formats want it.
 std::string decimalText(int64_t cents)
 {
-    char text[32];
-    const uint64_t magnitude = cents < 0 ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
-    std::snprintf(text, sizeof text, "%s%" PRIu64 ".%02" PRIu64, cents < 0 ? "-" : "", magnitude / 100,
-                  magnitude % 100);
-    return text;
+    return amountNumber(amountFromCents(cents), AmountView{Currency::EUR, Currency::EUR, '.'});
 }
 
 // What a finance program reads as text: UTF-8 (a line from an old archive
@@ -65,18 +56,6 @@ std::string plainText(std::string_view text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
     return out;
-}
-
-// The first count characters of UTF-8 text.
-std::string firstCharacters(const std::string& text, size_t count)
-{
-    size_t at = 0;
-    for (size_t n = 0; at < text.size() && n < count; ++n) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            ++at;
-    }
-    return text.substr(0, at);
 }
 
 uint32_t fnv1a(std::string_view bytes)
@@ -243,7 +222,7 @@ void ofxTransaction(std::string& out, const Entry& e, OfxMoments& moment)
     element(out, d + 1, "DTPOSTED", moment(e.when));
     element(out, d + 1, "TRNAMT", decimalText(e.cents));
     element(out, d + 1, "FITID", transactionId(*e.record));
-    const std::string name = firstCharacters(e.payee, kOfxNameCharacters);
+    const std::string name = cutCharacters(e.payee, kOfxNameCharacters);
     if (!name.empty())
         element(out, d + 1, "NAME", name);
     // A name longer than NAME holds is whole in the memo.
@@ -273,8 +252,8 @@ std::string transactionId(const Transaction& record)
 {
     if (!isTransaction(record))
         return {};
-    const std::string identity = std::to_string(cardCents(std::fabs(record.amount))) + "|" +
-        std::to_string(cardCents(record.balance)) + "|" + terminalOf(record);
+    const std::string identity = std::to_string(toCents(std::fabs(record.amount))) + "|" +
+        std::to_string(toCents(record.balance)) + "|" + terminalOf(record);
     char text[48];
     std::snprintf(text, sizeof text, "%c%s-%08" PRIx32, record.kind == TransactionKind::Load ? 'L' : 'D',
                   digitsMoment(splitTimestamp(record.timestamp)).c_str(), fnv1a(identity));

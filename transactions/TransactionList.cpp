@@ -16,19 +16,6 @@ namespace {
 constexpr double kOneSecond = 1.0 / 86400;
 const char* const kGapOperation = "gelöschte Buchung(en)";
 
-// Every amount has two decimals, so whole cents compare exactly where doubles
-// do not (57.80 - 1.20 is not the double 56.60). Amounts beyond any card's
-// range are clamped so that sums of them cannot overflow.
-int64_t toCents(double amount)
-{
-    constexpr double kLimit = 1e15;
-    if (!(amount > -kLimit))  // also NaN
-        return int64_t(-kLimit);
-    if (amount > kLimit)
-        return int64_t(kLimit);
-    return std::llround(amount * 100);
-}
-
 // The balance before a record: a load raised it, anything else lowered it.
 int64_t balanceBefore(const Transaction& r)
 {
