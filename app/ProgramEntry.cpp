@@ -15,6 +15,7 @@
 #include "ui/window/ProgramWindows.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTranslator>
@@ -39,7 +40,40 @@ void loadGermanQtTexts(QApplication& app)
         app.installTranslator(qt);
 }
 
+// Gives the application its icon once the window has painted for the first
+// time and that paint is on its way to the screen.
+class IconAfterFirstPaint : public QObject {
+public:
+    explicit IconAfterFirstPaint(QWidget& window)
+        : QObject(&window)
+    {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued: the window's picture goes to the X server first.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QApplication::setWindowIcon(applicationIcon());
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 }  // namespace
+
+void showMainWindow(QWidget& window)
+{
+    new IconAfterFirstPaint(window);
+    window.show();
+}
 
 void configureApplication(QApplication& app, const QString& title)
 {
@@ -48,7 +82,6 @@ void configureApplication(QApplication& app, const QString& title)
     QApplication::setApplicationName("Zentavo");
     setApplicationTitle(title);
     QGuiApplication::setDesktopFileName(desktopFileName());
-    QApplication::setWindowIcon(applicationIcon());
     loadGermanQtTexts(app);
 }
 
@@ -82,7 +115,7 @@ int runProgram(int argc, char** argv)
             window.raise();
             window.activateWindow();
         });
-        window.show();
+        showMainWindow(window);
         if (!settings->writesAllowed())
             windows.messageWindow().showNotice(QStringLiteral("Zentavo"),
                                                settingsUnreadableText(settings->fileName(), settings->loadResult()),

@@ -126,8 +126,11 @@ TransactionsPage::TransactionsPage(QWidget* parent)
     model_ = new TransactionModel(this);
     view_ = new QTreeView(this);
     view_->setObjectName("transactionsView");
-    view_->setModel(model_);
+    // The look before the model: a new style lays the view out again, and
+    // with columns that measures their heads, in bold type, for a page that
+    // is not on screen yet.
     useListLook(*view_);
+    view_->setModel(model_);
     view_->setItemDelegate(new ReportCellDelegate(view_));
     view_->setRootIsDecorated(false);
     view_->setItemsExpandable(false);

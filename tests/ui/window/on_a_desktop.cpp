@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -50,6 +51,23 @@ QString captionShown(QWidget& window)
         }
     }
     return QString::fromUtf8(bytes);
+}
+
+// The sizes of the icon the window hands the window manager (_NET_WM_ICON).
+std::vector<int> iconSizesShown(QWidget& window)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", QString::number(window.winId()), "_NET_WM_ICON"});
+    xprop.waitForFinished(5000);
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+    std::vector<int> sizes;
+    static const QRegularExpression icon(QStringLiteral("Icon \\((\\d+) x (\\d+)\\)"));
+    for (auto match = icon.globalMatch(out); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        if (m.captured(1) == m.captured(2))
+            sizes.push_back(m.captured(1).toInt());
+    }
+    return sizes;
 }
 
 // Shows the window and waits until the window manager has framed it.
@@ -123,6 +141,31 @@ TEST_F(OnADesktop, TheSizeInTheSettingsIsTheSizeWithTheFrame)
         EXPECT_EQ(saved.readInteger("FORM", "breite", 0), 700);
         EXPECT_EQ(saved.readInteger("FORM", "hoehe", 0), 500);
     }
+}
+
+// The program's icon comes once the main window has painted, in the sizes
+// window managers show, and then also goes to every later window.
+TEST_F(OnADesktop, TheProgramsIconFollowsTheFirstPaint)
+{
+    QApplication::setWindowIcon(QIcon());
+    auto window = mainWindow("");
+    showMainWindow(*window);
+    EXPECT_TRUE(QApplication::windowIcon().isNull()) << "not before the window has painted";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QElapsedTimer t;
+    t.start();
+    while (QApplication::windowIcon().isNull() && t.elapsed() < 5000)
+        QTest::qWait(20);
+    ASSERT_FALSE(QApplication::windowIcon().isNull());
+    std::vector<int> sizes;
+    while ((sizes = iconSizesShown(*window)).empty() && t.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64}));
+
+    AboutDialog about(QStringLiteral("V1.63"), nullptr, window.get());
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    EXPECT_EQ(iconSizesShown(about), (std::vector<int>{16, 24, 32, 48, 64}));
 }
 
 // The web links go to the desktop's URL opener: the address reaches it as
