@@ -10,6 +10,9 @@
 #include "ui/pages/TransactionsPage.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,6 +96,25 @@ TEST(WindowSettings, ColumnWidthsStayBetween20And800)
         EXPECT_EQ(w.column(3), c.width) << c.value;
         EXPECT_EQ(w.column(0), 80) << "the other columns keep their defaults";
     }
+}
+
+// The widths reach the list as it is first shown: its columns start where
+// they say, and it scrolls sideways by what they leave over.
+TEST(WindowSettings, TheTransactionsListShowsTheColumnWidthsOfTheSettings)
+{
+    Window w("[FORM]\r\ncol0 = 200\r\ncol1 = 300\r\ncol5 = 400\r\n");
+    w.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    const auto parts = testkit::partsOf(*w.window);
+    parts.pages->setCurrentWidget(parts.transactionsPage);
+    auto* view = parts.transactionsPage->findChild<QTreeView*>("transactionsView");
+    ASSERT_TRUE(view);
+    QTest::qWait(50);
+    EXPECT_EQ(view->columnViewportPosition(1), 200);
+    EXPECT_EQ(view->columnViewportPosition(2), 500);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 200 + 300 + 110 + 110 + 150 + 400 - view->viewport()->width());
+    EXPECT_GT(view->header()->height(), 0);
+    EXPECT_EQ(view->viewport()->y(), view->header()->height() + view->frameWidth()) << "the rows start under the heads";
 }
 
 TEST(WindowSettings, ClosingWritesEveryKeyOfFormAndKeepsTheNames)
