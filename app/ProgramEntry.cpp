@@ -21,7 +21,9 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <memory>
+#include <thread>
 
 namespace zentavo::ui {
 
@@ -67,6 +69,20 @@ public:
     }
 };
 
+// fontconfig reads its configuration and the font caches when the first text
+// is measured, about 5 ms. Started at once, that happens on the other core
+// while the application loads its platform and connects to the display. Qt
+// brings fontconfig along on a Linux desktop; where it does not, there is
+// nothing to start.
+std::jthread readFontConfiguration()
+{
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (!init)
+        return {};
+    return std::jthread(init);
+}
+
 }  // namespace
 
 void showMainWindow(QWidget& window)
@@ -87,9 +103,10 @@ void configureApplication(QApplication& app, const QString& title)
 
 int runProgram(int argc, char** argv)
 {
+    const CommandLine command = parseCommandLine(argc, argv);
+    std::jthread fonts = command.action == CommandLine::Action::Window ? readFontConfiguration() : std::jthread();
     const QString version = versionText("/proc/self/exe");
     const QString title = "Zentavo " + version;
-    const CommandLine command = parseCommandLine(argc, argv);
     if (command.action != CommandLine::Action::Window)
         return runCommandLine(command, argc, argv, title);
 
@@ -107,6 +124,9 @@ int runProgram(int argc, char** argv)
     setHelpFile(findHelpFile(QString::fromStdString(programFolder())));
 
     int exitCode = 0;
+    // Done before the first text is measured: Qt would read it all a second time.
+    if (fonts.joinable())
+        fonts.join();
     {
         ProgramWindows windows(*settings, dataFolder, title, version);
         MainWindow& window = windows.mainWindow();
