@@ -413,10 +413,10 @@ SettingsSaved MainWindow::saveWindowSettings()
 void MainWindow::loadColumnWidths()
 {
     QHeaderView* header = pages_->transactionsPage().header();
-    // The page is not on screen yet: the view takes the widths when it is
-    // first laid out. Told of each one now, it would lay itself out at once
-    // and measure its heads in bold type before the window's first paint.
-    const QSignalBlocker quiet(header);
+    // A list not on screen yet, as at the start, takes the widths when it is
+    // first laid out. Told of each one, it would lay itself out at once and
+    // measure its heads in bold type before the window's first paint.
+    const QSignalBlocker quiet(header->isVisible() ? nullptr : header);
     for (int i = 0; i < Column::Count; ++i) {
         const int w = settings_.readInteger(kForm, "col" + std::to_string(i), kDefaultColumnWidths[i]);
         header->resizeSection(i, std::clamp(w, kMinColumnWidth, kMaxColumnWidth));

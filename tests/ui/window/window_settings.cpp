@@ -115,6 +115,12 @@ TEST(WindowSettings, TheTransactionsListShowsTheColumnWidthsOfTheSettings)
     EXPECT_EQ(view->horizontalScrollBar()->maximum(), 200 + 300 + 110 + 110 + 150 + 400 - view->viewport()->width());
     EXPECT_GT(view->header()->height(), 0);
     EXPECT_EQ(view->viewport()->y(), view->header()->height() + view->frameWidth()) << "the rows start under the heads";
+
+    // Widths set while the list is on screen take effect at once.
+    w.settings->writeString("FORM", "col5", "600");
+    w.window->loadColumnWidths();
+    QTest::qWait(50);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 200 + 300 + 110 + 110 + 150 + 600 - view->viewport()->width());
 }
 
 TEST(WindowSettings, ClosingWritesEveryKeyOfFormAndKeepsTheNames)
