@@ -1,5 +1,6 @@
 #include "transactions/FinanceExport.h"
 
+#include "transactions/RowText.h"
 #include "transactions/ShownText.h"
 
 #include "geldkarte/Timestamp.h"
@@ -20,11 +21,6 @@ namespace {
 bool isTransaction(const Transaction& r)
 {
     return r.kind != TransactionKind::Gap;
-}
-
-const std::string& terminalOf(const Transaction& r)
-{
-    return r.kind == TransactionKind::Load ? r.loadTerminalId : r.debitTerminalId;
 }
 
 // The amount in the currency shown as whole hundredths: exactly the number
@@ -91,7 +87,7 @@ Entry entryOf(const Transaction& r, const FinanceStatement& s)
             signedShownCents(r, s.transactions->currency(), s.shown),
             {},
             plainText(r.operation)};
-    const std::string& terminal = terminalOf(r);
+    const std::string terminal(rowTerminalNumber(r));
     const std::string name = s.names ? s.names(terminal) : std::string();
     e.payee = plainText(name.empty() ? terminal : name);
     return e;
@@ -252,8 +248,9 @@ std::string transactionId(const Transaction& record)
 {
     if (!isTransaction(record))
         return {};
-    const std::string identity = std::to_string(toCents(std::fabs(record.amount))) + "|" +
-        std::to_string(toCents(record.balance)) + "|" + terminalOf(record);
+    std::string identity =
+        std::to_string(toCents(std::fabs(record.amount))) + "|" + std::to_string(toCents(record.balance)) + "|";
+    identity += rowTerminalNumber(record);
     char text[48];
     std::snprintf(text, sizeof text, "%c%s-%08" PRIx32, record.kind == TransactionKind::Load ? 'L' : 'D',
                   digitsMoment(splitTimestamp(record.timestamp)).c_str(), fnv1a(identity));
